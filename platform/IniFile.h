@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// An INI-style settings file in UTF-8. Reads come from the copy loaded at
+// construction; every write rewrites the whole file at once, keeping every other
+// key, section, comment and unparseable line in its order. Section and key
+// names compare without regard to letter case, as the desktop INI files do;
+// values are kept exactly.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);
+
+    QString path() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // A value that is not a whole number gives the default.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // "1"/"True" are true, "0"/"False" false (any case); anything else gives the default.
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    QStringList sections() const;
+
+    // Throws std::runtime_error with the file name when the file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+private:
+    struct Line {
+        QString text;    // the line as it stands in the file (comments, junk)
+        QString key;     // empty unless the line is key=value
+        QString value;
+    };
+    struct Section {
+        QString name;    // empty for lines before the first section header
+        QVector<Line> lines;
+    };
+
+    const Section *findSection(const QString &name) const;
+    const Line *findLine(const QString &section, const QString &key) const;
+    void save() const;
+
+    QString m_path;
+    QVector<Section> m_sections;
+};
