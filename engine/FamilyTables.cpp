@@ -1,0 +1,269 @@
+#include "FamilyTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace Family {
+namespace {
+
+struct TypeRow {
+    const char *name;
+    Kind family;
+    int pointsPerScreen;
+    int cursorLimit;
+    double defaultScaleMax;
+};
+
+constexpr TypeRow kTypes[] = {
+    {"Varnel ver.3", Kind::Varnel, 100, 100, 100},
+    {"Varnel ver.4", Kind::Varnel, 100, 100, 100},
+    {"Varnel-2 ver.5", Kind::Varnel, 250, 250, 250},
+    {"Kostra ver.1", Kind::Kostra, 240, 240, 60},
+    {"Kostra-2 ver.2", Kind::Kostra, 240, 240, 60},
+    {"Pelion ver.1", Kind::Pelion, 500, 500, 62.5},
+};
+constexpr int kUnknownTypePoints = 100;
+
+constexpr int kVarnelScales[] = {100, 200, 400, 1000, 2000, 5000, 10000, 20000};
+constexpr int kVarnel2Scales[] = {250, 500, 1000, 2500, 5000, 12500, 25000, 50000};
+constexpr float kVarnelZoomFactors[] = {1, 2, 4, 10, 10, 12.5f, 10, 10};
+
+constexpr int kKostraScales[] = {60, 120, 240, 480, 960, 1920, 4800, 9600, 19200, 48000};
+constexpr int kKostra2Scales[] = {60, 120, 240, 480, 960, 1920, 4800, 9600, 19200, 50400};
+constexpr int kKostraSteps[] = {25, 50, 100, 200, 400, 800, 2000, 4000, 8000, 20000};
+constexpr int kKostra2Steps[] = {25, 50, 100, 200, 400, 800, 2000, 4000, 8000, 21000};
+constexpr int kKostraSpacings[] = {25, 25, 25, 25, 25, 25, 25, 25, 50, 100};
+// The last two entries repeat the deepest zoom and are never searched.
+constexpr int kKostraZoomFactors[] = {1, 2, 4, 8, 16, 32, 64, 128, 128, 128};
+constexpr int kKostraZoomSearched = 8;
+
+constexpr float kPelionScales[] = {62.5f, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, 32000, 64000};
+constexpr float kPelionSteps[] = {12.5f, 25, 50, 100, 200, 400, 800, 1600, 3200, 6400, 12800};
+constexpr float kPelionSpacings[] = {12.5f, 12.5f, 12.5f, 12.5f, 12.5f, 25, 50, 100, 200, 400, 800};
+constexpr float kPelionStepMultipliers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+// Entries past the fifth repeat the deepest zoom and are never searched.
+constexpr int kPelionZoomFactors[] = {1, 2, 4, 8, 16, 16, 16, 16, 16, 16, 16};
+constexpr int kPelionZoomSearched = 5;
+
+constexpr int kPulseWidths[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000};
+constexpr int kAveragingCounts[] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+// Largest magnification by truncated largest range; any other range gets the fallback.
+struct ZoomLimit {
+    int scaleMax;
+    int zoomMax;
+};
+constexpr ZoomLimit kKostraZoomLimits[] = {
+    {60, 1}, {120, 2}, {240, 4}, {480, 8}, {960, 16}, {1920, 32}, {4800, 64}};
+constexpr int kKostraZoomLimitElse = 128;
+// Truncation turns the 62.5 m range into 62.
+constexpr ZoomLimit kPelionZoomLimits[] = {{62, 1}, {125, 2}, {250, 4}, {500, 8}};
+constexpr int kPelionZoomLimitElse = 16;
+
+static_assert(std::size(kTypes) == DeviceTypeCount);
+static_assert(std::size(kVarnelScales) == VarnelScaleCount);
+static_assert(std::size(kVarnel2Scales) == VarnelScaleCount);
+static_assert(std::size(kVarnelZoomFactors) == VarnelScaleCount);
+static_assert(std::size(kKostraScales) == KostraScaleCount);
+static_assert(std::size(kKostra2Scales) == KostraScaleCount);
+static_assert(std::size(kKostraSteps) == KostraScaleCount);
+static_assert(std::size(kKostra2Steps) == KostraScaleCount);
+static_assert(std::size(kKostraSpacings) == KostraScaleCount);
+static_assert(std::size(kKostraZoomFactors) == KostraZoomCount);
+static_assert(std::size(kPelionScales) == PelionScaleCount);
+static_assert(std::size(kPelionSteps) == PelionScaleCount);
+static_assert(std::size(kPelionSpacings) == PelionScaleCount);
+static_assert(std::size(kPelionStepMultipliers) == PelionScaleCount);
+static_assert(std::size(kPelionZoomFactors) == PelionZoomCount);
+static_assert(std::size(kPulseWidths) == PulseWidthCount);
+static_assert(std::size(kAveragingCounts) == AveragingCodeCount);
+
+template <typename T, std::size_t N>
+T entry(const T (&table)[N], int index)
+{
+    return table[std::clamp(index, 0, int(N) - 1)];
+}
+
+// First index among the first `searched` entries equal to value, 0 when none is.
+template <typename T, std::size_t N, typename V>
+int firstIndexOf(const T (&table)[N], V value, int searched = int(N))
+{
+    for (int i = 0; i < searched; ++i) {
+        if (table[i] == value)
+            return i;
+    }
+    return 0;
+}
+
+template <std::size_t N>
+int zoomLimit(const ZoomLimit (&limits)[N], int fallback, double scaleMax)
+{
+    const double whole = std::trunc(scaleMax);
+    for (const ZoomLimit &limit : limits) {
+        if (limit.scaleMax == whole)
+            return limit.zoomMax;
+    }
+    return fallback;
+}
+
+const TypeRow *typeRow(int deviceType)
+{
+    if (deviceType < 0 || deviceType >= DeviceTypeCount)
+        return nullptr;
+    return &kTypes[deviceType];
+}
+
+} // namespace
+
+std::optional<Kind> FamilyOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->family;
+    return std::nullopt;
+}
+
+QString TypeName(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return QString::fromLatin1(row->name);
+    return QString();
+}
+
+int PointsPerScreen(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->pointsPerScreen : kUnknownTypePoints;
+}
+
+int CursorLimit(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->cursorLimit : kUnknownTypePoints;
+}
+
+std::optional<double> DefaultScaleMax(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->defaultScaleMax;
+    return std::nullopt;
+}
+
+std::optional<int> ZoomMaxFor(int deviceType, double scaleMax)
+{
+    const std::optional<Kind> family = FamilyOf(deviceType);
+    if (family == Kind::Kostra)
+        return zoomLimit(kKostraZoomLimits, kKostraZoomLimitElse, scaleMax);
+    if (family == Kind::Pelion)
+        return zoomLimit(kPelionZoomLimits, kPelionZoomLimitElse, scaleMax);
+    return std::nullopt;
+}
+
+double Scale(int deviceType, int scaleIndex)
+{
+    switch (deviceType) {
+    case 0:
+    case 1:
+        return VarnelScale(scaleIndex);
+    case 2:
+        return Varnel2Scale(scaleIndex);
+    case 3:
+        return KostraScale(scaleIndex);
+    case 4:
+        return Kostra2Scale(scaleIndex);
+    case 5:
+        return PelionScale(scaleIndex);
+    default:
+        return 0;
+    }
+}
+
+int ScaleIndex(int deviceType, double rangeMetres)
+{
+    const double whole = std::trunc(rangeMetres);
+    switch (deviceType) {
+    case 0:
+    case 1:
+        return firstIndexOf(kVarnelScales, whole);
+    case 2:
+        return firstIndexOf(kVarnel2Scales, whole);
+    case 3:
+        return firstIndexOf(kKostraScales, whole);
+    case 4:
+        return firstIndexOf(kKostra2Scales, whole);
+    case 5:
+        // Pelion ranges are fractional (62.5) and stored in single precision.
+        return firstIndexOf(kPelionScales, float(rangeMetres));
+    default:
+        return 0;
+    }
+}
+
+int ZoomIndex(Kind family, int zoomFactor)
+{
+    switch (family) {
+    case Kind::Kostra:
+        return firstIndexOf(kKostraZoomFactors, zoomFactor, kKostraZoomSearched);
+    case Kind::Pelion:
+        return firstIndexOf(kPelionZoomFactors, zoomFactor, kPelionZoomSearched);
+    case Kind::Varnel:
+        break;
+    }
+    return 0;
+}
+
+double Step(int deviceType, int scaleIndex, int zoomIndex)
+{
+    // The step accessors clamp, so a row below 0 reads the finest step; the
+    // plotters rely on never reading outside the table.
+    const int row = scaleIndex - zoomIndex;
+    switch (deviceType) {
+    case 3:
+        return KostraStep(row);
+    case 4:
+        return Kostra2Step(row);
+    case 5:
+        return PelionStep(row);
+    default:
+        return 0;
+    }
+}
+
+int StoredSamples(int deviceType, int scaleIndex)
+{
+    switch (deviceType) {
+    case 0:
+    case 1:
+    case 2:
+        return PointsPerScreen(deviceType);
+    case 3:
+    case 4:
+        return int(Scale(deviceType, scaleIndex)) * (100 / KostraSpacing(scaleIndex));
+    case 5:
+        return int(Scale(deviceType, scaleIndex) * 100 / PelionSpacing(scaleIndex));
+    default:
+        return 0;
+    }
+}
+
+int VarnelScale(int scaleCode) { return entry(kVarnelScales, scaleCode); }
+int Varnel2Scale(int scaleCode) { return entry(kVarnel2Scales, scaleCode); }
+float VarnelZoomFactor(int scaleCode) { return entry(kVarnelZoomFactors, scaleCode); }
+
+int KostraScale(int scaleIndex) { return entry(kKostraScales, scaleIndex); }
+int Kostra2Scale(int scaleIndex) { return entry(kKostra2Scales, scaleIndex); }
+int KostraStep(int scaleIndex) { return entry(kKostraSteps, scaleIndex); }
+int Kostra2Step(int scaleIndex) { return entry(kKostra2Steps, scaleIndex); }
+int KostraSpacing(int scaleIndex) { return entry(kKostraSpacings, scaleIndex); }
+int KostraZoomFactor(int zoomIndex) { return entry(kKostraZoomFactors, zoomIndex); }
+
+float PelionScale(int scaleIndex) { return entry(kPelionScales, scaleIndex); }
+float PelionStep(int scaleIndex) { return entry(kPelionSteps, scaleIndex); }
+float PelionSpacing(int scaleIndex) { return entry(kPelionSpacings, scaleIndex); }
+float PelionStepMultiplier(int scaleIndex) { return entry(kPelionStepMultipliers, scaleIndex); }
+int PelionZoomFactor(int zoomIndex) { return entry(kPelionZoomFactors, zoomIndex); }
+
+int PulseWidth(int code) { return entry(kPulseWidths, code); }
+int AveragingCount(int code) { return entry(kAveragingCounts, code); }
+
+} // namespace Family

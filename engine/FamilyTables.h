@@ -1,0 +1,96 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// Compiled-in properties of the six instrument types: their measuring ranges,
+// display steps, stored sample spacing, zoom factors and instrument code tables.
+//
+// Units: distances are reference centimetres, hundredths of a metre at the
+// reference velocity factor 1.5 (shown metres = d * 0.01 * 1.5 / KU); ranges
+// (scales) are metres at that factor.
+//
+// Every table accessor clamps its index: below 0 gives the first entry, past the
+// end the last. A bad code from an instrument or a file therefore still yields a
+// value of the table, never a read outside it.
+namespace Family {
+
+enum class Kind { Varnel, Kostra, Pelion };
+
+// Device type indices 0..5, in the order of the type list.
+inline constexpr int DeviceTypeCount = 6;
+
+inline constexpr int VarnelScaleCount = 8;   // Varnel and Varnel-2 scales, instrument zoom factors
+inline constexpr int KostraScaleCount = 10;  // Kostra and Kostra-2 scales, steps, spacings
+inline constexpr int KostraZoomCount = 10;
+inline constexpr int PelionScaleCount = 11;  // Pelion scales, steps, spacings, step multipliers
+inline constexpr int PelionZoomCount = 11;
+inline constexpr int PulseWidthCount = 12;
+inline constexpr int AveragingCodeCount = 8;
+
+// --- Per device type -------------------------------------------------------
+// Indices outside 0..5 have no family, no name and no default range; their
+// points per screen and cursor limit are 100.
+
+std::optional<Kind> FamilyOf(int deviceType);
+// The name stored in DEVICE_TYPE, e.g. "Kostra-2 ver.2"; empty for an unknown index.
+QString TypeName(int deviceType);
+// Points one chart draws across its range; for Varnel also the samples a record holds.
+int PointsPerScreen(int deviceType);
+// Largest cursor position; positions run 0..limit inclusive.
+int CursorLimit(int deviceType);
+// Range in metres that the largest range shown starts from.
+std::optional<double> DefaultScaleMax(int deviceType);
+// Largest magnification for a largest range shown; scaleMax is truncated first
+// (62.5 counts as 62). Empty for Varnel, which never zooms on screen, and for
+// unknown types.
+std::optional<int> ZoomMaxFor(int deviceType, double scaleMax);
+
+// --- Lookups of the plotters ------------------------------------------------
+
+// Entry of the type's scale table in metres (Varnel types by scale code); 0 for
+// unknown types.
+double Scale(int deviceType, int scaleIndex);
+// Index of the first entry of the type's scale table equal to the range, 0 when
+// none is. Varnel and Kostra compare the range truncated toward zero, Pelion
+// compares it as a single-precision value.
+int ScaleIndex(int deviceType, double rangeMetres);
+// Index of the first zoom factor equal to zoomFactor, over the first 8 Kostra or
+// the first 5 Pelion entries; 0 when none is, and always 0 for Varnel.
+int ZoomIndex(Kind family, int zoomFactor);
+// Distance between displayed points, reference centimetres, at scale index and
+// zoom index: the step of row (scaleIndex - zoomIndex). A zoom deeper than the
+// range allows clamps the row to 0, the finest step. 0 for the Varnel family and
+// unknown types, which have no step table.
+double Step(int deviceType, int scaleIndex, int zoomIndex);
+// Samples a record of that range holds: Kostra scale * samples per metre, Pelion
+// the meaningful samples scale * 100 / spacing (truncated), Varnel the points
+// per screen; 0 for unknown types.
+int StoredSamples(int deviceType, int scaleIndex);
+
+// --- Tables -----------------------------------------------------------------
+
+// Varnel family, by the scale code the instrument reports.
+int VarnelScale(int scaleCode);
+int Varnel2Scale(int scaleCode);
+float VarnelZoomFactor(int scaleCode);  // the instrument's own magnifier, shared by both tables
+
+// Kostra family, by scale index. Kostra-2 differs only in the last row.
+int KostraScale(int scaleIndex);
+int Kostra2Scale(int scaleIndex);
+int KostraStep(int scaleIndex);
+int Kostra2Step(int scaleIndex);
+int KostraSpacing(int scaleIndex);      // both types
+int KostraZoomFactor(int zoomIndex);
+
+// Pelion, by scale index.
+float PelionScale(int scaleIndex);
+float PelionStep(int scaleIndex);
+float PelionSpacing(int scaleIndex);
+float PelionStepMultiplier(int scaleIndex);  // step / 12.5
+int PelionZoomFactor(int zoomIndex);
+
+// Instrument codes of the Kostra records and the Pelion trace files.
+int PulseWidth(int code);      // DLIT, nanoseconds
+int AveragingCount(int code);  // NAKOPL
+
+} // namespace Family
