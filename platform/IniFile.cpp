@@ -1,0 +1,183 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(const QString &line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// Shared by the const lookups and the writes; the containers may be const or not.
+template <typename Sections>
+auto sectionIn(Sections &sections, const QString &name)
+{
+    return std::find_if(sections.begin(), sections.end(),
+                        [&name](const auto &section) { return sameName(section.name, name); });
+}
+
+template <typename Lines>
+auto lineIn(Lines &lines, const QString &key)
+{
+    return std::find_if(lines.begin(), lines.end(), [&key](const auto &line) {
+        return !line.key.isEmpty() && sameName(line.key, key);
+    });
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+{
+    // Lines before the first header live in a section without a name.
+    m_sections.append(Section());
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // a missing file reads as an empty one
+    QString content = QString::fromUtf8(file.readAll());
+    if (content.startsWith(QChar(0xFEFF)))
+        content.remove(0, 1);
+    QStringList lines = content.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast(); // the final line break does not start another line
+
+    for (QString &text : lines) {
+        if (text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        const QString trimmed = text.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            // "[]" names nothing; kept as a plain line so saving writes it back as it was.
+            if (!name.isEmpty()) {
+                m_sections.append(Section{name, {}});
+                continue;
+            }
+        }
+        Line line{text, {}, {}};
+        const int eq = text.indexOf(QLatin1Char('='));
+        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+        if (eq > 0 && !comment) {
+            line.key = text.left(eq).trimmed();
+            line.value = text.mid(eq + 1).trimmed();
+        }
+        // Anything else (comments, blanks, junk) is carried along untouched.
+        m_sections.last().lines.append(line);
+    }
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    const auto s = sectionIn(m_sections, name);
+    return s == m_sections.end() ? nullptr : &*s;
+}
+
+const IniFile::Line *IniFile::findLine(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    const auto line = lineIn(s->lines, key);
+    return line == s->lines.end() ? nullptr : &*line;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Line *line = findLine(section, key);
+    return line ? line->value : defaultValue;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    bool ok = false;
+    const int value = readString(section, key, QString()).toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    const QString value = readString(section, key, QString());
+    if (value == QLatin1String("1") || sameName(value, QStringLiteral("True")))
+        return true;
+    if (value == QLatin1String("0") || sameName(value, QStringLiteral("False")))
+        return false;
+    return defaultValue;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    return findLine(section, key) != nullptr;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const Section &section : m_sections) {
+        if (section.name.isEmpty())
+            continue;
+        if (!names.contains(section.name, Qt::CaseInsensitive))
+            names.append(section.name);
+    }
+    return names;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString name = key.trimmed();
+    const QString stored = value.trimmed(); // what a later read of the file would give
+    auto s = sectionIn(m_sections, section);
+    if (s == m_sections.end()) {
+        m_sections.append(Section{section, {}});
+        s = m_sections.end() - 1;
+    }
+    const auto found = lineIn(s->lines, name);
+    if (found != s->lines.end()) {
+        // Keep the key as spelled in the file.
+        found->value = stored;
+        found->text = found->key + QLatin1Char('=') + stored;
+    } else {
+        // After the last non-blank line, so the blank lines that part sections stay last.
+        auto at = s->lines.end();
+        while (at != s->lines.begin() && isBlank((at - 1)->text))
+            --at;
+        s->lines.insert(at, Line{name + QLatin1Char('=') + stored, name, stored});
+    }
+    save();
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::save() const
+{
+    QByteArray data;
+    for (const Section &section : m_sections) {
+        if (!section.name.isEmpty())
+            data += '[' + section.name.toUtf8() + "]\n";
+        for (const Line &line : section.lines)
+            data += line.text.toUtf8() + '\n';
+    }
+    // QSaveFile writes a temporary file and renames it over the old one, so a
+    // crash in between leaves the previous settings intact.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write the settings file %1: %2")
+                                     .arg(m_path, file.errorString())
+                                     .toStdString());
+}

@@ -1,0 +1,277 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void parsesLines_data();
+    void parsesLines();
+    void writeKeepsRestOfFile();
+    void namesIgnoreCase_data();
+    void namesIgnoreCase();
+    void cyrillicRoundTrip();
+    void missingFile();
+    void garbageFile();
+    void readInteger_data();
+    void readInteger();
+    void readBool_data();
+    void readBool();
+    void writesTypedValues();
+    void unwritableFileThrows();
+
+private:
+    QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
+    void putFile(const QByteArray &content) const;
+    QByteArray fileContent() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestIniFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestIniFile::putFile(const QByteArray &content) const
+{
+    QFile file(filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray TestIniFile::fileContent() const
+{
+    QFile file(filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestIniFile::parsesLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value"); // of key "k" in section "S"
+
+    QTest::newRow("plain") << QByteArray("[S]\nk=v\n") << true << "v";
+    QTest::newRow("blanks trimmed") << QByteArray("[S]\n  k  =  v w  \n") << true << "v w";
+    QTest::newRow("equals in value") << QByteArray("[S]\nk=a=b\n") << true << "a=b";
+    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << true << "";
+    QTest::newRow("windows line ends") << QByteArray("[S]\r\nk=v\r\n") << true << "v";
+    QTest::newRow("no final line break") << QByteArray("[S]\nk=v") << true << "v";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << true << "v";
+    QTest::newRow("blanks in header") << QByteArray(" [ S ] \nk=v\n") << true << "v";
+    QTest::newRow("first of duplicates") << QByteArray("[S]\nk=1\nk=2\n") << true << "1";
+    QTest::newRow("semicolon comment") << QByteArray("[S]\n;k=v\n") << false << "";
+    QTest::newRow("hash comment") << QByteArray("[S]\n#k=v\n") << false << "";
+    QTest::newRow("other section") << QByteArray("[T]\nk=v\n[S]\n") << false << "";
+    QTest::newRow("before any section") << QByteArray("k=v\n[S]\n") << false << "";
+}
+
+void TestIniFile::parsesLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+
+    putFile(content);
+    const IniFile ini(filePath());
+    QCOMPARE(ini.hasKey("S", "k"), found);
+    QCOMPARE(ini.readString("S", "k", "default"), found ? value : QStringLiteral("default"));
+}
+
+void TestIniFile::writeKeepsRestOfFile()
+{
+    putFile("; Velmar settings\n"
+            "[Main]\n"
+            "Language=ru\n"
+            "; window size\n"
+            "Width = 800\n"
+            "\n"
+            "[Trace]\n"
+            "Color=red\n"
+            "this line is junk\n");
+    IniFile ini(filePath());
+    ini.writeString("main", "WIDTH", "1024");  // existing key, other letter case
+    ini.writeString("Main", "Height", "600");  // new key in a section followed by a blank line
+    ini.writeString("Trace", "Color", "blue");
+    ini.writeInteger("Print", "Copies", 2);    // new section
+
+    const QByteArray expected = "; Velmar settings\n"
+                                "[Main]\n"
+                                "Language=ru\n"
+                                "; window size\n"
+                                "Width=1024\n"
+                                "Height=600\n"
+                                "\n"
+                                "[Trace]\n"
+                                "Color=blue\n"
+                                "this line is junk\n"
+                                "[Print]\n"
+                                "Copies=2\n";
+    QCOMPARE(fileContent(), expected);
+
+    const IniFile reread(filePath());
+    QCOMPARE(reread.sections(), QStringList({"Main", "Trace", "Print"}));
+    QCOMPARE(reread.readString("Main", "Width", ""), QStringLiteral("1024"));
+    QCOMPARE(reread.readString("Main", "Language", ""), QStringLiteral("ru"));
+    QCOMPARE(reread.readInteger("Print", "Copies", 0), 2);
+}
+
+void TestIniFile::namesIgnoreCase_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("latin lower") << "main" << "width" << "Wide";
+    QTest::newRow("latin upper") << "MAIN" << "WIDTH" << "Wide";
+    QTest::newRow("cyrillic lower") << "настройки" << "сглаживание" << "Да";
+    QTest::newRow("cyrillic upper") << "НАСТРОЙКИ" << "СГЛАЖИВАНИЕ" << "Да";
+}
+
+void TestIniFile::namesIgnoreCase()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    putFile(QString("[Main]\nWidth=Wide\n[Настройки]\nСглаживание=Да\n").toUtf8());
+    const IniFile ini(filePath());
+    QVERIFY(ini.hasKey(section, key));
+    QCOMPARE(ini.readString(section, key, ""), value); // values keep their case
+}
+
+void TestIniFile::cyrillicRoundTrip()
+{
+    const QString section = QStringLiteral("Обработка");
+    const QString key = QStringLiteral("Сглаживание");
+    const QString value = QStringLiteral("Скользящее среднее, окно 5");
+
+    IniFile(filePath()).writeString(section, key, value);
+
+    QCOMPARE(fileContent(), QString("[Обработка]\nСглаживание=Скользящее среднее, окно 5\n").toUtf8());
+    const IniFile reread(filePath());
+    QCOMPARE(reread.sections(), QStringList({section}));
+    QCOMPARE(reread.readString(section, key, ""), value);
+}
+
+void TestIniFile::missingFile()
+{
+    IniFile ini(filePath());
+    QVERIFY(ini.sections().isEmpty());
+    QVERIFY(!ini.hasKey("Main", "Width"));
+    QCOMPARE(ini.readString("Main", "Width", "none"), QStringLiteral("none"));
+
+    ini.writeString("Main", "Width", "800");
+    QCOMPARE(fileContent(), QByteArray("[Main]\nWidth=800\n"));
+}
+
+void TestIniFile::garbageFile()
+{
+    // Every byte value, NULs and bare brackets included, around one good section.
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char(i * 37 % 256);
+    putFile(junk + "\n[Main]\nWidth=800\n=no key\n[]\n[unclosed\n\xC3\x28 bad UTF-8\n" + junk);
+
+    IniFile ini(filePath());
+    QCOMPARE(ini.readInteger("Main", "Width", 0), 800);
+    QVERIFY(!ini.hasKey("Main", ""));
+
+    ini.writeInteger("Main", "Width", 1024);
+    const QByteArray written = fileContent();
+    QVERIFY(written.contains("\n[Main]\nWidth=1024\n=no key\n[]\n[unclosed\n"));
+    QCOMPARE(IniFile(filePath()).readInteger("Main", "Width", 0), 1024);
+}
+
+void TestIniFile::readInteger_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("expected"); // the default is -1
+
+    QTest::newRow("positive") << QByteArray("n=42") << 42;
+    QTest::newRow("negative") << QByteArray("n=-7") << -7;
+    QTest::newRow("plus sign") << QByteArray("n=+5") << 5;
+    QTest::newRow("fraction") << QByteArray("n=1,5") << -1;
+    QTest::newRow("text") << QByteArray("n=abc") << -1;
+    QTest::newRow("empty") << QByteArray("n=") << -1;
+    QTest::newRow("overflow") << QByteArray("n=99999999999") << -1;
+    QTest::newRow("hex") << QByteArray("n=0x10") << -1;
+    QTest::newRow("missing") << QByteArray("other=1") << -1;
+}
+
+void TestIniFile::readInteger()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, expected);
+
+    putFile("[S]\n" + line + "\n");
+    QCOMPARE(IniFile(filePath()).readInteger("S", "n", -1), expected);
+}
+
+void TestIniFile::readBool_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("defaultValue");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("1") << QByteArray("b=1") << false << true;
+    QTest::newRow("True") << QByteArray("b=True") << false << true;
+    QTest::newRow("TRUE") << QByteArray("b=TRUE") << false << true;
+    QTest::newRow("0") << QByteArray("b=0") << true << false;
+    QTest::newRow("false") << QByteArray("b=false") << true << false;
+    QTest::newRow("yes, default true") << QByteArray("b=yes") << true << true;
+    QTest::newRow("yes, default false") << QByteArray("b=yes") << false << false;
+    QTest::newRow("2") << QByteArray("b=2") << true << true;
+    QTest::newRow("empty") << QByteArray("b=") << true << true;
+    QTest::newRow("missing") << QByteArray("other=0") << true << true;
+}
+
+void TestIniFile::readBool()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, defaultValue);
+    QFETCH(bool, expected);
+
+    putFile("[S]\n" + line + "\n");
+    QCOMPARE(IniFile(filePath()).readBool("S", "b", defaultValue), expected);
+}
+
+void TestIniFile::writesTypedValues()
+{
+    IniFile ini(filePath());
+    ini.writeInteger("S", "Count", -5);
+    ini.writeBool("S", "On", true);
+    ini.writeBool("S", "Off", false);
+
+    QCOMPARE(fileContent(), QByteArray("[S]\nCount=-5\nOn=1\nOff=0\n"));
+    const IniFile reread(filePath());
+    QCOMPARE(reread.readInteger("S", "Count", 0), -5);
+    QCOMPARE(reread.readBool("S", "On", false), true);
+    QCOMPARE(reread.readBool("S", "Off", true), false);
+}
+
+void TestIniFile::unwritableFileThrows()
+{
+    const QString path = m_dir->filePath(QStringLiteral("no such folder/settings.ini"));
+    IniFile ini(path);
+    try {
+        ini.writeString("S", "k", "v");
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains(path), e.what());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
