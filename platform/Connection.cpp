@@ -1,0 +1,112 @@
+#include "Connection.h"
+#include "DataSourceRegistry.h"
+#include "DatabaseError.h"
+#include "Dataset.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+int g_connectionSerial = 0;
+}
+
+Connection::Connection(const QString &dataSource, DataSourceRegistry &registry, const QString &defaultFile,
+                       const QStringList &expectedTables)
+    : m_dataSource(dataSource), m_registry(registry), m_defaultFile(defaultFile), m_expectedTables(expectedTables),
+      m_qtName(QStringLiteral("velmar-%1-%2").arg(dataSource).arg(++g_connectionSerial))
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    for (Dataset *dataset : std::as_const(m_datasets))
+        dataset->m_connection = nullptr;
+}
+
+QString Connection::fileName() const
+{
+    return m_registry.dbq(m_dataSource, m_defaultFile);
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_qtName, false);
+}
+
+void Connection::connect()
+{
+    if (m_connected)
+        return;
+    const QString file = fileName();
+    if (!QFileInfo(file).isFile())
+        throw DatabaseError(QStringLiteral("Cannot open database '%1' (%2): the file does not exist")
+                                .arg(m_dataSource, file));
+
+    // mode=rw fails on a missing file instead of making an empty one; the URL form
+    // keeps characters such as '?' or '#' in the path from reaching the option text.
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=rw"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        QString problem;
+        if (!db.open()) {
+            problem = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+                problem = q.lastError().text();
+            } else {
+                QStringList tables;
+                while (q.next())
+                    tables << q.value(0).toString().toLower();
+                for (const QString &t : std::as_const(m_expectedTables))
+                    if (!tables.contains(t.toLower()))
+                        problem = QStringLiteral("the table '%1' is missing").arg(t);
+            }
+            if (problem.isEmpty()) {
+                // A held button posts a row every few milliseconds: the write-ahead
+                // log with normal sync loses at most the last posts in a crash and
+                // never corrupts the file.
+                q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+                q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            }
+        }
+        if (!problem.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtName);
+            throw DatabaseError(QStringLiteral("Cannot open database '%1' (%2): %3").arg(m_dataSource, file, problem));
+        }
+    }
+    m_connected = true;
+}
+
+void Connection::disconnect()
+{
+    for (Dataset *dataset : std::as_const(m_datasets))
+        dataset->close();
+    if (!m_connected)
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_qtName);
+    m_connected = false;
+}
+
+void Connection::attach(Dataset *dataset)
+{
+    m_datasets.append(dataset);
+}
+
+void Connection::detach(Dataset *dataset)
+{
+    m_datasets.removeAll(dataset);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Dataset;
+class DataSourceRegistry;
+
+// A named connection to one database file. The file is looked up in the
+// data-source registry at every connect; a connection never creates a file or a
+// table, so a missing or foreign file is an error, not an empty database.
+class Connection
+{
+public:
+    Connection(const QString &dataSource, DataSourceRegistry &registry, const QString &defaultFile,
+               const QStringList &expectedTables);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString dataSourceName() const { return m_dataSource; }
+    QString defaultFile() const { return m_defaultFile; }
+    // The file the data source points at now.
+    QString fileName() const;
+
+    // Throws DatabaseError when the file is missing, is not a database or lacks a table.
+    void connect();
+    // Closes every dataset on the connection first.
+    void disconnect();
+    bool connected() const { return m_connected; }
+    QSqlDatabase database() const;
+
+private:
+    friend class Dataset;
+    void attach(Dataset *dataset);
+    void detach(Dataset *dataset);
+
+    QString m_dataSource;
+    DataSourceRegistry &m_registry;
+    QString m_defaultFile;
+    QStringList m_expectedTables;
+    QString m_qtName;
+    bool m_connected = false;
+    QVector<Dataset *> m_datasets;
+};

@@ -1,0 +1,599 @@
+#include "Dataset.h"
+#include "Connection.h"
+#include "DataSource.h"
+#include "DatabaseError.h"
+#include "NumberText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    QString text = identifier;
+    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+Dataset::FieldType typeFromDeclaration(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("BOOL")))
+        return Dataset::FieldType::Boolean;
+    if (t.contains(QLatin1String("INT")))
+        return Dataset::FieldType::Integer;
+    if (t.contains(QLatin1String("BLOB")))
+        return Dataset::FieldType::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))
+        || t.contains(QLatin1String("NUM")))
+        return Dataset::FieldType::Float;
+    return Dataset::FieldType::Text;
+}
+
+// Brings a value into the column's own type, so memory and file agree.
+QVariant normalized(Dataset::FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        switch (type) {
+        case Dataset::FieldType::Integer:
+            return text.trimmed().isEmpty() ? QVariant() : QVariant(qint64(NumberText::strToInt(text)));
+        case Dataset::FieldType::Float:
+            return text.trimmed().isEmpty() ? QVariant() : QVariant(NumberText::strToFloat(text));
+        case Dataset::FieldType::Boolean:
+            if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                return false;
+            throw ConversionError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+        case Dataset::FieldType::Blob:
+            return text.toLatin1();
+        case Dataset::FieldType::Text:
+            return text;
+        }
+    }
+    switch (type) {
+    case Dataset::FieldType::Integer:
+        // Float to integer truncates toward zero, as everywhere in the program.
+        return value.typeId() == QMetaType::Double ? qint64(std::trunc(value.toDouble())) : value.toLongLong();
+    case Dataset::FieldType::Float:
+        return value.toDouble();
+    case Dataset::FieldType::Boolean:
+        return value.toBool();
+    case Dataset::FieldType::Blob:
+        return value.toByteArray();
+    case Dataset::FieldType::Text:
+        return value.toString();
+    }
+    return value;
+}
+
+QVariant bindable(Dataset::FieldType type, const QVariant &value)
+{
+    if (value.isNull())
+        return QVariant();
+    if (type == Dataset::FieldType::Boolean)
+        return value.toBool() ? 1 : 0;
+    return value;
+}
+
+} // namespace
+
+Dataset::Dataset(Connection &connection, const QString &name) : m_connection(&connection), m_name(name)
+{
+    m_connection->attach(this);
+}
+
+Dataset::~Dataset()
+{
+    for (DataSource *source : std::as_const(m_sources))
+        source->m_dataset = nullptr;
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void Dataset::setTableName(const QString &table)
+{
+    m_table = table;
+    m_where.clear();
+    m_params.clear();
+}
+
+void Dataset::setFilter(const QString &where, const QVariantList &params)
+{
+    m_where = where;
+    m_params = params;
+}
+
+QString Dataset::sqlText() const
+{
+    QString text = QStringLiteral("SELECT * FROM ") + m_table;
+    if (!m_where.isEmpty())
+        text += QStringLiteral(" WHERE ") + m_where;
+    return text;
+}
+
+void Dataset::setFieldDecimals(const QString &field, int decimals)
+{
+    m_decimals.insert(field.toUpper(), decimals);
+    for (Field &f : m_fields)
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0)
+            f.decimals = decimals;
+}
+
+void Dataset::requireActive() const
+{
+    if (m_state == State::Inactive)
+        throw DatabaseError(QStringLiteral("%1: cannot perform this operation on a closed dataset").arg(m_name));
+}
+
+void Dataset::requireRow() const
+{
+    requireActive();
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("%1: cannot perform this operation on an empty dataset").arg(m_name));
+}
+
+void Dataset::readFields()
+{
+    QSqlQuery q(m_connection->database());
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))) || !q.next())
+        throw DatabaseError(QStringLiteral("%1: table '%2' does not exist").arg(m_name, m_table));
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_keyField = -1;
+    do {
+        Field f;
+        f.name = q.value(1).toString();
+        f.type = typeFromDeclaration(q.value(2).toString());
+        f.decimals = m_decimals.value(f.name.toUpper(), -1);
+        if (q.value(5).toInt() == 1)
+            m_keyField = m_fields.size();
+        m_fieldIndex.insert(f.name.toUpper(), m_fields.size());
+        m_fields.append(f);
+    } while (q.next());
+}
+
+void Dataset::readRows()
+{
+    QStringList columns{QStringLiteral("rowid")};
+    QVector<int> scalar;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type != FieldType::Blob) {
+            columns << quoted(m_fields[i].name);
+            scalar << i;
+        }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+                           : QStringLiteral(" ORDER BY rowid");
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+    for (const QVariant &p : std::as_const(m_params))
+        q.addBindValue(p);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+    m_rows.clear();
+    while (q.next()) {
+        Row row;
+        row.rowid = q.value(0).toLongLong();
+        row.values.resize(m_fields.size());
+        for (int c = 0; c < scalar.size(); ++c)
+            row.values[scalar[c]] = normalized(m_fields[scalar[c]].type, q.value(c + 1));
+        m_rows.append(std::move(row));
+    }
+}
+
+void Dataset::open()
+{
+    if (active())
+        return;
+    if (!m_connection || !m_connection->connected())
+        throw DatabaseError(QStringLiteral("%1: the database is not connected").arg(m_name));
+    readFields();
+    readRows();
+    m_state = State::Browse;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    fire(afterOpen);
+    notifyState();
+    notifyDataChange();
+    fire(afterScroll);
+}
+
+void Dataset::close()
+{
+    if (!active())
+        return;
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_buffer = Row();
+    m_current = -1;
+    m_bof = m_eof = true;
+    notifyState();
+    notifyDataChange();
+}
+
+void Dataset::postPending()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+void Dataset::moveTo(int row)
+{
+    requireActive();
+    postPending();
+    fire(beforeScroll);
+    if (!m_rows.isEmpty())
+        m_current = std::clamp(row, 0, int(m_rows.size()) - 1);
+    notifyDataChange();
+    fire(afterScroll);
+}
+
+void Dataset::first()
+{
+    moveTo(0);
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+}
+
+void Dataset::last()
+{
+    moveTo(m_rows.size() - 1);
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+}
+
+void Dataset::next()
+{
+    requireActive();
+    const bool atEnd = m_current >= m_rows.size() - 1;
+    moveTo(m_current + 1);
+    m_bof = m_rows.isEmpty();
+    m_eof = atEnd;
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    const bool atStart = m_current <= 0;
+    moveTo(m_current - 1);
+    m_eof = m_rows.isEmpty();
+    m_bof = atStart;
+}
+
+Dataset::Bookmark Dataset::bookmark() const
+{
+    return m_current >= 0 ? m_rows[m_current].rowid : 0;
+}
+
+bool Dataset::bookmarkValid(Bookmark bookmark) const
+{
+    return bookmark != 0
+        && std::any_of(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
+}
+
+void Dataset::gotoBookmark(Bookmark bookmark)
+{
+    requireActive();
+    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
+    if (bookmark == 0 || it == m_rows.cend())
+        throw DatabaseError(QStringLiteral("%1: record not found").arg(m_name));
+    const int row = int(it - m_rows.cbegin());
+    moveTo(row);
+    m_bof = m_eof = false;
+}
+
+void Dataset::append()
+{
+    requireActive();
+    postPending();
+    fire(beforeScroll);
+    m_buffer = Row();
+    m_buffer.values.resize(m_fields.size());
+    m_modified = QVector<bool>(m_fields.size(), false);
+    m_rows.append(m_buffer);
+    m_current = m_rows.size() - 1;
+    m_bof = m_eof = false;
+    m_state = State::Insert;
+    notifyState();
+    notifyDataChange();
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_rows.isEmpty()) {
+        append();
+        return;
+    }
+    fire(beforeEdit);
+    m_buffer = m_rows[m_current];
+    m_modified = QVector<bool>(m_fields.size(), false);
+    m_state = State::Edit;
+    notifyState();
+}
+
+bool Dataset::post()
+{
+    requireActive();
+    if (m_state != State::Edit && m_state != State::Insert)
+        return true;
+    if (beforePost && !beforePost(*this)) {
+        cancel();
+        return false;
+    }
+    writeRow();
+    m_state = State::Browse;
+    notifyState();
+    notifyDataChange();
+    fire(afterPost);
+    return true;
+}
+
+void Dataset::writeRow()
+{
+    QSqlQuery q(m_connection->database());
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_modified[i]) {
+            columns << quoted(m_fields[i].name);
+            values << bindable(m_fields[i].type, m_buffer.values[i]);
+        }
+    const bool inserting = m_state == State::Insert;
+    if (inserting) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        q.prepare(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(quoted(m_table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    } else {
+        if (columns.isEmpty())
+            return;
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, "))));
+        values << m_buffer.rowid;
+    }
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+
+    Row stored = m_buffer;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type == FieldType::Blob)
+            stored.values[i] = QVariant();
+    if (!inserting) {
+        m_rows[m_current] = stored;
+        return;
+    }
+    stored.rowid = q.lastInsertId().toLongLong();
+    m_rows.removeAt(m_current);
+    m_current = sortedPosition(stored);
+    m_rows.insert(m_current, stored);
+}
+
+// A new row takes its place in key order; a table without a key keeps insertion order.
+int Dataset::sortedPosition(const Row &row) const
+{
+    if (m_keyField < 0)
+        return m_rows.size();
+    const double key = row.values[m_keyField].toDouble();
+    const auto it = std::upper_bound(m_rows.cbegin(), m_rows.cend(), key,
+                                     [this](double k, const Row &r) { return k < r.values[m_keyField].toDouble(); });
+    return int(it - m_rows.cbegin());
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        m_rows.removeAt(m_current);
+        m_current = std::min(m_current, int(m_rows.size()) - 1);
+    }
+    if (m_state == State::Edit || m_state == State::Insert) {
+        m_state = State::Browse;
+        m_buffer = Row();
+        notifyState();
+        notifyDataChange();
+    }
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    requireRow();
+    fire(beforeScroll);
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
+    q.addBindValue(m_rows[m_current].rowid);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+    m_rows.removeAt(m_current);
+    m_current = std::min(m_current, int(m_rows.size()) - 1);
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyDataChange();
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+QString Dataset::fieldName(int index) const
+{
+    return m_fields.value(index).name;
+}
+
+Dataset::FieldType Dataset::fieldType(int index) const
+{
+    return m_fields.at(index).type;
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    if (it == m_fieldIndex.cend())
+        throw DatabaseError(QStringLiteral("%1: field '%2' not found").arg(m_name, name));
+    return *it;
+}
+
+QVariant Dataset::value(int index) const
+{
+    requireActive();
+    if (index < 0 || index >= m_fields.size())
+        throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
+    if (m_current < 0)
+        return QVariant();
+    if (m_fields[index].type == FieldType::Blob)
+        return asBytes(index);
+    const bool editing = m_state == State::Edit || m_state == State::Insert;
+    return editing ? m_buffer.values[index] : m_rows[m_current].values[index];
+}
+
+QVariant Dataset::valueAt(int row, int index) const
+{
+    if (row < 0 || row >= m_rows.size() || index < 0 || index >= m_fields.size())
+        return QVariant();
+    const bool editing = m_state == State::Edit || m_state == State::Insert;
+    return editing && row == m_current ? m_buffer.values[index] : m_rows[row].values[index];
+}
+
+QString Dataset::textAt(int row, int index) const
+{
+    return textOf(index, valueAt(row, index));
+}
+
+QString Dataset::asString(int index) const
+{
+    return textOf(index, value(index));
+}
+
+QString Dataset::textOf(int index, const QVariant &v) const
+{
+    if (v.isNull())
+        return QString();
+    const Field &f = m_fields[index];
+    switch (f.type) {
+    case FieldType::Integer:
+        return NumberText::intToStr(v.toLongLong());
+    case FieldType::Float:
+        return f.decimals >= 0 ? NumberText::formatFixed(v.toDouble(), 15, f.decimals) : NumberText::floatToStr(v.toDouble());
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob:
+        return QString::fromLatin1(v.toByteArray());
+    case FieldType::Text:
+        break;
+    }
+    return v.toString();
+}
+
+qint64 Dataset::asInteger(const QString &name) const
+{
+    const QVariant v = value(name);
+    return m_fields[fieldIndex(name)].type == FieldType::Float ? qint64(v.toDouble()) : v.toLongLong();
+}
+
+double Dataset::asFloat(const QString &name) const
+{
+    return value(name).toDouble();
+}
+
+bool Dataset::asBoolean(const QString &name) const
+{
+    return value(name).toBool();
+}
+
+QByteArray Dataset::asBytes(int index) const
+{
+    requireActive();
+    if (m_current < 0)
+        return QByteArray();
+    const bool editing = m_state == State::Edit || m_state == State::Insert;
+    if (editing && (m_modified.value(index) || m_state == State::Insert))
+        return m_buffer.values[index].toByteArray();
+    if (m_fields.value(index).type != FieldType::Blob)
+        return value(index).toByteArray();
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table)));
+    q.addBindValue(m_rows[m_current].rowid);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+void Dataset::setValue(int index, const QVariant &value)
+{
+    requireActive();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DatabaseError(QStringLiteral("%1: dataset not in edit or insert mode").arg(m_name));
+    if (index < 0 || index >= m_fields.size())
+        throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
+    m_buffer.values[index] = normalized(m_fields[index].type, value);
+    m_modified[index] = true;
+    notifyDataChange(index);
+}
+
+void Dataset::setAsString(int index, const QString &text)
+{
+    setValue(index, QVariant(text));
+}
+
+void Dataset::disableControls()
+{
+    ++m_disabled;
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled == 0) {
+        notifyState();
+        notifyDataChange();
+    }
+}
+
+void Dataset::notifyDataChange(int field)
+{
+    if (m_disabled > 0)
+        return;
+    // A handler may unlink a source while we walk them.
+    const QVector<DataSource *> sources = m_sources;
+    for (DataSource *source : sources)
+        source->tellDataChange(field);
+}
+
+void Dataset::notifyState()
+{
+    if (m_disabled > 0)
+        return;
+    const QVector<DataSource *> sources = m_sources;
+    for (DataSource *source : sources)
+        source->tellState();
+}
+
+void Dataset::fire(const Event &event)
+{
+    if (event)
+        event(*this);
+}

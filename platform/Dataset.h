@@ -1,0 +1,165 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class Connection;
+class DataSource;
+
+// The ordered rows of one table, or of a filter over one table (a live query: its
+// rows can be edited, appended and deleted), with a current row. Scalar columns
+// are held in memory; blob columns are read from the file only when asked for.
+//
+// Events fire synchronously inside each operation, in this order:
+//   open:   rows read; afterOpen; data sources told; afterScroll
+//   move:   pending change posted; beforeScroll; move; data sources told; afterScroll
+//   append: pending change posted; beforeScroll; new row (insert state); told; afterInsert; afterScroll
+//   edit:   beforeEdit; edit state
+//   post:   beforePost (false refuses: the change is cancelled); write; browse; told; afterPost
+//   cancel: change dropped; browse; told
+//   remove: beforeScroll; delete; told; afterDelete; afterScroll
+// While display updates are suspended the data sources are told nothing; resuming
+// the last suspension tells them of one data change.
+class Dataset
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class FieldType { Integer, Float, Text, Boolean, Blob };
+    using Bookmark = qint64;
+    using Event = std::function<void(Dataset &)>;
+    using PostCheck = std::function<bool(Dataset &)>;
+
+    Dataset(Connection &connection, const QString &name);
+    ~Dataset();
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    QString name() const { return m_name; }
+    Connection *connection() const { return m_connection; }
+
+    // All rows of a table.
+    void setTableName(const QString &table);
+    // Rows of the table that satisfy `where`; values go in as bound parameters.
+    void setFilter(const QString &where, const QVariantList &params = {});
+    QString tableName() const { return m_table; }
+    QString sqlText() const;
+    // Text form of a number column with a fixed count of decimals ("1,500").
+    void setFieldDecimals(const QString &field, int decimals);
+
+    void open();
+    void close();
+    bool active() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    int recordCount() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recNo() const { return m_current; } // 0-based, -1 when empty
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark bookmark) const;
+    void gotoBookmark(Bookmark bookmark);
+
+    void append();
+    void edit();
+    bool post(); // false when beforePost refused the row
+    void cancel();
+    void remove();
+
+    int fieldCount() const { return m_fields.size(); }
+    QString fieldName(int index) const;
+    FieldType fieldType(int index) const;
+    int fieldIndex(const QString &name) const; // throws DatabaseError when missing
+
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const { return value(fieldIndex(name)); }
+    QString asString(int index) const;
+    QString asString(const QString &name) const { return asString(fieldIndex(name)); }
+    qint64 asInteger(const QString &name) const;
+    double asFloat(const QString &name) const;
+    bool asBoolean(const QString &name) const;
+    QByteArray asBytes(int index) const;
+    QByteArray asBytes(const QString &name) const { return asBytes(fieldIndex(name)); }
+
+    // Any row, for grids: blob columns read as null; the row being edited shows its pending values.
+    QVariant valueAt(int row, int index) const;
+    QString textAt(int row, int index) const;
+
+    // Only in edit or insert state.
+    void setValue(int index, const QVariant &value);
+    void setValue(const QString &name, const QVariant &value) { setValue(fieldIndex(name), value); }
+    // Parses the text as the column's type (decimal comma for numbers).
+    void setAsString(int index, const QString &text);
+    void setAsString(const QString &name, const QString &text) { setAsString(fieldIndex(name), text); }
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    int tag = 0;
+
+    Event afterOpen;
+    Event beforeScroll;
+    Event afterScroll;
+    Event afterInsert;
+    Event beforeEdit;
+    PostCheck beforePost;
+    Event afterPost;
+    Event afterDelete;
+
+private:
+    friend class Connection;
+    friend class DataSource;
+
+    struct Field {
+        QString name;
+        FieldType type;
+        int decimals = -1;
+    };
+    struct Row {
+        qint64 rowid = 0;       // 0 for a row not yet posted
+        QVector<QVariant> values; // blob columns stay null: read on demand
+    };
+
+    QString textOf(int index, const QVariant &value) const;
+    void requireActive() const;
+    void requireRow() const;
+    void readFields();
+    void readRows();
+    void postPending();
+    void moveTo(int row);
+    void writeRow();
+    int sortedPosition(const Row &row) const;
+    void notifyDataChange(int field = -1);
+    void notifyState();
+    void fire(const Event &event);
+
+    Connection *m_connection;
+    QString m_name;
+    QString m_table;
+    QString m_where;
+    QVariantList m_params;
+    QHash<QString, int> m_decimals;
+    QVector<Field> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    int m_keyField = -1;
+
+    State m_state = State::Inactive;
+    QVector<Row> m_rows;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    Row m_buffer;                  // the row being edited or inserted
+    QVector<bool> m_modified;      // which columns of the buffer were assigned
+    int m_disabled = 0;
+    QVector<DataSource *> m_sources;
+};

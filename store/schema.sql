@@ -1,0 +1,56 @@
+-- The program's three databases. The build makes each file from its section;
+-- the program itself never creates a database or a table.
+
+-- database vlm40_data
+-- Every stored trace of every device type. REC_ID is assigned by the program
+-- (last REC_ID plus one) and must stay the first column.
+CREATE TABLE master (
+  REC_ID      INTEGER PRIMARY KEY,
+  PICTURE     BOOLEAN,
+  BANK_NUM    INTEGER,
+  MEMO        TEXT,
+  SCALE       REAL,
+  DLIT        INTEGER,
+  AMPL        INTEGER,
+  NAKOPL      INTEGER,
+  SOGLAS      INTEGER,
+  SPEED       REAL,
+  DATE        TEXT,
+  SDVIG       INTEGER,
+  ZOOM_L      REAL,
+  POINTS      BLOB,
+  DEVICE_TYPE TEXT,
+  START_PLAN  REAL
+);
+CREATE INDEX master_device_type ON master (DEVICE_TYPE);
+
+-- database vlm40_pic
+-- The comparison set: rows are copied from the trace table column by column, so
+-- the columns are the same and in the same order. Here REC_ID is the row's position
+-- (1 to 3), not a key: it is renumbered in place and may repeat until then, so
+-- the rows keep their insertion order.
+-- copy master from vlm40_data without key
+
+-- database vlm40_list
+-- The user's velocity factors; rows keep their insertion order.
+CREATE TABLE list_ku (
+  name_ku  TEXT,
+  value_ku REAL,
+  picture  BOOLEAN
+);
+-- The velocity factors read from the instrument.
+CREATE TABLE list_ku_dev (
+  NUM_ID   INTEGER PRIMARY KEY,
+  name_ku  TEXT,
+  value_ku REAL,
+  picture  BOOLEAN
+);
+-- The list of traces stored in the instrument.
+CREATE TABLE list_ref_dev (
+  REC_ID_LIST INTEGER PRIMARY KEY,
+  BANK_NUM    INTEGER,
+  MEMO        TEXT,
+  SCALE       INTEGER,
+  DATE        TEXT,
+  PICTURE     BOOLEAN
+);
