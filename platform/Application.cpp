@@ -1,0 +1,27 @@
+#include "Application.h"
+#include "Messages.h"
+
+#include <exception>
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        Messages::exceptionBox(QString::fromStdString(e.what()));
+    }
+    return false;
+}
+
+bool reportingErrors(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        Messages::exceptionBox(QString::fromStdString(e.what()));
+    }
+    return false;
+}

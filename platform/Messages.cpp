@@ -1,0 +1,95 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace Messages {
+namespace {
+
+Responder *g_responder = nullptr;
+
+QWidget *owner()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    return w ? w : QApplication::activeWindow();
+}
+
+Button show(Kind kind, const QString &text, const QList<Button> &buttons)
+{
+    const Shown shown{kind, QApplication::applicationDisplayName(), text};
+    if (g_responder)
+        return g_responder->answer(shown, buttons);
+
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case Kind::Information: icon = QMessageBox::Information; break;
+    case Kind::Warning: icon = QMessageBox::Warning; break;
+    case Kind::Error: icon = QMessageBox::Critical; break;
+    case Kind::Confirmation: icon = QMessageBox::Question; break;
+    }
+    QMessageBox box(icon, shown.title, text, QMessageBox::NoButton, owner());
+    for (Button b : buttons) {
+        switch (b) {
+        case Button::Ok: box.addButton(QMessageBox::Ok); break;
+        case Button::Yes: box.addButton(QMessageBox::Yes)->setText(QStringLiteral("Да")); break;
+        case Button::No: box.addButton(QMessageBox::No)->setText(QStringLiteral("Нет")); break;
+        case Button::Cancel: box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Отмена")); break;
+        }
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Button::Yes;
+    case QMessageBox::No: return Button::No;
+    case QMessageBox::Cancel: return Button::Cancel;
+    default: return buttons.contains(Button::Ok) ? Button::Ok : Button::Cancel;
+    }
+}
+
+} // namespace
+
+void setResponder(Responder *responder)
+{
+    g_responder = responder;
+}
+
+void information(const QString &text)
+{
+    show(Kind::Information, text, {Button::Ok});
+}
+
+void warning(const QString &text)
+{
+    show(Kind::Warning, text, {Button::Ok});
+}
+
+Button confirm(const QString &text, const QList<Button> &buttons)
+{
+    return show(Kind::Confirmation, text, buttons);
+}
+
+void exceptionBox(const QString &text)
+{
+    show(Kind::Error, text, {Button::Ok});
+}
+
+std::optional<QString> openFile(const FileRequest &request)
+{
+    if (g_responder)
+        return g_responder->openFile(request);
+
+    QFileDialog dialog(owner(), request.title, request.folder, request.fileName);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setNameFilter(request.fileName);
+    dialog.setSizeGripEnabled(true);
+    if (request.folderChanged)
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &folder) {
+            request.folderChanged(QDir(folder).filePath(request.fileName));
+        });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace Messages

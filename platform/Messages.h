@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Every message box, question and open-file dialog of the program goes through
+// here, so that a test can see what was shown and answer it.
+namespace Messages {
+
+enum class Kind { Information, Warning, Error, Confirmation };
+enum class Button { Ok, Yes, No, Cancel };
+
+struct Shown {
+    Kind kind;
+    QString title;
+    QString text;
+};
+
+// What an open-file dialog is asked to show. `folderChanged` runs each time the
+// user enters another folder, with the dialog's current path-and-name text.
+struct FileRequest {
+    QString title;
+    QString fileName;   // the name pattern shown, such as "*.mdb"
+    QString folder;     // where the dialog starts; empty: the last folder used
+    std::function<void(const QString &pathText)> folderChanged;
+};
+
+// A test installs one of these; without it real dialogs are shown.
+class Responder
+{
+public:
+    virtual ~Responder() = default;
+    virtual Button answer(const Shown &shown, const QList<Button> &buttons) = 0;
+    // The chosen file, or nothing for a cancel. May call request.folderChanged.
+    virtual std::optional<QString> openFile(const FileRequest &request) = 0;
+};
+
+void setResponder(Responder *responder);
+
+void information(const QString &text);
+void warning(const QString &text);
+Button confirm(const QString &text, const QList<Button> &buttons = {Button::Yes, Button::No});
+// The exception box: the error text, titled with the application title.
+void exceptionBox(const QString &text);
+std::optional<QString> openFile(const FileRequest &request);
+
+} // namespace Messages
