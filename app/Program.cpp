@@ -1,0 +1,65 @@
+#include "Program.h"
+#include "Application.h"
+#include "Connect_ref.h"
+#include "DataSourceRegistry.h"
+#include "About.h"
+#include "Frm_chkdev.h"
+#include "Frm_comm.h"
+#include "Frm_edtfld.h"
+#include "Frm_import.h"
+#include "Dmodule.h"
+#include "Velmar21.h"
+#include "Vlm_printer.h"
+
+#include <QDir>
+
+Program *TheProgram = nullptr;
+
+namespace {
+
+template <typename Window>
+void destroy(Window *&window)
+{
+    delete window;
+    window = nullptr;
+}
+
+} // namespace
+
+Program::Program(const QString &programFolder, const QString &registryPath)
+    : m_folder(QDir(programFolder).absolutePath()), m_registry(std::make_unique<DataSourceRegistry>(registryPath))
+{
+    TheProgram = this;
+    // The order matters: the main window loads its settings before any database is
+    // open, and the data module draws into the main and report windows.
+    Form1 = new TForm1;
+    reportingErrors([] { Form1->FormCreate(); });
+    form_print = new Tform_print;
+    DataModule1 = new TDataModule1;
+    reportingErrors([] { DataModule1->DataModuleCreate(); });
+    Form2 = new TForm2;
+    frmImport = new TfrmImport;
+    frmComm = new TfrmComm;
+    frmChkDev = new TfrmChkDev;
+    frmEdtFld = new TfrmEdtFld;
+    frmAbout = new TfrmAbout;
+}
+
+Program::~Program()
+{
+    destroy(frmAbout);
+    destroy(frmEdtFld);
+    destroy(frmChkDev);
+    destroy(frmComm);
+    destroy(frmImport);
+    destroy(Form2);
+    destroy(DataModule1);
+    destroy(form_print);
+    destroy(Form1);
+    TheProgram = nullptr;
+}
+
+QString Program::file(const QString &relative) const
+{
+    return QDir(m_folder).filePath(relative);
+}

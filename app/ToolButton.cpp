@@ -1,0 +1,13 @@
+#include "ToolButton.h"
+
+ToolButton::ToolButton(const QString &name, const QString &caption, const QString &hint, QWidget *parent)
+    : QToolButton(parent)
+{
+    setObjectName(name);
+    setText(caption);
+    setToolTip(hint);
+    setStatusTip(hint);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setFocusPolicy(Qt::NoFocus);
+}

@@ -1,0 +1,530 @@
+#include "Velmar21.h"
+#include "About.h"
+#include "Connect_ref.h"
+#include "DataSourceRegistry.h"
+#include "Dmodule.h"
+#include "FamilyTables.h"
+#include "Frm_chkdev.h"
+#include "IniFile.h"
+#include "Messages.h"
+#include "NumberText.h"
+#include "Program.h"
+#include "ToolButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Form1");
+const QString kTraceSource = QStringLiteral("vlm40_data");
+
+QFrame *framePanel(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+QLineEdit *valueBox(const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+void setIconIfPresent(ToolButton *button, const QString &file)
+{
+    const QPixmap picture(TheProgram->file(file));
+    if (!picture.isNull())
+        button->setIcon(picture);
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velmar 4.0"));
+    resize(800, 600);
+    setMinimumSize(800, 600);
+    buildToolBar();
+    buildMenus();
+    buildWorkPanel();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildToolBar()
+{
+    Panel_znachki = new QWidget(this);
+    Panel_znachki->setObjectName(QStringLiteral("Panel_znachki"));
+    Panel_znachki->setFixedHeight(33);
+    btOpen = new ToolButton(QStringLiteral("btOpen"), QStringLiteral("Открыть БД"),
+                            QStringLiteral("Открыть базу данных рефлектограмм"), Panel_znachki);
+    btPrint = new ToolButton(QStringLiteral("btPrint"), QStringLiteral("Печать"), QStringLiteral("Печать отчета"),
+                             Panel_znachki);
+    btImport = new ToolButton(QStringLiteral("btImport"), QStringLiteral("Импорт"),
+                              QStringLiteral("Импорт рефлектограмм из ранних версий Velmar"), Panel_znachki);
+    btConnect = new ToolButton(QStringLiteral("btConnect"), QStringLiteral("Связь"), QStringLiteral("Связь с прибором"),
+                               Panel_znachki);
+    btAproks = new ToolButton(QStringLiteral("btAproks"), QStringLiteral("Аппроксимация"),
+                              QStringLiteral("Вкл./выкл. апроксимации"), Panel_znachki);
+    btScreen = new ToolButton(QStringLiteral("btScreen"), QStringLiteral("Экран"),
+                              QStringLiteral("Вкл./выкл. двухэкранного режима"), Panel_znachki);
+    setIconIfPresent(btOpen, QStringLiteral("open.bmp"));
+    setIconIfPresent(btPrint, QStringLiteral("print.bmp"));
+    setIconIfPresent(btImport, QStringLiteral("import.bmp"));
+    setIconIfPresent(btConnect, QStringLiteral("connect.bmp"));
+    setIconIfPresent(btAproks, QStringLiteral("APROCSIM.BMP"));
+    setIconIfPresent(btScreen, QStringLiteral("down_two.BMP"));
+
+    Label_type = new QLabel(QStringLiteral("Тип"), Panel_znachki);
+    Label_type->setObjectName(QStringLiteral("Label_type"));
+    ComboBox_type = new QComboBox(Panel_znachki);
+    ComboBox_type->setObjectName(QStringLiteral("ComboBox_type"));
+    ComboBox_type->setToolTip(QStringLiteral("Выбор типа прибора"));
+    ComboBox_type->setStatusTip(ComboBox_type->toolTip());
+    ComboBox_type->setEditable(false);
+    for (int type = 0; type < Family::DeviceTypeCount; ++type)
+        ComboBox_type->addItem(Family::TypeName(type));
+    ComboBox_type->setCurrentIndex(-1);
+    ComboBox_type->setMinimumWidth(150);
+
+    auto *layout = new QHBoxLayout(Panel_znachki);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    for (QWidget *w : {static_cast<QWidget *>(btOpen), static_cast<QWidget *>(btPrint),
+                       static_cast<QWidget *>(btImport), static_cast<QWidget *>(btConnect),
+                       static_cast<QWidget *>(btAproks), static_cast<QWidget *>(btScreen)})
+        layout->addWidget(w);
+    layout->addSpacing(12);
+    layout->addWidget(Label_type);
+    layout->addWidget(ComboBox_type);
+    layout->addStretch();
+
+    connect(btOpen, &QToolButton::clicked, this, &TForm1::btOpenClick);
+    connect(btConnect, &QToolButton::clicked, this, &TForm1::bConnectClick);
+    connect(btAproks, &QToolButton::clicked, this, &TForm1::btAproksClick);
+    connect(btScreen, &QToolButton::clicked, this, &TForm1::btScreenClick);
+    // Only the user's choice counts as a change; selecting in code does not.
+    connect(ComboBox_type, qOverload<int>(&QComboBox::activated), this, &TForm1::ComboBox_typeChange);
+}
+
+void TForm1::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, &TForm1::btOpenClick);
+    mnPrint = file->addAction(QStringLiteral("Печать..."));
+    mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnImport = file->addAction(QStringLiteral("Импорт..."));
+    file->addSeparator();
+    mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, &TForm1::btAproksClick);
+    mnAproks->setCheckable(true);
+    mnAproks->setChecked(true);
+    mnScreen = view->addAction(QStringLiteral("Экран"), this, &TForm1::btScreenClick);
+    mnScreen->setCheckable(true);
+    mnScreen->setChecked(true);
+
+    QMenu *device = menuBar()->addMenu(QStringLiteral("Прибор"));
+    mnConnect = device->addAction(QStringLiteral("Связь..."), this, &TForm1::bConnectClick);
+    mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, &TForm1::mnOptionsClick);
+
+    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, &TForm1::mnAboutClick);
+
+    const std::pair<QAction *, const char *> names[] = {
+        {mnOpen, "mnOpen"},       {mnPrint, "mnPrint"},     {mnImport, "mnImport"},   {mnExit, "mnExit"},
+        {mnAproks, "mnAproks"},   {mnScreen, "mnScreen"},   {mnConnect, "mnConnect"}, {mnOptions, "mnOptions"},
+        {mnAbout, "mnAbout"}};
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
+    // A checkable item would flip its own mark on a click; the toggles set it themselves.
+    for (QAction *toggle : {mnAproks, mnScreen})
+        connect(toggle, &QAction::triggered, toggle, [toggle] { toggle->setChecked(!toggle->isChecked()); });
+}
+
+void TForm1::buildWorkPanel()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(Panel_znachki);
+
+    auto *back = new QWidget(central);
+    auto *stack = new QGridLayout(back);
+    stack->setContentsMargins(0, 0, 0, 0);
+    Image1 = new QLabel(back);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(800, 444);
+    Image1->setPixmap(QPixmap(TheProgram->file(QStringLiteral("background.bmp"))));
+    stack->addWidget(Image1, 0, 0, Qt::AlignCenter);
+
+    Panel_main = new QWidget(back);
+    Panel_main->setObjectName(QStringLiteral("Panel_main"));
+    Panel_main->setAutoFillBackground(true);
+    stack->addWidget(Panel_main, 0, 0);
+    outer->addWidget(back, 1);
+    setCentralWidget(central);
+
+    auto *main = new QVBoxLayout(Panel_main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    // Comparison panel: the comparison list above its button bar.
+    Panel_picture = new QWidget(Panel_main);
+    Panel_picture->setObjectName(QStringLiteral("Panel_picture"));
+    Panel_picture->setFixedHeight(105);
+    auto *picture = new QVBoxLayout(Panel_picture);
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->setSpacing(0);
+    DBGridEh2 = framePanel(QStringLiteral("DBGridEh2"), Panel_picture);
+    picture->addWidget(DBGridEh2, 1);
+    auto *pictureBar = framePanel(QStringLiteral("Panel_picture_bar"), Panel_picture);
+    pictureBar->setFixedHeight(25);
+    picture->addWidget(pictureBar);
+    main->addWidget(Panel_picture);
+
+    // Chart area: the left column beside the overview and the main chart.
+    auto *chartArea = new QWidget;
+    auto *charts = new QHBoxLayout(chartArea);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(0);
+    Panel2 = framePanel(QStringLiteral("Panel2"), chartArea);
+    Panel2->setFixedWidth(160);
+    auto *column = new QGridLayout(Panel2);
+    column->setContentsMargins(4, 4, 4, 4);
+    Edit_k1 = valueBox(QStringLiteral("Edit_k1"), Panel2);
+    Edit_k2 = valueBox(QStringLiteral("Edit_k2"), Panel2);
+    Edit_l = valueBox(QStringLiteral("Edit_l"), Panel2);
+    Edit_ku = valueBox(QStringLiteral("Edit_ku"), Panel2);
+    Edit_sdvig = valueBox(QStringLiteral("Edit_sdvig"), Panel2);
+    Button_zoom = new QPushButton(QStringLiteral("1"), Panel2);
+    Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
+    const std::pair<const char *, QWidget *> rows[] = {{" K1 ", Edit_k1}, {" К2 ", Edit_k2}, {" L ", Edit_l},
+                                                       {" КУ ", Edit_ku}, {" Сдвиг ", Edit_sdvig}, {" Zoom ", Button_zoom}};
+    int row = 0;
+    for (const auto &[caption, box] : rows) {
+        column->addWidget(new QLabel(QString::fromUtf8(caption), Panel2), row, 0);
+        column->addWidget(box, row++, 1);
+    }
+    DBGridEh3 = framePanel(QStringLiteral("DBGridEh3"), Panel2);
+    column->addWidget(DBGridEh3, row, 0, 1, 2);
+    column->setRowStretch(row, 1);
+    charts->addWidget(Panel2);
+
+    Splitter_charts = new QSplitter(Qt::Vertical, chartArea);
+    Splitter_charts->setObjectName(QStringLiteral("Splitter_charts"));
+    Splitter_charts->setChildrenCollapsible(false);
+    Panel_up_chart = new QWidget;
+    Panel_up_chart->setObjectName(QStringLiteral("Panel_up_chart"));
+    Panel_up_chart->setMinimumHeight(80);
+    Panel_up_chart->setMaximumHeight(150);
+    auto *up = new QVBoxLayout(Panel_up_chart);
+    up->setContentsMargins(0, 0, 0, 0);
+    DBChart1 = framePanel(QStringLiteral("DBChart1"), Panel_up_chart);
+    up->addWidget(DBChart1);
+    TDBChart1 = framePanel(QStringLiteral("TDBChart1"), nullptr);
+    Splitter_charts->addWidget(Panel_up_chart);
+    Splitter_charts->addWidget(TDBChart1);
+    Splitter_charts->setStretchFactor(1, 1);
+    Splitter_charts->setSizes({100, 10000});
+    charts->addWidget(Splitter_charts, 1);
+
+    // Bottom panel: the database list above its button bar.
+    Panel_master_table = new QWidget;
+    Panel_master_table->setObjectName(QStringLiteral("Panel_master_table"));
+    Panel_master_table->setMinimumSize(790, 85);
+    auto *table = new QVBoxLayout(Panel_master_table);
+    table->setContentsMargins(0, 0, 0, 0);
+    table->setSpacing(0);
+    DBGridEh1 = framePanel(QStringLiteral("DBGridEh1"), Panel_master_table);
+    table->addWidget(DBGridEh1, 1);
+    auto *tableBar = framePanel(QStringLiteral("Panel_master_bar"), Panel_master_table);
+    tableBar->setFixedHeight(25);
+    table->addWidget(tableBar);
+    Panel_master_table->installEventFilter(this);
+
+    Splitter_table = new QSplitter(Qt::Vertical, Panel_main);
+    Splitter_table->setObjectName(QStringLiteral("Splitter_table"));
+    Splitter_table->setChildrenCollapsible(false);
+    Splitter_table->addWidget(chartArea);
+    Splitter_table->addWidget(Panel_master_table);
+    Splitter_table->setStretchFactor(0, 1);
+    Splitter_table->setStretchFactor(1, 0);
+    Splitter_table->installEventFilter(this);
+    main->addWidget(Splitter_table, 1);
+
+    StatusPanel0 = new QLabel;
+    StatusPanel0->setFixedWidth(300);
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setFixedWidth(250);
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->addWidget(StatusPanel0);
+    status->addWidget(StatusPanel1);
+    setStatusBar(status);
+}
+
+int TForm1::deviceType() const
+{
+    return ComboBox_type->currentIndex();
+}
+
+void TForm1::FormCreate()
+{
+    LoadSettings();
+    btScreenClick();
+    currentList = 1;
+    DBGridEh1->setFocus();
+    zoomMin = 1;
+    zoomMax = 1;
+}
+
+void TForm1::LoadSettings()
+{
+    const IniFile ini(TheProgram->settingsFile());
+    const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), QStringLiteral("Kostra-2 ver.2")),
+                                             Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (type >= 0)
+        ComboBox_type->setCurrentIndex(type);
+    Edit_k1->setText(ini.readString(kSection, QStringLiteral("K1"), QStringLiteral("0")));
+    posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
+    Edit_k2->setText(ini.readString(kSection, QStringLiteral("K2"), QStringLiteral("0")));
+    posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
+    Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
+    Button_zoom->setText(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
+    m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
+    m_storedAproks = ini.readString(kSection, QStringLiteral("Сглаживание"), QStringLiteral("False")) != QLatin1String("False");
+    // The flag is loaded inverted: the screen toggle at start-up turns it into the stored mode.
+    btScreen->Tag = ini.readString(kSection, QStringLiteral("Screen"), QStringLiteral("False")) == QLatin1String("False") ? 1 : 0;
+    setTableHeight(NumberText::strToInt(ini.readString(kSection, QStringLiteral("Table_Height"), QStringLiteral("110"))));
+}
+
+void TForm1::SaveSettings()
+{
+    IniFile ini(TheProgram->settingsFile());
+    ini.writeString(kSection, QStringLiteral("Type"), ComboBox_type->currentText());
+    ini.writeString(kSection, QStringLiteral("K1"), Edit_k1->text());
+    ini.writeString(kSection, QStringLiteral("POS_K1"), NumberText::intToStr(posK1));
+    ini.writeString(kSection, QStringLiteral("K2"), Edit_k2->text());
+    ini.writeString(kSection, QStringLiteral("POS_K2"), NumberText::intToStr(posK2));
+    ini.writeString(kSection, QStringLiteral("KU"), Edit_ku->text());
+    ini.writeString(kSection, QStringLiteral("Zoom"), Button_zoom->text());
+    ini.writeString(kSection, QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False"));
+    ini.writeString(kSection, QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False"));
+    ini.writeString(kSection, QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight()));
+}
+
+void TForm1::restoreApproximation()
+{
+    // The window starts with approximation on; a stored "False" turns it off once
+    // the report window exists, since the toggle switches its charts too.
+    if (m_hasStoredAproks && !m_storedAproks && btAproks->Tag == 0)
+        btAproksClick();
+}
+
+void TForm1::EnableWorkArea(bool flag)
+{
+    Panel_main->setVisible(flag);
+    Panel_main->setEnabled(flag);
+    for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btAproks), static_cast<QWidget *>(btScreen)})
+        w->setEnabled(flag);
+    for (QAction *a : {mnPrint, mnAproks, mnScreen})
+        a->setEnabled(flag);
+}
+
+void TForm1::setDatabaseCaption(const QString &folder)
+{
+    setWindowTitle(QStringLiteral("Velmar 4.0   [") + folder + QStringLiteral(" ]"));
+}
+
+void TForm1::btOpenClick()
+{
+    Messages::FileRequest request;
+    request.fileName = QStringLiteral("*.mdb");
+    request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };
+    const std::optional<QString> chosen = Messages::openFile(request);
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    DataSourceRegistry &registry = TheProgram->registry();
+    DataModule1->Database1.disconnect();
+    registry.setDbq(kTraceSource, path);
+    setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));
+    DataModule1->Database1.connect();
+    DataModule1->t_master.open();
+    DataModule1->t_picture.open();
+    DataModule1->t_master2.open();
+    RedrawTraces(3);
+}
+
+void TForm1::OpenDialogForm1FolderChange(const QString &pathText)
+{
+    // Each folder the user makes below the program's DATA folder gets an empty trace
+    // database of its own; an existing file is never overwritten.
+    const QString dataFolder = QDir(TheProgram->folder()).filePath(QStringLiteral("DATA"));
+    if (!pathText.contains(dataFolder, Qt::CaseInsensitive))
+        return;
+    const QString target = QDir(QFileInfo(pathText).path()).filePath(QStringLiteral("vlm40_data.mdb"));
+    if (QFile::copy(TheProgram->file(QStringLiteral("Save/vlm40_data.mdb")), target))
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+}
+
+void TForm1::bConnectClick()
+{
+    const int type = deviceType();
+    if (type == 5) {
+        Messages::FileRequest request;
+        request.fileName = QStringLiteral("*.tdr");
+        request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };
+        if (!Messages::openFile(request))
+            return;
+        Dataset &traces = DataModule1->t_master;
+        traces.disableControls();
+        struct Resume {
+            Dataset &d;
+            ~Resume() { d.enableControls(); }
+        } resume{traces};
+        SetupDeviceType();
+        return;
+    }
+    frmChkDev->btOK->setVisible(false);
+    frmChkDev->btConnect->setVisible(true);
+    if (frmChkDev->chbShow->isChecked() && frmChkDev->exec() != QDialog::Accepted)
+        return;
+    Form2->exec();
+}
+
+void TForm1::mnOptionsClick()
+{
+    frmChkDev->btOK->setVisible(true);
+    frmChkDev->btConnect->setVisible(false);
+    frmChkDev->exec();
+}
+
+void TForm1::mnAboutClick()
+{
+    frmAbout->exec();
+}
+
+void TForm1::ComboBox_typeChange()
+{
+    SetupDeviceType();
+}
+
+void TForm1::loadPicture(ToolButton *button, const QString &file)
+{
+    const QString path = TheProgram->file(file);
+    const QPixmap picture(path);
+    if (picture.isNull())
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    button->setIcon(picture);
+}
+
+void TForm1::btScreenClick()
+{
+    if (btScreen->Tag != 0) {
+        mnScreen->setChecked(true);
+        btScreen->Tag = 0;
+        loadPicture(btScreen, QStringLiteral("down_two.BMP"));
+        Panel_up_chart->show();
+    } else {
+        mnScreen->setChecked(false);
+        btScreen->Tag = 1;
+        loadPicture(btScreen, QStringLiteral("down_one.BMP"));
+        Panel_up_chart->hide();
+    }
+}
+
+void TForm1::btAproksClick()
+{
+    if (btAproks->Tag != 0) {
+        mnAproks->setChecked(true);
+        btAproks->Tag = 0;
+        loadPicture(btAproks, QStringLiteral("APROCSIM.BMP"));
+    } else {
+        mnAproks->setChecked(false);
+        btAproks->Tag = 1;
+        loadPicture(btAproks, QStringLiteral("NOT_APROCSIM.BMP"));
+    }
+}
+
+int TForm1::tableHeight() const
+{
+    return m_tableHeightApplied ? Panel_master_table->height() : m_pendingTableHeight;
+}
+
+void TForm1::setTableHeight(int height)
+{
+    m_pendingTableHeight = height;
+    m_tableHeightApplied = false;
+    if (Splitter_table->height() > 0 && isVisible()) {
+        const int total = Splitter_table->height() - Splitter_table->handleWidth();
+        Splitter_table->setSizes({total - height, height});
+        m_tableHeightApplied = true;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (Messages::confirm(QStringLiteral("Вы хотите завершить работу?")) != Messages::Button::Yes)
+        return;
+    SaveSettings();
+    event->accept();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // The first status panel shows the hint of the control under the mouse.
+    if (event->type() == QEvent::StatusTip) {
+        StatusPanel0->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == Panel_master_table)
+            Panel_master_table->setMaximumHeight(height() - 450);
+        else if (watched == Splitter_table && !m_tableHeightApplied && isVisible())
+            setTableHeight(m_pendingTableHeight);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_tableHeightApplied)
+        setTableHeight(m_pendingTableHeight);
+}

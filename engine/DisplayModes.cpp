@@ -1,0 +1,79 @@
+// The device-type set-up of the main window.
+
+#include "Dmodule.h"
+#include "FamilyTables.h"
+#include "ToolButton.h"
+#include "Velmar21.h"
+
+#include <QAction>
+#include <QPushButton>
+
+void TForm1::SetupDeviceType()
+{
+    TDataModule1 &dm = *DataModule1;
+    const int n = dm.t_picture.recordCount();
+    btConnect->setText(QStringLiteral("Связь"));
+    btImport->setEnabled(true);
+    mnImport->setEnabled(true);
+    mnOptions->setEnabled(true);
+    mnConnect->setText(QStringLiteral("Связь..."));
+
+    const int type = deviceType();
+    const std::optional<Family::Kind> family = Family::FamilyOf(type);
+    if (family) {
+        const bool zoomOnScreen = *family != Family::Kind::Varnel;
+        Button_zoom->setEnabled(zoomOnScreen);
+        if (zoomOnScreen)
+            Button_zoom->setText(QStringLiteral("1"));
+        scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
+        if (*family == Family::Kind::Pelion) {
+            btConnect->setText(QStringLiteral("Открыть РФГ"));
+            mnConnect->setText(QStringLiteral("Открыть РФГ..."));
+            btImport->setEnabled(false);
+            mnImport->setEnabled(false);
+            mnOptions->setEnabled(false);
+        }
+    }
+    const QString typeName = Family::TypeName(type);
+
+    // Errors here (a database that does not open, a query without a type) are
+    // ignored: the redraw below runs in every case.
+    try {
+        {
+            Dataset &picture = dm.t_picture;
+            picture.disableControls();
+            // The display updates resume even when a deletion fails.
+            struct Resume {
+                Dataset &d;
+                ~Resume() { d.enableControls(); }
+            } resume{picture};
+            // Rows of other types at the head of the comparison set go, up to the
+            // first row of the selected type.
+            picture.tag = 2;
+            picture.first();
+            for (int i = 0; i < n && !picture.isEmpty(); ++i) {
+                if (picture.asString(QStringLiteral("DEVICE_TYPE")) == typeName)
+                    break;
+                picture.tag = 2;
+                picture.remove();
+            }
+        }
+        dm.Database1.disconnect();
+        dm.setTraceQueryType(typeName);
+        dm.Database1.connect();
+        dm.t_picture.open();
+        dm.t_master.open();
+        dm.t_master2.open();
+        scaleMax = 60;
+    } catch (const std::exception &) {
+    }
+    RedrawTraces(1);
+}
+
+void TForm1::RedrawTraces(int)
+{
+}
+
+void TForm1::UpdateScaleLimits()
+{
+}

@@ -1,0 +1,8 @@
+#include "Frm_comm.h"
+
+TfrmComm *frmComm = nullptr;
+
+TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmComm"));
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <QDialog>
+
+// The about box.
+class TfrmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmAbout(QWidget *parent = nullptr);
+};
+
+extern TfrmAbout *frmAbout;

@@ -1,0 +1,8 @@
+#include "Frm_edtfld.h"
+
+TfrmEdtFld *frmEdtFld = nullptr;
+
+TfrmEdtFld::TfrmEdtFld(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEdtFld"));
+}

@@ -1,0 +1,144 @@
+#include "Dmodule.h"
+#include "DataSourceRegistry.h"
+#include "DatabaseError.h"
+#include "Program.h"
+#include "Velmar21.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+TDataModule1 *DataModule1 = nullptr;
+
+namespace {
+
+const QString kTraceSource = QStringLiteral("vlm40_data");
+const QString kDefaultTraceDb = QStringLiteral("Data/vlm40_data.mdb");
+const QString kTemplateTraceDb = QStringLiteral("Save/vlm40_data.mdb");
+
+void useTable(Dataset &dataset, const QString &table)
+{
+    dataset.setTableName(table);
+    dataset.setFieldDecimals(QStringLiteral("SPEED"), 3);
+}
+
+} // namespace
+
+QString folderOf(const QString &path)
+{
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+TDataModule1::TDataModule1()
+    : Database1(kTraceSource, TheProgram->registry(), TheProgram->file(kDefaultTraceDb), {QStringLiteral("master")}),
+      Database2(QStringLiteral("vlm40_pic"), TheProgram->registry(), TheProgram->file(QStringLiteral("Data/vlm40_pic.mdb")),
+                {QStringLiteral("master")}),
+      Database3(QStringLiteral("vlm40_list"), TheProgram->registry(), TheProgram->file(QStringLiteral("Data/vlm40_list.mdb")),
+                {QStringLiteral("list_ku"), QStringLiteral("list_ku_dev"), QStringLiteral("list_ref_dev")}),
+      t_master(Database1, QStringLiteral("t_master")), t_master2(Database1, QStringLiteral("t_master2")),
+      t_picture(Database2, QStringLiteral("t_picture")), t_ku_list(Database3, QStringLiteral("t_ku_list")),
+      t_ku_list_temp(Database3, QStringLiteral("t_ku_list_temp")), t_refl_list(Database3, QStringLiteral("t_refl_list")),
+      ds_master(QStringLiteral("ds_master"), &t_master), ds_master2(QStringLiteral("ds_master2"), &t_master2),
+      ds_picture(QStringLiteral("ds_picture"), &t_picture), ds_ku_list(QStringLiteral("ds_ku_list"), &t_ku_list),
+      ds_ku_list_temp(QStringLiteral("ds_ku_list_temp"), &t_ku_list_temp),
+      ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+    useTable(t_master, QStringLiteral("master"));
+    useTable(t_master2, QStringLiteral("master"));
+    useTable(t_picture, QStringLiteral("master"));
+    t_ku_list.setTableName(QStringLiteral("list_ku"));
+    t_ku_list.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_ku_list_temp.setTableName(QStringLiteral("list_ku_dev"));
+    t_ku_list_temp.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_refl_list.setTableName(QStringLiteral("list_ref_dev"));
+    setTraceQueryType(QStringLiteral("Kostra ver.1"));
+
+    t_master.afterOpen = [this](Dataset &d) { t_masterAfterOpen(d); };
+}
+
+TDataModule1::~TDataModule1() = default;
+
+void TDataModule1::setTraceQueryType(const QString &typeName)
+{
+    if (typeName.isEmpty())
+        t_master.setFilter(QStringLiteral("DEVICE_TYPE = "));
+    else
+        t_master.setFilter(QStringLiteral("DEVICE_TYPE = ?"), {typeName});
+}
+
+void TDataModule1::openDatabases()
+{
+    Database1.connect();
+    Database2.connect();
+    Database3.connect();
+    t_ku_list.open();
+    t_picture.tag = 1; // the first scroll only probes the largest range
+    t_picture.open();
+    t_ku_list_temp.open();
+    t_refl_list.open();
+    t_master.open();
+    t_master2.open();
+}
+
+void TDataModule1::DataModuleCreate()
+{
+    DataSourceRegistry &registry = TheProgram->registry();
+    const QString defaultDb = TheProgram->file(kDefaultTraceDb);
+    try {
+        openDatabases();
+    } catch (const DatabaseError &) {
+        // Only the trace database is repaired: restore the default one from the
+        // template when it is missing (never over an existing file) and point the
+        // data source back at it. A second failure is reported by the caller.
+        Database1.disconnect();
+        if (!QFileInfo::exists(defaultDb) && QFile::copy(TheProgram->file(kTemplateTraceDb), defaultDb))
+            QFile::setPermissions(defaultDb, QFile::permissions(defaultDb) | QFile::WriteOwner);
+        registry.setDbq(kTraceSource, defaultDb);
+        openDatabases();
+    }
+
+    Form1->setDatabaseCaption(folderOf(registry.dbq(kTraceSource, defaultDb)));
+    Form1->SetupDeviceType();
+    if (MasterCount < 1) {
+        Form1->Edit_ku->setText(QStringLiteral("1,5"));
+        Form1->Edit_sdvig->setText(QStringLiteral("0"));
+        Form1->Button_zoom->setText(QStringLiteral("1"));
+    } else {
+        Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+        Form1->currentList = 1;
+        Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
+        if (Form1->deviceType() >= 0 && Form1->deviceType() <= 2)
+            Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
+    }
+    Form1->UpdateScaleLimits();
+    Form1->RedrawTraces(3);
+    t_master.tag = 0;
+}
+
+void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
+{
+    Dataset &t = t_master2;
+    const Dataset::Bookmark position = t.bookmark();
+    qint64 recId = 1;
+    if (!t.isEmpty()) {
+        t.last();
+        recId = t.asInteger(QStringLiteral("REC_ID")) + 1;
+    }
+    t.append();
+    t.setValue(QStringLiteral("REC_ID"), recId);
+    t.setValue(QStringLiteral("PICTURE"), false);
+    t.setValue(QStringLiteral("SDVIG"), 0);
+    fill(t);
+    t.post();
+    if (t.bookmarkValid(position))
+        t.gotoBookmark(position);
+}
+
+void TDataModule1::t_masterAfterOpen(Dataset &dataset)
+{
+    MasterCount = dataset.recordCount();
+    Form1->EnableWorkArea(MasterCount != 0);
+}
