@@ -37,6 +37,7 @@ Program::Program(const QString &programFolder, const QString &registryPath)
     form_print = new Tform_print;
     DataModule1 = new TDataModule1;
     reportingErrors([] { DataModule1->DataModuleCreate(); });
+    reportingErrors([] { Form1->restoreApproximation(); });
     Form2 = new TForm2;
     frmImport = new TfrmImport;
     frmComm = new TfrmComm;

@@ -221,6 +221,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     notifyState();
     notifyDataChange();
+    fire(afterClose);
 }
 
 void Dataset::postPending()

@@ -21,6 +21,7 @@ class DataSource;
 //   post:   beforePost (false refuses: the change is cancelled); write; browse; told; afterPost
 //   cancel: change dropped; browse; told
 //   remove: beforeScroll; delete; told; afterDelete; afterScroll
+//   close:  rows dropped; told; afterClose
 // While display updates are suspended the data sources are told nothing; resuming
 // the last suspension tells them of one data change.
 class Dataset
@@ -114,6 +115,7 @@ public:
     PostCheck beforePost;
     Event afterPost;
     Event afterDelete;
+    Event afterClose;
 
 private:
     friend class Connection;

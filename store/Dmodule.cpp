@@ -57,6 +57,7 @@ TDataModule1::TDataModule1()
     setTraceQueryType(QStringLiteral("Kostra ver.1"));
 
     t_master.afterOpen = [this](Dataset &d) { t_masterAfterOpen(d); };
+    t_master.afterClose = [this](Dataset &d) { t_masterAfterClose(d); };
 }
 
 TDataModule1::~TDataModule1() = default;
@@ -141,4 +142,13 @@ void TDataModule1::t_masterAfterOpen(Dataset &dataset)
 {
     MasterCount = dataset.recordCount();
     Form1->EnableWorkArea(MasterCount != 0);
+}
+
+// A closed trace query lists no traces: the count must not outlive it, or a query
+// that fails to open again (no device type selected) leaves a count of rows that
+// are gone.
+void TDataModule1::t_masterAfterClose(Dataset &)
+{
+    MasterCount = 0;
+    Form1->EnableWorkArea(false);
 }

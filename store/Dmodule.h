@@ -49,6 +49,7 @@ public:
     int MasterCount = 0;
 
     void t_masterAfterOpen(Dataset &dataset);
+    void t_masterAfterClose(Dataset &dataset);
 
 private:
     void openDatabases();

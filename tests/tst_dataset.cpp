@@ -71,6 +71,7 @@ void TestDataset::init()
     };
     t.afterPost = [this](Dataset &) { m_log << QStringLiteral("AfterPost"); };
     t.afterDelete = [this](Dataset &) { m_log << QStringLiteral("AfterDelete"); };
+    t.afterClose = [this](Dataset &) { m_log << QStringLiteral("AfterClose"); };
     m_source->onDataChange = [this](DataSource &, int field) {
         m_log << (field < 0 ? QStringLiteral("Change") : QStringLiteral("Change:") + m_table->fieldName(field));
     };
@@ -115,6 +116,7 @@ QString TestDataset::run(const QString &script)
         else if (op == QLatin1String("post")) t.post();
         else if (op == QLatin1String("cancel")) t.cancel();
         else if (op == QLatin1String("delete")) t.remove();
+        else if (op == QLatin1String("close")) t.close();
         else if (op == QLatin1String("disable")) t.disableControls();
         else if (op == QLatin1String("enable")) t.enableControls();
         else if (op == QLatin1String("|")) m_log.clear(); // only what follows counts
@@ -159,6 +161,7 @@ void TestDataset::eventOrder_data()
                                     << "BeforeEdit,BeforePost,AfterPost,State,Change" << 0 << "B";
     QTest::newRow("nested suspension") << 3 << "open,|,disable,disable,next,enable,next,enable"
                                        << "BeforeScroll,AfterScroll,BeforeScroll,AfterScroll,State,Change" << 2 << "";
+    QTest::newRow("close drops pending insert") << 1 << "open,append,|,close" << "State,Change,AfterClose" << -1 << "BE";
     QTest::newRow("suspended delete") << 2 << "open,|,disable,delete,enable"
                                       << "BeforeScroll,AfterDelete,AfterScroll,State,Change" << 0 << "";
 }

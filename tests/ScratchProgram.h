@@ -1,0 +1,59 @@
+#pragma once
+#include "Messages.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <deque>
+#include <memory>
+
+class Program;
+
+// Records every message the program shows and answers questions and file dialogs
+// from queues; an unexpected question is answered No, an unexpected dialog cancelled.
+class RecordingResponder : public Messages::Responder
+{
+public:
+    struct FileAnswer {
+        QStringList foldersEntered; // the user walks through these first
+        QString chosen;             // empty: cancel
+    };
+
+    Messages::Button answer(const Messages::Shown &shown, const QList<Messages::Button> &buttons) override;
+    std::optional<QString> openFile(const Messages::FileRequest &request) override;
+
+    QList<Messages::Shown> shown;
+    QList<Messages::FileRequest> fileRequests;
+    std::deque<Messages::Button> answers;
+    std::deque<FileAnswer> files;
+};
+
+// A program folder laid out as the build lays it out, in a temporary folder, with
+// its own settings file and data-source registry; the program runs on it.
+class ScratchProgram
+{
+public:
+    ScratchProgram();
+    ~ScratchProgram();
+
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString &relative) const;
+    QString registryPath() const { return path(QStringLiteral("user/odbc.ini")); }
+    QString defaultDb() const { return path(QStringLiteral("Data/vlm40_data.mdb")); }
+
+    void writeSettings(const QString &text);
+    QString readSettings() const;
+    // A trace row written straight into a database file before the program opens it.
+    static void addTrace(const QString &dbFile, int recId, const QString &type, const QVariantMap &columns = {});
+    static int traceCount(const QString &dbFile);
+
+    void start();
+    void stop(); // tears the program down without the exit question
+    bool running() const { return bool(m_program); }
+
+    RecordingResponder responder;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Program> m_program;
+};
