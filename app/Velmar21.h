@@ -105,6 +105,11 @@ public:
     int tableHeight() const;
     void setTableHeight(int height);
 
+signals:
+    // Every redraw and every recomputation of the scale limits, for what follows them.
+    void tracesRedrawn(int mode);
+    void scaleLimitsUpdated();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

@@ -70,10 +70,12 @@ void TForm1::SetupDeviceType()
     RedrawTraces(1);
 }
 
-void TForm1::RedrawTraces(int)
+void TForm1::RedrawTraces(int mode)
 {
+    emit tracesRedrawn(mode);
 }
 
 void TForm1::UpdateScaleLimits()
 {
+    emit scaleLimitsUpdated();
 }

@@ -2,6 +2,7 @@
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "Program.h"
+#include "NumberText.h"
 #include "Velmar21.h"
 
 #include <QFile>
@@ -12,6 +13,24 @@
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
+
+// Resumes a dataset's display updates however the walk that suspended them ends.
+class SuspendedDisplay
+{
+public:
+    explicit SuspendedDisplay(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~SuspendedDisplay() { m_dataset.enableControls(); }
+    SuspendedDisplay(const SuspendedDisplay &) = delete;
+    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
+
+private:
+    Dataset &m_dataset;
+};
+
+bool isVarnel(int deviceType)
+{
+    return deviceType >= 0 && deviceType <= 2;
+}
 
 const QString kTraceSource = QStringLiteral("vlm40_data");
 const QString kDefaultTraceDb = QStringLiteral("Data/vlm40_data.mdb");
@@ -58,6 +77,14 @@ TDataModule1::TDataModule1()
 
     t_master.afterOpen = [this](Dataset &d) { t_masterAfterOpen(d); };
     t_master.afterClose = [this](Dataset &d) { t_masterAfterClose(d); };
+    t_master.afterInsert = [this](Dataset &d) { t_masterAfterInsert(d); };
+    t_master.afterDelete = [this](Dataset &d) { t_masterAfterDelete(d); };
+    t_master.beforeScroll = [this](Dataset &d) { t_masterBeforeScroll(d); };
+    ds_master.onDataChange = [this](DataSource &s, int field) { ds_masterDataChange(s, field); };
+    t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
+    t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
+    t_ku_list.afterInsert = [this](Dataset &d) { t_ku_listAfterInsert(d); };
+    t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
 }
 
 TDataModule1::~TDataModule1() = default;
@@ -111,7 +138,7 @@ void TDataModule1::DataModuleCreate()
         Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
         Form1->currentList = 1;
         Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
-        if (Form1->deviceType() >= 0 && Form1->deviceType() <= 2)
+        if (isVarnel(Form1->deviceType()))
             Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
     }
     Form1->UpdateScaleLimits();
@@ -151,4 +178,184 @@ void TDataModule1::t_masterAfterClose(Dataset &)
 {
     MasterCount = 0;
     Form1->EnableWorkArea(false);
+}
+
+ComparisonFull::ComparisonFull()
+    : std::runtime_error(QStringLiteral("Можно сравнивать не более 4-х рефлектограмм. Удалите ненужные "
+                                        "рефлектограммы из таблицы сравнения")
+                             .toStdString())
+{
+}
+
+void TDataModule1::t_masterAfterInsert(Dataset &)
+{
+    ++MasterCount;
+    Form1->EnableWorkArea(MasterCount != 0);
+}
+
+void TDataModule1::t_masterAfterDelete(Dataset &)
+{
+    --MasterCount;
+    Form1->EnableWorkArea(MasterCount != 0);
+}
+
+void TDataModule1::t_masterBeforeScroll(Dataset &)
+{
+    Form1->Button_zoom->setText(QStringLiteral("1"));
+}
+
+void TDataModule1::ds_masterDataChange(DataSource &source, int)
+{
+    if (MasterCount <= 0)
+        return;
+    if (t_master.tag == 2) { // the program's own move: skip this one reaction
+        t_master.tag = 0;
+        return;
+    }
+    if (source.state() == Dataset::State::Browse) {
+        if (t_master.isEmpty()) {
+            Form1->Edit_ku->setText(QStringLiteral("1,5"));
+            Form1->Edit_sdvig->setText(QStringLiteral("0"));
+            Form1->Button_zoom->setText(QStringLiteral("1"));
+        } else {
+            Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+            Form1->currentList = 1;
+            Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
+            if (isVarnel(Form1->deviceType()))
+                Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
+        }
+        Form1->UpdateScaleLimits();
+        Form1->RedrawTraces(1);
+    }
+    t_master.tag = 0;
+}
+
+void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
+{
+    if (dataset.isEmpty())
+        return;
+    if (dataset.tag == 1) { // probing: only the largest range counts
+        const qint64 scale = dataset.asInteger(QStringLiteral("SCALE"));
+        if (scale > Form1->scaleMax)
+            Form1->scaleMax = float(scale);
+        return;
+    }
+    if (dataset.tag != 2) {
+        Form1->currentList = 2;
+        Form1->Edit_sdvig->setText(dataset.asString(QStringLiteral("SDVIG")));
+        if (isVarnel(Form1->deviceType())) {
+            Form1->Button_zoom->setText(dataset.asString(QStringLiteral("ZOOM_L")));
+            Form1->RedrawTraces(1);
+        }
+    }
+    dataset.tag = 0;
+}
+
+void TDataModule1::t_pictureAfterPost(Dataset &dataset)
+{
+    Form1->DBGridEh2->setEnabled(dataset.recordCount() >= 1);
+}
+
+void TDataModule1::t_ku_listAfterInsert(Dataset &dataset)
+{
+    dataset.setValue(QStringLiteral("picture"), false);
+}
+
+bool TDataModule1::t_ku_listBeforePost(Dataset &dataset)
+{
+    // An invalid row is silently not stored.
+    const QVariant value = dataset.value(QStringLiteral("value_ku"));
+    const double ku = value.toDouble();
+    return !dataset.asString(QStringLiteral("name_ku")).isEmpty() && !value.isNull() && ku >= 1 && ku <= 3;
+}
+
+void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
+{
+    Dataset &t = comparison;
+    if (t.recordCount() >= 3)
+        throw ComparisonFull();
+    {
+        SuspendedDisplay suspended(t);
+        const Dataset::Bookmark position = t.bookmark();
+        t.tag = 2;
+        const int n = t.recordCount();
+        t.append();
+        t.setValue(0, n + 1);
+        // Copied by position, through the text form; the samples byte for byte.
+        for (int i = 1; i < t.fieldCount(); ++i) {
+            if (t.fieldType(i) == Dataset::FieldType::Blob)
+                t.setValue(i, source.asBytes(i));
+            else
+                t.setAsString(i, source.asString(i));
+        }
+        t.setValue(QStringLiteral("PICTURE"), false);
+        t.setValue(QStringLiteral("SDVIG"), n * 5);
+        // The folder of the trace database from its DATA folder on, with its
+        // separator: traces of different databases stay apart.
+        const QString caption = Form1->windowTitle();
+        const int at = caption.indexOf(QStringLiteral("/DATA"));
+        const QString label = at < 0 ? QString() : caption.mid(at, caption.size() - 2 - at);
+        t.setValue(QStringLiteral("MEMO"), label + t.asString(QStringLiteral("MEMO")));
+        t.post();
+        source.edit();
+        source.setValue(QStringLiteral("PICTURE"), false);
+        source.post();
+        t.tag = 2;
+        if (t.bookmarkValid(position))
+            t.gotoBookmark(position);
+    }
+    Form1->RedrawTraces(0);
+}
+
+void TDataModule1::RenumberComparison(Dataset &comparison)
+{
+    Dataset &t = comparison;
+    if (t.isEmpty())
+        return;
+    SuspendedDisplay suspended(t);
+    t.tag = 2;
+    t.first();
+    for (int i = 0; i < t.recordCount(); ++i) {
+        t.edit();
+        t.setValue(0, i + 1);
+        t.setValue(QStringLiteral("SDVIG"), i * 5);
+        t.post();
+        t.tag = 2;
+        t.next();
+    }
+    t.tag = 2;
+    t.first();
+}
+
+void TDataModule1::DeleteMarked(Dataset &dataset)
+{
+    Dataset &d = dataset;
+    const int n = d.recordCount();
+    SuspendedDisplay suspended(d);
+    d.tag = 2;
+    d.first();
+    for (int i = 0; i < n && !d.isEmpty(); ++i) {
+        d.tag = 2;
+        if (d.asBoolean(QStringLiteral("PICTURE")))
+            d.remove();
+        else
+            d.next();
+    }
+    d.tag = 2;
+    d.first();
+}
+
+void TDataModule1::SetTraceShift(int value, int upper, int lower)
+{
+    if (value < lower || value > upper)
+        return;
+    Dataset &d = Form1->currentList == 2 ? t_picture : t_master;
+    // An empty list has no row to shift; editing it would insert a blank trace.
+    if (d.isEmpty())
+        return;
+    d.edit();
+    d.setValue(QStringLiteral("SDVIG"), value);
+    d.post();
+    Form1->Edit_sdvig->setText(NumberText::intToStr(value));
+    Form1->RedrawTraces(1);
 }

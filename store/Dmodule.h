@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <stdexcept>
 
 // The data module: owns the three connections and every dataset on them, and
 // reacts to changes of the datasets.
@@ -48,14 +49,39 @@ public:
 
     int MasterCount = 0;
 
+    // The comparison set: copies `source`'s current row into `comparison` (at most
+    // three rows; a full set throws ComparisonFull and changes nothing).
+    void AddToComparison(Dataset &source, Dataset &comparison);
+    // Numbers the rows 1, 2, 3 in row order and resets their shifts to 0, 5, 10.
+    void RenumberComparison(Dataset &comparison);
+    // Deletes every row whose PICTURE is ticked.
+    void DeleteMarked(Dataset &dataset);
+    // Stores the shift of the current row of the active list, within [lower, upper].
+    void SetTraceShift(int value, int upper, int lower);
+
     void t_masterAfterOpen(Dataset &dataset);
     void t_masterAfterClose(Dataset &dataset);
+    void t_masterAfterInsert(Dataset &dataset);
+    void t_masterAfterDelete(Dataset &dataset);
+    void t_masterBeforeScroll(Dataset &dataset);
+    void ds_masterDataChange(DataSource &source, int field);
+    void t_pictureAfterScroll(Dataset &dataset);
+    void t_pictureAfterPost(Dataset &dataset);
+    void t_ku_listAfterInsert(Dataset &dataset);
+    bool t_ku_listBeforePost(Dataset &dataset);
 
 private:
     void openDatabases();
 };
 
 extern TDataModule1 *DataModule1;
+
+// A comparison set that already holds three rows.
+class ComparisonFull : public std::runtime_error
+{
+public:
+    ComparisonFull();
+};
 
 // The folder part of a path, with its trailing separator.
 QString folderOf(const QString &path);

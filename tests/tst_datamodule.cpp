@@ -1,0 +1,357 @@
+#include "Dmodule.h"
+#include "NumberText.h"
+#include "Program.h"
+#include "ScratchProgram.h"
+#include "Velmar21.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The data module's rules: the suppression tags, the comparison set, deleting ticked
+// rows, the velocity-factor list and the trace shift, on the whole program.
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void tagProtocol_data();
+    void tagProtocol();
+    void addToComparison_data();
+    void addToComparison();
+    void addAfterHeadRowsWereDeleted();
+    void renumberAndDeleteMarked_data();
+    void renumberAndDeleteMarked();
+    void deletingLastTraceHidesWorkArea();
+    void velocityFactorRows_data();
+    void velocityFactorRows();
+    void traceShift_data();
+    void traceShift();
+
+private:
+    // Starts with `traces` traces of `type` (shifts 1, 2, ...; SPEED 1,1 1,2 ...) and
+    // comparison rows of the same type with the given shifts.
+    void startWith(const QString &type, int traces, const QList<int> &comparisonShifts);
+    QString column(Dataset &d, const char *field);
+    QString redraws() const;
+
+    std::unique_ptr<ScratchProgram> p;
+    std::unique_ptr<QSignalSpy> redrawSpy;
+    std::unique_ptr<QSignalSpy> scaleSpy;
+};
+
+void TestDataModule::init()
+{
+    p = std::make_unique<ScratchProgram>();
+}
+
+void TestDataModule::cleanup()
+{
+    redrawSpy.reset();
+    scaleSpy.reset();
+    p.reset();
+}
+
+void TestDataModule::startWith(const QString &type, int traces, const QList<int> &comparisonShifts)
+{
+    for (int i = 1; i <= traces; ++i)
+        ScratchProgram::addTrace(p->defaultDb(), i, type,
+                                 {{QStringLiteral("SDVIG"), i}, {QStringLiteral("SPEED"), 1.0 + i / 10.0},
+                                  {QStringLiteral("ZOOM_L"), 10}, {QStringLiteral("POINTS"), QByteArray(20, char(i))}});
+    for (int i = 0; i < comparisonShifts.size(); ++i)
+        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i + 1, type,
+                                 {{QStringLiteral("SDVIG"), comparisonShifts[i]}, {QStringLiteral("ZOOM_L"), 4},
+                                  {QStringLiteral("SCALE"), 480 * (i + 1)}});
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+    redrawSpy = std::make_unique<QSignalSpy>(Form1, &TForm1::tracesRedrawn);
+    scaleSpy = std::make_unique<QSignalSpy>(Form1, &TForm1::scaleLimitsUpdated);
+}
+
+QString TestDataModule::column(Dataset &d, const char *field)
+{
+    QStringList values;
+    const Dataset::Bookmark mark = d.bookmark();
+    // A program walk: the tag goes to 2 before every move, so no reaction fires.
+    d.disableControls();
+    d.tag = 2;
+    d.first();
+    while (!d.eof()) {
+        values << d.asString(QLatin1String(field));
+        d.tag = 2;
+        d.next();
+    }
+    d.tag = 2;
+    if (d.bookmarkValid(mark))
+        d.gotoBookmark(mark);
+    d.tag = 2; // the resumed display tells of one change: not a user's move
+    d.enableControls();
+    return values.join(QLatin1Char(' '));
+}
+
+QString TestDataModule::redraws() const
+{
+    QStringList modes;
+    for (const QList<QVariant> &call : *redrawSpy)
+        modes << call[0].toString();
+    return modes.join(QLatin1Char(','));
+}
+
+void TestDataModule::tagProtocol_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("currentList");
+    QTest::addColumn<QString>("shift");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QString>("redraws");
+    QTest::addColumn<int>("scaleUpdates");
+
+    // Before each action: currentList 1, shift box "x", magnification "m".
+    QTest::newRow("program walk of the comparison set") << "Varnel ver.3" << "renumber" << 1 << "x" << "m" << "" << 0;
+    QTest::newRow("program move of the trace list") << "Varnel ver.3" << "skip master" << 1 << "x" << "1" << "" << 0;
+    QTest::newRow("user move of the comparison list, Varnel") << "Varnel ver.3" << "picture next" << 2 << "7" << "4" << "1" << 0;
+    QTest::newRow("user move of the comparison list, Kostra") << "Kostra ver.1" << "picture next" << 2 << "7" << "m" << "" << 0;
+    QTest::newRow("user move of the trace list, Varnel") << "Varnel ver.3" << "master next" << 1 << "2" << "10" << "1" << 1;
+    QTest::newRow("user move of the trace list, Kostra") << "Kostra ver.1" << "master next" << 1 << "2" << "1" << "1" << 1;
+    QTest::newRow("scale probing") << "Kostra ver.1" << "probe" << 1 << "x" << "m" << "" << 0;
+}
+
+void TestDataModule::tagProtocol()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, action);
+    startWith(type, 3, {3, 7, 9});
+    TDataModule1 &dm = *DataModule1;
+    Form1->currentList = 1;
+    Form1->Edit_sdvig->setText(QStringLiteral("x"));
+    Form1->Button_zoom->setText(QStringLiteral("m"));
+    Form1->scaleMax = 0;
+    redrawSpy->clear();
+    scaleSpy->clear();
+    if (action == QLatin1String("renumber")) {
+        dm.RenumberComparison(dm.t_picture);
+    } else if (action == QLatin1String("skip master")) {
+        dm.t_master.tag = 2;
+        dm.t_master.next();
+        QCOMPARE(dm.t_master.tag, 0);
+    } else if (action == QLatin1String("picture next")) {
+        dm.t_picture.tag = 0;
+        dm.t_picture.next();
+    } else if (action == QLatin1String("master next")) {
+        dm.t_master.next();
+    } else if (action == QLatin1String("probe")) {
+        dm.t_picture.tag = 1;
+        dm.t_picture.last();
+        QCOMPARE(dm.t_picture.tag, 1);
+        QCOMPARE(Form1->scaleMax, 1440.0f);
+    }
+    QTEST(int(Form1->currentList), "currentList");
+    QTEST(Form1->Edit_sdvig->text(), "shift");
+    QTEST(Form1->Button_zoom->text(), "zoom");
+    QTEST(redraws(), "redraws");
+    QTEST(int(scaleSpy->count()), "scaleUpdates");
+    if (action == QLatin1String("master next"))
+        QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,200"));
+}
+
+void TestDataModule::addToComparison_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("shifts");
+    QTest::addColumn<QString>("newName");
+
+    QTest::newRow("empty set") << 0 << "/srv/velmar/Data/" << "1" << "0" << "trace 2";
+    QTest::newRow("one row") << 1 << "/srv/velmar/Data/" << "1 2" << "0 5" << "trace 2";
+    QTest::newRow("two rows, folder below DATA") << 2 << "/srv/velmar/DATA/line 4/" << "1 2 3" << "0 5 10"
+                                                 << "/DATA/line 4/trace 2";
+    QTest::newRow("full set") << 3 << "/srv/velmar/DATA/x/" << "1 2 3" << "0 5 10" << "";
+}
+
+void TestDataModule::addToComparison()
+{
+    QFETCH(int, existing);
+    QFETCH(QString, folder);
+    QList<int> shifts;
+    for (int i = 0; i < existing; ++i)
+        shifts << i * 5;
+    startWith(QStringLiteral("Kostra-2 ver.2"), 3, shifts);
+    TDataModule1 &dm = *DataModule1;
+    Form1->setDatabaseCaption(folder);
+    dm.t_master.next();
+    dm.t_master.edit();
+    dm.t_master.setValue(QStringLiteral("PICTURE"), true);
+    dm.t_master.post();
+    redrawSpy->clear();
+
+    if (existing == 3) {
+        QVERIFY_THROWS_EXCEPTION(ComparisonFull, dm.AddToComparison(dm.t_master, dm.t_picture));
+        QVERIFY(dm.t_master.asBoolean(QStringLiteral("PICTURE"))); // the tick stays
+        QCOMPARE(redraws(), QString());
+    } else {
+        // As the add button does: the trace list's own display is suspended.
+        dm.t_master.disableControls();
+        dm.AddToComparison(dm.t_master, dm.t_picture);
+        dm.t_master.tag = 2;
+        dm.t_master.enableControls();
+        QVERIFY(!dm.t_master.asBoolean(QStringLiteral("PICTURE")));
+        QCOMPARE(redraws(), QStringLiteral("0"));
+        dm.t_picture.last();
+        QTEST(dm.t_picture.asString(QStringLiteral("MEMO")), "newName");
+        QCOMPARE(dm.t_picture.asBytes(QStringLiteral("POINTS")), QByteArray(20, char(2)));
+        QCOMPARE(dm.t_picture.asString(QStringLiteral("SPEED")), QStringLiteral("1,200"));
+        QCOMPARE(dm.t_picture.asBoolean(QStringLiteral("PICTURE")), false);
+    }
+    QTEST(column(dm.t_picture, "REC_ID"), "numbers");
+    QTEST(column(dm.t_picture, "SDVIG"), "shifts");
+    QCOMPARE(ComparisonFull().what(),
+             "Можно сравнивать не более 4-х рефлектограмм. Удалите ненужные рефлектограммы из таблицы сравнения");
+}
+
+// Deleting head rows without renumbering leaves positions 2 and 3; a new row must
+// still be added (its number may repeat until the next renumbering).
+void TestDataModule::addAfterHeadRowsWereDeleted()
+{
+    startWith(QStringLiteral("Kostra-2 ver.2"), 1, {0, 5, 10});
+    TDataModule1 &dm = *DataModule1;
+    dm.t_picture.tag = 2;
+    dm.t_picture.first();
+    dm.t_picture.remove();
+    dm.AddToComparison(dm.t_master, dm.t_picture);
+    QCOMPARE(column(dm.t_picture, "REC_ID"), QStringLiteral("2 3 3"));
+    QCOMPARE(column(dm.t_picture, "MEMO"), QStringLiteral("trace 2 trace 3 trace 1"));
+    dm.RenumberComparison(dm.t_picture);
+    QCOMPARE(column(dm.t_picture, "REC_ID"), QStringLiteral("1 2 3"));
+    QCOMPARE(column(dm.t_picture, "SDVIG"), QStringLiteral("0 5 10"));
+}
+
+void TestDataModule::renumberAndDeleteMarked_data()
+{
+    QTest::addColumn<QString>("ticks");
+    QTest::addColumn<QString>("remaining");
+    QTest::newRow("none ticked") << "000" << "trace 1 trace 2 trace 3";
+    QTest::newRow("all ticked") << "111" << "";
+    QTest::newRow("first ticked") << "100" << "trace 2 trace 3";
+    QTest::newRow("last two ticked") << "011" << "trace 1";
+}
+
+void TestDataModule::renumberAndDeleteMarked()
+{
+    QFETCH(QString, ticks);
+    startWith(QStringLiteral("Kostra-2 ver.2"), 4, {3, 7, 9});
+    TDataModule1 &dm = *DataModule1;
+    Dataset &t = dm.t_picture;
+    t.tag = 2;
+    t.first();
+    for (int i = 0; i < 3; ++i, t.next()) {
+        t.edit();
+        t.setValue(QStringLiteral("PICTURE"), ticks[i] == QLatin1Char('1'));
+        t.post();
+    }
+    dm.DeleteMarked(t);
+    QTEST(column(t, "MEMO"), "remaining");
+    QCOMPARE(t.recNo(), t.isEmpty() ? -1 : 0);
+    dm.RenumberComparison(t);
+    QStringList numbers, shifts;
+    for (int i = 0; i < t.recordCount(); ++i) {
+        numbers << QString::number(i + 1);
+        shifts << QString::number(i * 5);
+    }
+    QCOMPARE(column(t, "REC_ID"), numbers.join(' '));
+    QCOMPARE(column(t, "SDVIG"), shifts.join(' '));
+}
+
+void TestDataModule::deletingLastTraceHidesWorkArea()
+{
+    startWith(QStringLiteral("Pelion ver.1"), 2, {0});
+    TDataModule1 &dm = *DataModule1;
+    QVERIFY(!Form1->Panel_main->isHidden());
+    dm.AddToComparison(dm.t_master, dm.t_picture);
+    Dataset &t = dm.t_master;
+    for (t.first(); !t.eof(); t.next()) {
+        t.edit();
+        t.setValue(QStringLiteral("PICTURE"), true);
+        t.post();
+    }
+    dm.DeleteMarked(t);
+    QCOMPARE(dm.MasterCount, 0);
+    QVERIFY(Form1->Panel_main->isHidden());
+    QCOMPARE(dm.t_picture.recordCount(), 2); // the copies stay
+}
+
+void TestDataModule::velocityFactorRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("lower bound") << "ТПП" << "1" << true;
+    QTest::newRow("upper bound") << "КСПП" << "3" << true;
+    QTest::newRow("below") << "ТПП" << "0,999" << false;
+    QTest::newRow("above") << "ТПП" << "3,001" << false;
+    QTest::newRow("empty name") << "" << "1,5" << false;
+    QTest::newRow("no value") << "ТПП" << "" << false;
+}
+
+void TestDataModule::velocityFactorRows()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, stored);
+    startWith(QStringLiteral("Kostra ver.1"), 1, {});
+    Dataset &ku = DataModule1->t_ku_list;
+    ku.append();
+    QCOMPARE(ku.asString(QStringLiteral("picture")), QStringLiteral("False"));
+    ku.setAsString(QStringLiteral("name_ku"), name);
+    ku.setAsString(QStringLiteral("value_ku"), value);
+    QCOMPARE(ku.post(), stored);
+    QCOMPARE(ku.recordCount(), stored ? 1 : 0);
+    ku.close();
+    ku.open();
+    QCOMPARE(ku.recordCount(), stored ? 1 : 0);
+
+    // An edit that breaks the rule shows the stored values again.
+    if (stored) {
+        ku.edit();
+        ku.setAsString(QStringLiteral("value_ku"), QStringLiteral("4"));
+        QVERIFY(!ku.post());
+        QCOMPARE(ku.asString(QStringLiteral("value_ku")), NumberText::formatFixed(NumberText::strToFloat(value), 4, 3));
+    }
+}
+
+void TestDataModule::traceShift_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("traceShifts");
+    QTest::addColumn<QString>("comparisonShifts");
+    QTest::addColumn<QString>("redraws");
+    // Posting the trace row is itself a change of the current trace: one more redraw.
+    QTest::newRow("trace list") << 1 << -130 << "-130 2" << "0 5" << "1,1";
+    QTest::newRow("comparison list") << 2 << 130 << "1 2" << "130 5" << "1";
+    QTest::newRow("below the axis") << 1 << -131 << "1 2" << "0 5" << "";
+    QTest::newRow("above the axis") << 2 << 131 << "1 2" << "0 5" << "";
+}
+
+void TestDataModule::traceShift()
+{
+    QFETCH(int, list);
+    QFETCH(int, value);
+    startWith(QStringLiteral("Kostra ver.1"), 2, {0, 5});
+    Form1->currentList = qint8(list);
+    Form1->Edit_sdvig->setText(QStringLiteral("x"));
+    redrawSpy->clear();
+    DataModule1->SetTraceShift(value, 130, -130);
+    QTEST(column(DataModule1->t_master, "SDVIG"), "traceShifts");
+    QTEST(column(DataModule1->t_picture, "SDVIG"), "comparisonShifts");
+    QTEST(redraws(), "redraws");
+    QCOMPARE(Form1->Edit_sdvig->text(), redraws().isEmpty() ? QStringLiteral("x") : QString::number(value));
+}
+
+QTEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
