@@ -36,6 +36,7 @@ Program::Program(const QString &programFolder, const QString &registryPath)
     reportingErrors([] { Form1->FormCreate(); });
     form_print = new Tform_print;
     DataModule1 = new TDataModule1;
+    Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });
     Form2 = new TForm2;

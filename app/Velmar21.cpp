@@ -2,6 +2,7 @@
 #include "About.h"
 #include "Connect_ref.h"
 #include "DataSourceRegistry.h"
+#include "DbGrid.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "Frm_chkdev.h"
@@ -196,17 +197,7 @@ void TForm1::buildWorkPanel()
     main->setSpacing(0);
 
     // Comparison panel: the comparison list above its button bar.
-    Panel_picture = new QWidget(Panel_main);
-    Panel_picture->setObjectName(QStringLiteral("Panel_picture"));
-    Panel_picture->setFixedHeight(105);
-    auto *picture = new QVBoxLayout(Panel_picture);
-    picture->setContentsMargins(0, 0, 0, 0);
-    picture->setSpacing(0);
-    DBGridEh2 = framePanel(QStringLiteral("DBGridEh2"), Panel_picture);
-    picture->addWidget(DBGridEh2, 1);
-    auto *pictureBar = framePanel(QStringLiteral("Panel_picture_bar"), Panel_picture);
-    pictureBar->setFixedHeight(25);
-    picture->addWidget(pictureBar);
+    Panel_picture = buildComparisonPanel();
     main->addWidget(Panel_picture);
 
     // Chart area: the left column beside the overview and the main chart.
@@ -232,8 +223,7 @@ void TForm1::buildWorkPanel()
         column->addWidget(new QLabel(QString::fromUtf8(caption), Panel2), row, 0);
         column->addWidget(box, row++, 1);
     }
-    DBGridEh3 = framePanel(QStringLiteral("DBGridEh3"), Panel2);
-    column->addWidget(DBGridEh3, row, 0, 1, 2);
+    column->addWidget(buildVelocityList(), row, 0, 1, 2);
     column->setRowStretch(row, 1);
     charts->addWidget(Panel2);
 
@@ -256,17 +246,7 @@ void TForm1::buildWorkPanel()
     charts->addWidget(Splitter_charts, 1);
 
     // Bottom panel: the database list above its button bar.
-    Panel_master_table = new QWidget;
-    Panel_master_table->setObjectName(QStringLiteral("Panel_master_table"));
-    Panel_master_table->setMinimumSize(790, 85);
-    auto *table = new QVBoxLayout(Panel_master_table);
-    table->setContentsMargins(0, 0, 0, 0);
-    table->setSpacing(0);
-    DBGridEh1 = framePanel(QStringLiteral("DBGridEh1"), Panel_master_table);
-    table->addWidget(DBGridEh1, 1);
-    auto *tableBar = framePanel(QStringLiteral("Panel_master_bar"), Panel_master_table);
-    tableBar->setFixedHeight(25);
-    table->addWidget(tableBar);
+    Panel_master_table = buildMasterPanel();
     Panel_master_table->installEventFilter(this);
 
     Splitter_table = new QSplitter(Qt::Vertical, Panel_main);
@@ -404,12 +384,7 @@ void TForm1::bConnectClick()
         request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };
         if (!Messages::openFile(request))
             return;
-        Dataset &traces = DataModule1->t_master;
-        traces.disableControls();
-        struct Resume {
-            Dataset &d;
-            ~Resume() { d.enableControls(); }
-        } resume{traces};
+        SuspendedDisplay suspended(DataModule1->t_master);
         SetupDeviceType();
         return;
     }

@@ -1,7 +1,10 @@
 #pragma once
 #include <QMainWindow>
 
+class DbGrid;
+class DbNavigator;
 class QAction;
+class QColor;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -9,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QWidget;
+class TDataModule1;
 class ToolButton;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
@@ -41,6 +45,20 @@ public:
     void ComboBox_typeChange();
     void btScreenClick();
     void btAproksClick();
+
+    // The lists: the database list, the comparison list and the velocity-factor list.
+    void attachDataModule(TDataModule1 &dm);
+    void DBGridEh1DblClick();
+    void DBGridEh1KeyDown(int key);
+    void DBGridEh1MouseDown();
+    void DBGridEh1DrawColumnCell(int row, QColor &background, QColor &text);
+    void DBGridEh2KeyDown(int key);
+    void DBGridEh2MouseDown();
+    void DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text);
+    void SpeedButton_inc_ref_masterClick();
+    void SpeedButton_del_ref_masterClick();
+    void SpeedButton_del_ref_pictureClick();
+    void SpeedButton3Click();
 
     // Engine operations.
     void SetupDeviceType();
@@ -80,7 +98,9 @@ public:
     QWidget *Panel_main;
     QLabel *Image1;
     QWidget *Panel_picture;
-    QWidget *DBGridEh2;
+    DbGrid *DBGridEh2;
+    DbNavigator *DBNavigator2;
+    ToolButton *SpeedButton_del_ref_picture;
     QWidget *Panel2;
     QWidget *Panel_up_chart;
     QWidget *DBChart1;
@@ -88,8 +108,13 @@ public:
     QSplitter *Splitter_charts;
     QSplitter *Splitter_table;
     QWidget *Panel_master_table;
-    QWidget *DBGridEh1;
-    QWidget *DBGridEh3;
+    DbGrid *DBGridEh1;
+    DbNavigator *DBNavigator1;
+    ToolButton *SpeedButton_inc_ref_master;
+    ToolButton *SpeedButton_del_ref_master;
+    DbGrid *DBGridEh3;
+    DbNavigator *DBNavigator3;
+    ToolButton *SpeedButton3;
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
 
@@ -120,6 +145,9 @@ private:
     void buildToolBar();
     void buildMenus();
     void buildWorkPanel();
+    QWidget *buildComparisonPanel();
+    QWidget *buildMasterPanel();
+    QWidget *buildVelocityList();
     void loadPicture(ToolButton *button, const QString &file);
 
     // Approximation state read from the settings, applied once the report window exists.

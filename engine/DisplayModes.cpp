@@ -41,12 +41,7 @@ void TForm1::SetupDeviceType()
     try {
         {
             Dataset &picture = dm.t_picture;
-            picture.disableControls();
-            // The display updates resume even when a deletion fails.
-            struct Resume {
-                Dataset &d;
-                ~Resume() { d.enableControls(); }
-            } resume{picture};
+            SuspendedDisplay suspended(picture);
             // Rows of other types at the head of the comparison set go, up to the
             // first row of the selected type.
             picture.tag = 2;

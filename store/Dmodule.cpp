@@ -1,5 +1,6 @@
 #include "Dmodule.h"
 #include "DataSourceRegistry.h"
+#include "DbGrid.h"
 #include "DatabaseError.h"
 #include "Program.h"
 #include "NumberText.h"
@@ -13,19 +14,6 @@
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
-
-// Resumes a dataset's display updates however the walk that suspended them ends.
-class SuspendedDisplay
-{
-public:
-    explicit SuspendedDisplay(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~SuspendedDisplay() { m_dataset.enableControls(); }
-    SuspendedDisplay(const SuspendedDisplay &) = delete;
-    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
-
-private:
-    Dataset &m_dataset;
-};
 
 bool isVarnel(int deviceType)
 {

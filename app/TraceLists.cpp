@@ -1,0 +1,324 @@
+// The main window's three lists: the traces of the selected type, the comparison
+// set and the user's velocity factors, with their buttons and navigators.
+
+#include "DbGrid.h"
+#include "DbNavigator.h"
+#include "Dmodule.h"
+#include "Frm_edtfld.h"
+#include "Messages.h"
+#include "NumberText.h"
+#include "Program.h"
+#include "ToolButton.h"
+#include "Velmar21.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The trace lists show every column but the flags and the samples.
+QVector<DbGrid::Column> traceColumns(const QStringList &captions, const QList<int> &widths)
+{
+    static const char *const fields[] = {"PICTURE", "REC_ID", "BANK_NUM", "MEMO",  "SCALE", "DLIT",
+                                         "AMPL",    "NAKOPL", "SOGLAS",   "SPEED", "DATE",  "SDVIG"};
+    QVector<DbGrid::Column> columns;
+    for (int i = 0; i < captions.size(); ++i)
+        columns.append({QLatin1String(fields[i]), captions[i], widths[i], true});
+    for (const char *hidden : {"ZOOM_L", "POINTS", "DEVICE_TYPE"})
+        columns.append({QLatin1String(hidden), QString(), 0, false});
+    return columns;
+}
+
+QWidget *buttonBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setFixedHeight(25);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return bar;
+}
+
+ToolButton *listButton(const QString &name, const QString &hint, const QString &picture, int width, QWidget *bar)
+{
+    auto *button = new ToolButton(name, QString(), hint, bar);
+    button->setIcon(QPixmap(TheProgram->file(picture)));
+    button->setFixedSize(width, 25);
+    bar->layout()->addWidget(button);
+    return button;
+}
+
+DbNavigator *navigator(const QString &name, const QString &hint, DbNavigator::Buttons buttons,
+                       const QStringList &buttonHints, QWidget *bar)
+{
+    auto *nav = new DbNavigator(bar);
+    nav->setObjectName(name);
+    nav->setVisibleButtons(buttons);
+    nav->setHint(hint);
+    const DbNavigator::Button order[] = {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next,
+                                         DbNavigator::Last,  DbNavigator::Insert, DbNavigator::Delete};
+    for (int i = 0; i < buttonHints.size(); ++i)
+        nav->setButtonHint(order[i], buttonHints[i]);
+    bar->layout()->addWidget(nav);
+    return nav;
+}
+
+// Deletes the current row as the program's own move; an empty list refuses with the
+// data layer's error and then nothing is left changed, the tag included.
+void deleteCurrentRow(Dataset &dataset)
+{
+    dataset.tag = 2;
+    try {
+        dataset.remove();
+    } catch (...) {
+        dataset.tag = 0;
+        throw;
+    }
+}
+
+bool zoomFromRecord(int deviceType)
+{
+    return deviceType >= 0 && deviceType <= 2;
+}
+
+} // namespace
+
+QWidget *TForm1::buildComparisonPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel_picture"));
+    panel->setFixedHeight(105);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    DBGridEh2 = new DbGrid(panel);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setHint(QStringLiteral("список рефлектограмм для сравнения"));
+    DBGridEh2->setRowSelect(false);
+    DBGridEh2->setColumns(traceColumns({"  ", "  № ", " № рефл. ", "                 имя рефлектограммы", "  масш.",
+                                        "  имп.", "  усил.", " осредн.", "  согл.", "   К.У.", "   дата записи",
+                                        "  сдвиг"},
+                                       {19, 36, 52, 212, 47, 40, 44, 46, 45, 37, 105, 58}));
+    layout->addWidget(DBGridEh2, 1);
+    QWidget *bar = buttonBar(panel);
+    SpeedButton_del_ref_picture = listButton(QStringLiteral("SpeedButton_del_ref_picture"),
+                                             QStringLiteral("Удалить рефлектограмму из списка сравнения"),
+                                             QStringLiteral("delete_trace.bmp"), 92, bar);
+    DBNavigator2 = navigator(QStringLiteral("DBNavigator2"), QString(),
+                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
+                             {"Первая рефлектограмма", "Предыдущая рефлектограмма", "Следующая рефлектограмма",
+                              "Последняя рефлектограмма"},
+                             bar);
+    static_cast<QHBoxLayout *>(bar->layout())->addStretch();
+    layout->addWidget(bar);
+
+    connect(DBGridEh2, &DbGrid::keyDown, this, [this](int key) { DBGridEh2KeyDown(key); });
+    connect(DBGridEh2, &DbGrid::mouseDown, this, &TForm1::DBGridEh2MouseDown);
+    DBGridEh2->setCellColours([this](int row, const QString &, bool selected, QColor &background, QColor &text) {
+        DBGridEh2DrawColumnCell(row, selected, background, text);
+    });
+    connect(SpeedButton_del_ref_picture, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_pictureClick);
+    return panel;
+}
+
+QWidget *TForm1::buildMasterPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel_master_table"));
+    panel->setMinimumSize(790, 85);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    DBGridEh1 = new DbGrid(panel);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setHint(QStringLiteral("список рефлектограмм в БД"));
+    DBGridEh1->setColumns(traceColumns({"  ", "  №", "  № рефл.", "                  имя рефлектограммы", "  масш. ",
+                                        "  имп.", "   усил.", " осредн.", "   согл.", "   К.У.", "     дата записи",
+                                        "  сдвиг"},
+                                       {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49}));
+    layout->addWidget(DBGridEh1, 1);
+    QWidget *bar = buttonBar(panel);
+    SpeedButton_inc_ref_master = listButton(QStringLiteral("SpeedButton_inc_ref_master"),
+                                            QStringLiteral("Добавить в сравнение"), QStringLiteral("add_compare.bmp"),
+                                            92, bar);
+    SpeedButton_del_ref_master = listButton(QStringLiteral("SpeedButton_del_ref_master"),
+                                            QStringLiteral("Удалить рефлектограмму из БД"),
+                                            QStringLiteral("delete_trace.bmp"), 92, bar);
+    DBNavigator1 = navigator(QStringLiteral("DBNavigator1"), QStringLiteral("навигация по списку рефлектограмм в БД"),
+                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
+                             {"Первая рефлектограмма в БД", "Предыдущая рефлектограмма в БД",
+                              "Следующая рефлектограмма в БД", "Последняя рефлектограмма в БД"},
+                             bar);
+    static_cast<QHBoxLayout *>(bar->layout())->addStretch();
+    layout->addWidget(bar);
+
+    connect(DBGridEh1, &DbGrid::doubleClicked, this, &TForm1::DBGridEh1DblClick);
+    connect(DBGridEh1, &DbGrid::keyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
+    connect(DBGridEh1, &DbGrid::mouseDown, this, &TForm1::DBGridEh1MouseDown);
+    DBGridEh1->setCellColours([this](int row, const QString &, bool, QColor &background, QColor &text) {
+        DBGridEh1DrawColumnCell(row, background, text);
+    });
+    connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_inc_ref_masterClick);
+    connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_masterClick);
+    return panel;
+}
+
+QWidget *TForm1::buildVelocityList()
+{
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget *bar = buttonBar(panel);
+    DBNavigator3 = navigator(QStringLiteral("DBNavigator3"), QStringLiteral("навигация по списку КУ"),
+                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last
+                                 | DbNavigator::Insert | DbNavigator::Delete,
+                             {"Первый КУ", "Предыдущий КУ", "Следующий КУ", "Последний КУ", "Добавить КУ", "Удалить КУ"},
+                             bar);
+    SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
+                              QStringLiteral("set_ku.bmp"), 22, bar);
+    layout->addWidget(bar);
+    DBGridEh3 = new DbGrid(panel);
+    DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
+    DBGridEh3->setHint(QStringLiteral("список коэффициентов укорочения (КУ)"));
+    DBGridEh3->setEditable(true);
+    DBGridEh3->setColumns({{QStringLiteral("name_ku"), QStringLiteral("   название"), 83, true},
+                           {QStringLiteral("value_ku"), QStringLiteral("  К.У."), 37, true},
+                           {QStringLiteral("picture"), QString(), 0, false}});
+    layout->addWidget(DBGridEh3, 1);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    return panel;
+}
+
+void TForm1::attachDataModule(TDataModule1 &dm)
+{
+    DBGridEh1->setDataSource(&dm.ds_master);
+    DBNavigator1->setDataSource(&dm.ds_master);
+    DBGridEh2->setDataSource(&dm.ds_picture);
+    DBNavigator2->setDataSource(&dm.ds_picture);
+    DBGridEh3->setDataSource(&dm.ds_ku_list);
+    DBNavigator3->setDataSource(&dm.ds_ku_list);
+}
+
+void TForm1::DBGridEh1DblClick()
+{
+    frmEdtFld->exec();
+}
+
+void TForm1::DBGridEh1KeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        deleteCurrentRow(DataModule1->t_master);
+}
+
+void TForm1::DBGridEh1MouseDown()
+{
+    currentList = 1;
+    TDataModule1 &dm = *DataModule1;
+    if (dm.MasterCount <= 0)
+        return;
+    Edit_sdvig->setText(dm.t_master.asString(QStringLiteral("SDVIG")));
+    if (!zoomFromRecord(deviceType()))
+        return;
+    Button_zoom->setText(dm.t_master.asString(QStringLiteral("ZOOM_L")));
+    RedrawTraces(1);
+}
+
+void TForm1::DBGridEh1DrawColumnCell(int row, QColor &background, QColor &text)
+{
+    if (row == DataModule1->t_master.recNo()) {
+        background = QColor(0, 255, 0);
+        text = Qt::black;
+    }
+}
+
+void TForm1::DBGridEh2KeyDown(int key)
+{
+    TDataModule1 &dm = *DataModule1;
+    if (key == Qt::Key_Delete)
+        deleteCurrentRow(dm.t_picture);
+    // Any key renumbers: positions 1, 2, 3 and shifts 0, 5, 10 in row order.
+    if (!dm.t_picture.isEmpty())
+        dm.RenumberComparison(dm.t_picture);
+    UpdateScaleLimits();
+    RedrawTraces(1);
+}
+
+void TForm1::DBGridEh2MouseDown()
+{
+    currentList = 2;
+    Dataset &picture = DataModule1->t_picture;
+    if (picture.isEmpty())
+        return;
+    Edit_sdvig->setText(picture.asString(QStringLiteral("SDVIG")));
+    if (!zoomFromRecord(deviceType()))
+        return;
+    Button_zoom->setText(picture.asString(QStringLiteral("ZOOM_L")));
+    RedrawTraces(1);
+}
+
+void TForm1::DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text)
+{
+    if (selected)
+        return; // the highlight colours stay
+    // The colour of a row is that of its position's series on the charts.
+    const QVariant position = DataModule1->t_picture.valueAt(row, 0);
+    switch (position.toInt()) {
+    case 1: background = QColor(0, 255, 255); text = Qt::black; break;
+    case 2: background = QColor(255, 0, 255); text = Qt::white; break;
+    case 3: background = QColor(255, 128, 0); text = Qt::white; break;
+    default: break;
+    }
+}
+
+void TForm1::SpeedButton_inc_ref_masterClick()
+{
+    TDataModule1 &dm = *DataModule1;
+    Dataset &traces = dm.t_master;
+    SuspendedDisplay suspended(traces);
+    const Dataset::Bookmark position = traces.bookmark();
+    traces.tag = 2;
+    traces.first();
+    try {
+        for (int i = 0; i < dm.MasterCount; ++i) {
+            if (traces.asBoolean(QStringLiteral("PICTURE")))
+                dm.AddToComparison(traces, dm.t_picture);
+            traces.tag = 2;
+            traces.next();
+        }
+    } catch (const ComparisonFull &full) {
+        Messages::information(QString::fromStdString(full.what()));
+    }
+    traces.tag = 2;
+    if (traces.bookmarkValid(position))
+        traces.gotoBookmark(position);
+}
+
+void TForm1::SpeedButton_del_ref_masterClick()
+{
+    DataModule1->DeleteMarked(DataModule1->t_master);
+}
+
+void TForm1::SpeedButton_del_ref_pictureClick()
+{
+    TDataModule1 &dm = *DataModule1;
+    dm.DeleteMarked(dm.t_picture);
+    if (!dm.t_picture.isEmpty())
+        dm.RenumberComparison(dm.t_picture);
+    UpdateScaleLimits();
+    RedrawTraces(1);
+}
+
+void TForm1::SpeedButton3Click()
+{
+    Dataset &list = DataModule1->t_ku_list;
+    // An empty list offers no factor; a velocity factor of 0 would break every distance.
+    if (list.isEmpty())
+        return;
+    Edit_ku->setText(NumberText::formatFixed(list.asFloat(QStringLiteral("value_ku")), 4, 3));
+    RedrawTraces(2);
+}
