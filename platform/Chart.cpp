@@ -1,0 +1,362 @@
+#include "Chart.h"
+
+#include "NumberText.h"
+
+#include <QPicture>
+#include <algorithm>
+#include <cmath>
+
+Chart::Chart(QWidget *parent)
+    : QCustomPlot(parent)
+{
+    // Axis labels in the program's number format: decimal comma, no grouping.
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    setLocale(russian);
+    legend->setVisible(false);
+    setPlottingHint(QCP::phFastPolylines, true);
+    setNoAntialiasingOnDrag(true);
+}
+
+void Chart::setColours(const Colours &colours)
+{
+    m_colours = colours;
+    setBackground(colours.background);
+    axisRect()->setBackground(colours.plotBackground);
+    const QPen axisPen(colours.axis);
+    for (QCPAxis *axis : axisRect()->axes()) {
+        axis->setBasePen(axisPen);
+        axis->setTickPen(axisPen);
+        axis->setSubTickPen(axisPen);
+        axis->setTickLabelColor(colours.axis);
+        axis->setLabelColor(colours.axis);
+        axis->grid()->setPen(QPen(colours.grid, 0, Qt::DotLine));
+        axis->grid()->setSubGridPen(QPen(colours.grid.darker(160), 0, Qt::DotLine));
+        axis->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    if (m_title)
+        m_title->setTextColor(colours.axis);
+}
+
+void Chart::setFontSize(double points)
+{
+    for (QCPAxis *axis : axisRect()->axes()) {
+        QFont font = axis->tickLabelFont();
+        font.setPointSizeF(points);
+        axis->setTickLabelFont(font);
+        axis->setLabelFont(font);
+    }
+    if (m_title) {
+        QFont font = m_title->font();
+        font.setPointSizeF(points);
+        m_title->setFont(font);
+    }
+}
+
+int Chart::addSeries(const QString &title, const QColor &colour)
+{
+    QCPGraph *g = addGraph(xAxis, yAxis);
+    g->setName(title);
+    g->setPen(QPen(colour, 1));
+    g->setAntialiased(false);
+    m_series.append(SeriesState{});
+    return graphCount() - 1;
+}
+
+int Chart::seriesCount() const
+{
+    return graphCount();
+}
+
+QString Chart::seriesTitle(int index) const
+{
+    return graph(index)->name();
+}
+
+void Chart::setSeriesTitle(int index, const QString &title)
+{
+    graph(index)->setName(title);
+}
+
+QColor Chart::seriesColour(int index) const
+{
+    return graph(index)->pen().color();
+}
+
+void Chart::setSeriesColour(int index, const QColor &colour)
+{
+    QPen pen = graph(index)->pen();
+    pen.setColor(colour);
+    graph(index)->setPen(pen);
+}
+
+bool Chart::seriesDashed(int index) const
+{
+    return graph(index)->pen().style() == Qt::DashLine;
+}
+
+void Chart::setSeriesDashed(int index, bool dashed)
+{
+    QPen pen = graph(index)->pen();
+    pen.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+    graph(index)->setPen(pen);
+}
+
+int Chart::seriesWidth(int index) const
+{
+    return graph(index)->pen().width();
+}
+
+void Chart::setSeriesWidth(int index, int pixels)
+{
+    QPen pen = graph(index)->pen();
+    pen.setWidth(pixels);
+    graph(index)->setPen(pen);
+}
+
+bool Chart::seriesActive(int index) const
+{
+    return graph(index)->visible();
+}
+
+void Chart::setSeriesActive(int index, bool active)
+{
+    graph(index)->setVisible(active);
+    for (QCPItemText *mark : std::as_const(m_series[index].markItems))
+        mark->setVisible(active);
+}
+
+Chart::Axis Chart::seriesKeyAxis(int index) const
+{
+    return graph(index)->keyAxis() == xAxis2 ? Axis::Top : Axis::Bottom;
+}
+
+void Chart::setSeriesKeyAxis(int index, Axis axis)
+{
+    Q_ASSERT(axis != Axis::Left);
+    QCPAxis *key = axisOf(axis);
+    graph(index)->setKeyAxis(key);
+    for (QCPItemText *mark : std::as_const(m_series[index].markItems))
+        mark->position->setAxes(key, yAxis);
+    updateTopAxis();
+}
+
+bool Chart::stepDrawing(int index) const
+{
+    return m_series[index].steps;
+}
+
+void Chart::setStepDrawing(int index, bool steps)
+{
+    m_series[index].steps = steps;
+    applyLineStyle(index);
+}
+
+bool Chart::stepsInverted(int index) const
+{
+    return m_series[index].inverted;
+}
+
+void Chart::setStepsInverted(int index, bool inverted)
+{
+    m_series[index].inverted = inverted;
+    applyLineStyle(index);
+}
+
+void Chart::applyLineStyle(int index)
+{
+    const SeriesState &s = m_series[index];
+    graph(index)->setLineStyle(!s.steps ? QCPGraph::lsLine
+                                        : s.inverted ? QCPGraph::lsStepRight : QCPGraph::lsStepLeft);
+}
+
+std::optional<Chart::Marks> Chart::seriesMarks(int index) const
+{
+    return m_series[index].marks;
+}
+
+void Chart::setSeriesMarks(int index, const std::optional<Marks> &marks)
+{
+    m_series[index].marks = marks;
+    rebuildMarks(index);
+}
+
+QList<QCPItemText *> Chart::markItems(int index) const
+{
+    return m_series[index].markItems;
+}
+
+void Chart::setSeriesData(int index, const QVector<double> &keys, const QVector<double> &values)
+{
+    // Points normally come in increasing key order; checking is cheaper than
+    // letting an edge drawn right to left confuse the visible-range search.
+    graph(index)->setData(keys, values, std::is_sorted(keys.cbegin(), keys.cend()));
+    rebuildMarks(index);
+}
+
+void Chart::clearSeries(int index)
+{
+    graph(index)->data()->clear();
+    rebuildMarks(index);
+}
+
+int Chart::pointCount(int index) const
+{
+    return graph(index)->dataCount();
+}
+
+void Chart::rebuildMarks(int index)
+{
+    SeriesState &s = m_series[index];
+    for (QCPItemText *mark : std::as_const(s.markItems))
+        removeItem(mark);
+    s.markItems.clear();
+    if (!s.marks)
+        return;
+    const QCPGraph *g = graph(index);
+    const QCPRange keys = g->keyAxis()->range();
+    const QCPRange values = g->valueAxis()->range();
+    for (const QCPGraphData &point : *g->data()) {
+        auto *mark = new QCPItemText(this);
+        mark->position->setAxes(g->keyAxis(), g->valueAxis());
+        mark->position->setCoords(point.key, point.value);
+        // Readings are metres to the hundredth.
+        mark->setText(NumberText::floatToStr(std::round(point.key * 100) / 100));
+        mark->setColor(s.marks->text);
+        mark->setBrush(s.marks->fill);
+        mark->setPen(Qt::NoPen);
+        mark->setPadding(QMargins(3, 1, 3, 1));
+        // The text lies towards the middle of the plot, so marks at its edges stay readable.
+        const Qt::Alignment horizontal = point.key > keys.center() ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment vertical = point.value > values.center() ? Qt::AlignTop : Qt::AlignBottom;
+        mark->setPositionAlignment(horizontal | vertical);
+        mark->setVisible(g->visible());
+        s.markItems.append(mark);
+    }
+}
+
+QCPAxis *Chart::axisOf(Axis axis) const
+{
+    switch (axis) {
+    case Axis::Bottom:
+        return xAxis;
+    case Axis::Top:
+        return xAxis2;
+    case Axis::Left:
+        break;
+    }
+    return yAxis;
+}
+
+void Chart::updateTopAxis()
+{
+    bool used = false;
+    for (int i = 0; i < graphCount() && !used; ++i)
+        used = graph(i)->keyAxis() == xAxis2;
+    xAxis2->setVisible(used);
+}
+
+void Chart::setAxisRange(Axis axis, double lower, double upper)
+{
+    axisOf(axis)->setRange(lower, upper);
+}
+
+QCPRange Chart::axisRange(Axis axis) const
+{
+    return axisOf(axis)->range();
+}
+
+void Chart::setAxisTitle(Axis axis, const QString &title)
+{
+    axisOf(axis)->setLabel(title);
+}
+
+QString Chart::axisTitle(Axis axis) const
+{
+    return axisOf(axis)->label();
+}
+
+void Chart::setTicksShown(Axis axis, bool shown)
+{
+    QCPAxis *a = axisOf(axis);
+    a->setTicks(shown);
+    a->setTickLabels(shown);
+}
+
+bool Chart::ticksShown(Axis axis) const
+{
+    return axisOf(axis)->tickLabels();
+}
+
+void Chart::setGrid(Axis axis, Grid grid)
+{
+    QCPGrid *g = axisOf(axis)->grid();
+    g->setVisible(grid != Grid::None);
+    g->setSubGridVisible(grid == Grid::MajorAndMinor);
+}
+
+QString Chart::bottomAxisText(double key) const
+{
+    return locale().toString(key, xAxis->numberFormat().at(0).toLatin1(), xAxis->numberPrecision());
+}
+
+void Chart::setTitle(const QString &title)
+{
+    if (m_title) {
+        plotLayout()->remove(m_title);
+        plotLayout()->simplify();
+        m_title = nullptr;
+    }
+    if (title.isEmpty())
+        return;
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, title);
+    m_title->setTextColor(m_colours.axis);
+    plotLayout()->addElement(0, 0, m_title);
+}
+
+QString Chart::title() const
+{
+    return m_title ? m_title->text() : QString();
+}
+
+void Chart::setVerticalDrag(bool enabled)
+{
+    setInteractions(enabled ? QCP::iRangeDrag : QCP::Interactions());
+    axisRect()->setRangeDrag(enabled ? Qt::Vertical : Qt::Orientations());
+}
+
+bool Chart::verticalDrag() const
+{
+    return interactions().testFlag(QCP::iRangeDrag) && axisRect()->rangeDrag() == Qt::Vertical;
+}
+
+QRect Chart::plotRect() const
+{
+    return axisRect()->rect();
+}
+
+QPointF Chart::pixelToCoord(const QPointF &pixel) const
+{
+    return {xAxis->pixelToCoord(pixel.x()), yAxis->pixelToCoord(pixel.y())};
+}
+
+void Chart::paint(QPainter &painter, const QRectF &target, QSize layoutSize)
+{
+    if (layoutSize.isEmpty())
+        layoutSize = size();
+    // QCustomPlot draws only through its own painter; a picture carries the
+    // drawing onto whatever device the caller paints.
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        toPainter(&recorder, layoutSize.width(), layoutSize.height());
+    }
+    // toPainter leaves the layout at the size it drew; the widget needs its own.
+    updateLayout();
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / layoutSize.width(), target.height() / layoutSize.height());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
