@@ -1,4 +1,5 @@
 #pragma once
+#include "Application.h"
 #include "Messages.h"
 
 #include <QStringList>
@@ -57,3 +58,15 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Program> m_program;
 };
+
+// The test's main: the program's own application object, so that an error raised in
+// a handler reaches the exception box as it does in the program.
+#define VELMAR_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        Application app(argc, argv);                                                                                   \
+        Application::setApplicationDisplayName(QStringLiteral("Velmar 4.0"));                                          \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

@@ -353,5 +353,5 @@ void TestDataModule::traceShift()
     QCOMPARE(Form1->Edit_sdvig->text(), redraws().isEmpty() ? QStringLiteral("x") : QString::number(value));
 }
 
-QTEST_MAIN(TestDataModule)
+VELMAR_TEST_MAIN(TestDataModule)
 #include "tst_datamodule.moc"

@@ -367,5 +367,5 @@ void TestStartup::pelionRelabelsLink()
     QVERIFY(Form1->btImport->isEnabled() && Form1->mnImport->isEnabled() && Form1->mnOptions->isEnabled());
 }
 
-QTEST_MAIN(TestStartup)
+VELMAR_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"
