@@ -7,13 +7,12 @@
 #include <cmath>
 #include <limits>
 
-// Pieces shared by the three family plotters (Parts 3.2 to 3.4): the sample
+// Pieces shared by the three family plotters: the sample
 // access to POINTS, the geometry a plotter returns, the row as a plotter reads
-// it, the points of one trace group, the series map of the charts and the
-// window frame. Pure code: no dataset, no chart. The window code reads the rows
+// it, the points of one trace group and the window frame. Pure code: no dataset, no chart. The window code reads the rows
 // into TraceRow values and hands the TracePoints to the series of both windows.
 //
-// Units: distances in reference centimetres (Part 3.1); chart x values in
+// Units: distances in reference centimetres; chart x values in
 // metres at the current velocity factor.
 namespace Plot {
 
@@ -93,7 +92,7 @@ private:
 
 // --- What a plotter reads and returns ----------------------------------------
 
-// The window of the main chart for the trace of the current list (Part 3.2).
+// The window of the main chart for the trace of the current list.
 struct PlotGeometry {
     double step = 0;       // between two main-chart points, reference centimetres
     qint32 start = 0;      // left end of the main chart's window, reference centimetres
@@ -108,7 +107,7 @@ struct TraceRow {
     double zoomL = 0;      // ZOOM_L, the instrument's zoom factor (Varnel)
     double startPlan = 0;  // START_PLAN, window start in metres at the reference KU (Varnel)
     qint32 sdvig = 0;      // SDVIG, the vertical shift added to every sample
-    QByteArray points;     // POINTS as stored (layout per family, Part 3.2)
+    QByteArray points;     // POINTS as stored (layout per family)
 };
 
 // The points of one trace group: the overview series and the main-chart
@@ -129,34 +128,7 @@ struct TracePoints {
     qsizetype mainCount() const { return mainX.size(); }
 };
 
-// --- Chart series (Part 3.2), identical on the main window and the report ----
-
-namespace Series {
-// Trace groups: slot 0 the current trace, slots 1 to 3 the comparison rows.
-inline constexpr int TraceSlots = 4;
-constexpr int MainOfSlot(int slot) { return slot + 2; }
-constexpr int OverviewOfSlot(int slot) { return slot; }
-
-// Main chart.
-inline constexpr int MainCursorK1 = 0;
-inline constexpr int MainCursorK2 = 1;
-inline constexpr int MainUnused = 6;
-inline constexpr int MainEnvelopeTop = 7;
-inline constexpr int MainEnvelopeBottom = 8;
-inline constexpr int MainCount = 9;
-
-// Overview chart.
-inline constexpr int OverviewUnused = 4;
-inline constexpr int OverviewFrameRight = 5;
-inline constexpr int OverviewFrameLeft = 6;
-inline constexpr int OverviewFrameBottom = 7;
-inline constexpr int OverviewFrameTop = 8;
-inline constexpr int OverviewEnvelopeTop = 9;
-inline constexpr int OverviewEnvelopeBottom = 10;
-inline constexpr int OverviewCount = 11;
-} // namespace Series
-
-// --- Window frame (Part 3.2 step 8, also Parts 3.3, 3.4) ---------------------
+// --- Window frame, drawn alike by every family -------------------------------
 
 // Each edge is one overview series of two points, in this order.
 struct FrameEdge {

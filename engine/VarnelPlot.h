@@ -1,7 +1,7 @@
 #pragma once
 #include "TracePoints.h"
 
-// The pure part of PlotVarnel (Part 3.2), device type indices 0 to 2: the
+// The pure part of PlotVarnel, device type indices 0 to 2: the
 // overview step, the window of the current list's row and the trace rule that
 // turns one row into the points of one trace group. The window code runs
 // ProbeScaleMax, parses KU from Edit_ku, reads the rows into Plot::TraceRow
@@ -16,8 +16,7 @@
 // - ZOOM_L below 1 (0 in a row of another family) is taken as 1 by the
 //   geometry and the trace rule alike; it is never divided by.
 // Every other division is guarded as well; what is drawn then is told at
-// MakeRedraw, CurrentWindow and TraceRule. Point counts and coordinates are
-// otherwise exactly those of Part 3.2.
+// MakeRedraw, CurrentWindow and TraceRule.
 namespace Plot::Varnel {
 
 // What every trace of one redraw shares (PlotVarnel step 2).

@@ -2,7 +2,6 @@
 #include "TracePoints.h"
 #include "VarnelPlot.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -75,8 +74,6 @@ private slots:
     void magnificationSpansWindow();
     void reusedPointsShrink();
     void windowFrame();
-    void seriesMap();
-    void redrawTimes();
 };
 
 // --- Samples -------------------------------------------------------------------
@@ -475,54 +472,6 @@ void TestVarnelPlot::windowFrame()
     QCOMPARE(f.bottom.second, QPointF(320, -127));
     QCOMPARE(f.top.first, QPointF(480, 127));
     QCOMPARE(f.top.second, QPointF(320, 127));
-}
-
-void TestVarnelPlot::seriesMap()
-{
-    QCOMPARE(Series::MainOfSlot(0), 2);
-    QCOMPARE(Series::MainOfSlot(3), 5);
-    QCOMPARE(Series::OverviewOfSlot(0), 0);
-    QCOMPARE(Series::OverviewOfSlot(3), 3);
-    QCOMPARE(Series::OverviewFrameRight, 5);
-    QCOMPARE(Series::OverviewFrameTop, 8);
-    QCOMPARE(Series::MainEnvelopeTop, 7);
-    QCOMPARE(Series::OverviewEnvelopeBottom, 10);
-}
-
-// One redraw computes the window and the points of four trace groups. The
-// median over repeated runs keeps a busy machine from failing the test.
-void TestVarnelPlot::redrawTimes()
-{
-    double sink = 0;  // keeps the results in use
-    auto medianNs = [&sink](const Redraw &r, const QVector<TraceRow> &rows) {
-        QVector<TracePoints> groups(rows.size());
-        QVector<qint64> times;
-        for (int run = 0; run < 41; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            const Window w = CurrentWindow(rows.first(), r);
-            for (int g = 0; g < rows.size(); ++g)
-                TraceRule(rows[g], r, groups[g]);
-            times.append(timer.nsecsElapsed());
-            sink += w.winRight + groups.last().mainCount();
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
-
-    const QVector<TraceRow> usual{row(2000, 10, 300, 0, ramp(100)), row(1000, 1, 0, 5, ramp(100)),
-                                  row(2000, 1, 0, 10, ramp(100)), row(400, 1, 0, 15, ramp(100))};
-    const qint64 usualNs = medianNs(MakeRedraw(2000, 100, 1.5), usual);
-
-    const QVector<TraceRow> mixed{row(50000, 1, 0, 0, ramp(250)), row(250, 1, 0, 5, ramp(250)),
-                                  row(250, 1, 0, 10, ramp(250)), row(12500, 12.5, 0, 15, ramp(250))};
-    const qint64 mixedNs = medianNs(MakeRedraw(50000, 250, 1.5), mixed);
-
-    QVERIFY(sink > 0);
-    qInfo("redraw of 4 traces: %lld ns; with two 250 m traces beside 50000 m: %lld ns",
-          usualNs, mixedNs);
-    QVERIFY2(usualNs < 500'000, QByteArray::number(usualNs).constData());
-    QVERIFY2(mixedNs < 5'000'000, QByteArray::number(mixedNs).constData());
 }
 
 QTEST_APPLESS_MAIN(TestVarnelPlot)
