@@ -278,6 +278,11 @@ Dataset::Bookmark Dataset::bookmark() const
     return m_current >= 0 ? m_rows[m_current].rowid : 0;
 }
 
+Dataset::Bookmark Dataset::bookmarkAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].rowid : 0;
+}
+
 bool Dataset::bookmarkValid(Bookmark bookmark) const
 {
     return bookmark != 0

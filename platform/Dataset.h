@@ -66,6 +66,8 @@ public:
     void next();
     void prior();
     Bookmark bookmark() const;
+    // The bookmark of any row, for grids: a click names a row by its position.
+    Bookmark bookmarkAt(int row) const;
     bool bookmarkValid(Bookmark bookmark) const;
     void gotoBookmark(Bookmark bookmark);
 

@@ -1,0 +1,462 @@
+#include "DbGrid.h"
+#include "DataSource.h"
+#include "Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+// The rows as the grid last heard of them. The count, the current row and the state
+// are kept from the last notification, so that nothing here reads the dataset while
+// its display updates are suspended and its rows may be changing.
+class DbGridModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    DataSource *dataSource() const { return m_source; }
+    Dataset *dataset() const { return m_source ? m_source->dataSet() : nullptr; }
+
+    void setDataSource(DataSource *source)
+    {
+        beginResetModel();
+        m_source = source;
+        takeShape();
+        endResetModel();
+    }
+
+    void setColumns(const QVector<DbGrid::Column> &columns)
+    {
+        beginResetModel();
+        m_columns = columns;
+        takeShape();
+        endResetModel();
+    }
+
+    void setEditable(bool editable) { m_editable = editable; }
+
+    bool readable() const
+    {
+        const Dataset *d = dataset();
+        return d && d->active() && !d->controlsDisabled();
+    }
+    bool editing() const
+    {
+        return readable() && (dataset()->state() == Dataset::State::Edit || dataset()->state() == Dataset::State::Insert);
+    }
+    int currentRow() const { return m_current; }
+    QString fieldName(int column) const { return m_columns.value(column).field; }
+    int fieldOf(int column) const { return m_bound.value(column).field; }
+    bool isTick(int column) const
+    {
+        const Bound b = m_bound.value(column);
+        return b.field >= 0 && b.type == Dataset::FieldType::Boolean;
+    }
+
+    // The rows or the current row changed. A new count needs a reset; otherwise the
+    // visible cells are simply painted again, however many rows there are.
+    void followRows()
+    {
+        const Dataset *d = dataset();
+        if ((d && d->active() ? d->recordCount() : 0) != m_rows) {
+            beginResetModel();
+            takeShape();
+            endResetModel();
+            return;
+        }
+        takeShape();
+        if (m_rows > 0) {
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+        }
+    }
+
+    // A field of the current row was assigned.
+    void followField()
+    {
+        if (m_current >= 0 && m_current < m_rows)
+            emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    }
+
+    void followState()
+    {
+        const Dataset *d = dataset();
+        m_state = d ? d->state() : Dataset::State::Inactive;
+        if (m_current >= 0 && m_current < m_rows)
+            emit headerDataChanged(Qt::Vertical, m_current, m_current);
+    }
+
+    // The first typed character makes the row an edit, as its mark then shows.
+    void beginEdit()
+    {
+        if (readable() && dataset()->state() == Dataset::State::Browse)
+            dataset()->edit();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns.size(); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const Bound b = m_bound.value(index.column());
+        if (b.field < 0 || !readable())
+            return {};
+        const Dataset *d = dataset();
+        if (b.type == Dataset::FieldType::Boolean) {
+            if (role != Qt::CheckStateRole)
+                return {};
+            return int(d->valueAt(index.row(), b.field).toBool() ? Qt::Checked : Qt::Unchecked);
+        }
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return d->textAt(index.row(), b.field);
+        case Qt::TextAlignmentRole:
+            if (b.type == Dataset::FieldType::Integer || b.type == Dataset::FieldType::Float)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Horizontal)
+            return m_columns.value(section).caption;
+        if (section != m_current)
+            return {};
+        switch (m_state) {
+        case Dataset::State::Edit:
+            return QStringLiteral("\u270E");
+        case Dataset::State::Insert:
+            return QStringLiteral("*");
+        default:
+            return QStringLiteral("\u25B6");
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const Bound b = m_bound.value(index.column());
+        if (m_editable && b.field >= 0 && b.type != Dataset::FieldType::Boolean && b.type != Dataset::FieldType::Blob)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        const int field = fieldOf(index.column());
+        if (role != Qt::EditRole || field < 0 || !readable() || index.row() != dataset()->recNo())
+            return false;
+        Dataset *d = dataset();
+        const QString text = value.toString();
+        if (d->state() == Dataset::State::Browse) {
+            if (text == d->textAt(index.row(), field))
+                return false; // opened and left without a change: no edit
+            d->edit();
+        }
+        d->setAsString(field, text);
+        return true;
+    }
+
+private:
+    struct Bound {
+        int field = -1; // -1: no such field, or the dataset is closed
+        Dataset::FieldType type = Dataset::FieldType::Text;
+    };
+
+    void takeShape()
+    {
+        const Dataset *d = dataset();
+        const bool active = d && d->active();
+        m_rows = active ? d->recordCount() : 0;
+        m_current = active ? d->recNo() : -1;
+        m_state = active ? d->state() : Dataset::State::Inactive;
+        m_bound = QVector<Bound>(m_columns.size());
+        if (!active)
+            return;
+        for (int c = 0; c < m_columns.size(); ++c)
+            for (int f = 0; f < d->fieldCount(); ++f)
+                if (d->fieldName(f).compare(m_columns[c].field, Qt::CaseInsensitive) == 0)
+                    m_bound[c] = {f, d->fieldType(f)};
+    }
+
+    QPointer<DataSource> m_source;
+    QVector<DbGrid::Column> m_columns;
+    QVector<Bound> m_bound;
+    int m_rows = 0;
+    int m_current = -1;
+    Dataset::State m_state = Dataset::State::Inactive;
+    bool m_editable = false;
+};
+
+// Asks the owner's hook for each cell's colours, then draws the cell as usual; tick
+// boxes are centred in their narrow columns.
+class DbGridDelegate : public QStyledItemDelegate
+{
+public:
+    DbGridDelegate(DbGridModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    DbGrid::CellColours colours;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        QColor background = opt.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        QColor text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        if (colours && m_model->readable())
+            colours(index.row(), m_model->fieldName(index.column()), selected, background, text);
+        // The colours already say whether the cell is selected.
+        opt.state &= ~QStyle::State_Selected;
+        opt.backgroundBrush = background;
+        opt.palette.setColor(QPalette::Text, text);
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (!m_model->isTick(index.column())) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+            return;
+        }
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+        if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
+            return;
+        QStyleOptionViewItem box(opt);
+        const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, opt.widget));
+        box.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
+        box.state = (box.state & ~QStyle::State_HasFocus) | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            connect(line, &QLineEdit::textEdited, m_model, [model = m_model] { model->beginEdit(); });
+        return editor;
+    }
+
+private:
+    DbGridModel *m_model;
+};
+
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent), m_model(new DbGridModel(this)), m_delegate(new DbGridDelegate(m_model, this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+
+    QHeaderView *top = horizontalHeader();
+    top->setSectionResizeMode(QHeaderView::Interactive);
+    top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter); // captions place themselves with leading blanks
+    top->setTextElideMode(Qt::ElideNone);
+    top->setHighlightSections(false);
+    top->setMinimumSectionSize(8); // tick columns are narrower than the style's minimum
+
+    // The row indicator: fixed rows keep ten thousand of them cheap.
+    QHeaderView *left = verticalHeader();
+    left->setSectionResizeMode(QHeaderView::Fixed);
+    left->setDefaultSectionSize(fontMetrics().height() + 4);
+    left->setDefaultAlignment(Qt::AlignCenter);
+    left->setHighlightSections(false);
+    left->setFixedWidth(fontMetrics().horizontalAdvance(QChar(0x25B6)) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin));
+}
+
+DbGrid::~DbGrid() = default;
+
+void DbGrid::setDataSource(DataSource *source)
+{
+    if (DataSource *old = m_model->dataSource())
+        disconnect(old, nullptr, this, nullptr);
+    m_model->setDataSource(source);
+    if (source) {
+        connect(source, &DataSource::dataChanged, this, &DbGrid::followRows);
+        connect(source, &DataSource::stateChanged, this, [this] { m_model->followState(); });
+    }
+    showCurrent();
+}
+
+DataSource *DbGrid::dataSource() const
+{
+    return m_model->dataSource();
+}
+
+void DbGrid::setColumns(const QVector<Column> &columns)
+{
+    m_model->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c) {
+        setColumnWidth(c, columns[c].width);
+        setColumnHidden(c, !columns[c].visible);
+    }
+    showCurrent();
+}
+
+void DbGrid::setRowSelect(bool rows)
+{
+    setSelectionBehavior(rows ? SelectRows : SelectItems);
+    showCurrent();
+}
+
+void DbGrid::setEditable(bool editable)
+{
+    m_model->setEditable(editable);
+    setEditTriggers(editable ? AnyKeyPressed | DoubleClicked | EditKeyPressed : NoEditTriggers);
+}
+
+void DbGrid::setCellColours(CellColours colours)
+{
+    m_delegate->colours = std::move(colours);
+    viewport()->update();
+}
+
+void DbGrid::setHint(const QString &hint)
+{
+    setToolTip(hint);
+    setStatusTip(hint);
+}
+
+void DbGrid::followRows(int field)
+{
+    if (field >= 0) {
+        m_model->followField();
+        return;
+    }
+    m_model->followRows();
+    showCurrent();
+}
+
+// Puts the grid's current cell on the dataset's row, keeping the column.
+void DbGrid::showCurrent()
+{
+    const int row = m_model->currentRow();
+    int column = currentIndex().column();
+    for (int c = 0; (column < 0 || isColumnHidden(column)) && c < m_model->columnCount(); ++c)
+        column = isColumnHidden(c) ? -1 : c;
+    if (row < 0 || column < 0) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, column);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Following the dataset sets its own row, so only another row is a move of it. The
+    // target is named before the row being left is posted: a posted new row may take
+    // another place and shift the positions.
+    const bool move = current.isValid() && m_model->readable() && current.row() != m_model->currentRow();
+    const Dataset::Bookmark target = move ? m_model->dataset()->bookmarkAt(current.row()) : 0;
+    QTableView::currentChanged(current, previous); // closes an open editor, which posts a row left
+    if (move)
+        moveDatasetTo(target);
+}
+
+void DbGrid::moveDatasetTo(Dataset::Bookmark target)
+{
+    Dataset *d = m_model->dataset();
+    try {
+        // A move posts a pending change itself, but only after it has found the row.
+        if (m_model->editing())
+            d->post();
+        d->gotoBookmark(target);
+    } catch (...) {
+        showCurrent(); // the error goes on to the application; the grid stays true to the dataset
+        throw;
+    }
+}
+
+// Enter posts the row and Esc cancels it. The model's own submit is left alone: the
+// view calls it at every change of the current row, the grid's following included.
+void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (!m_model->editing())
+        return;
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        m_model->dataset()->post();
+    else if (hint == QAbstractItemDelegate::RevertModelCache)
+        m_model->dataset()->cancel();
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (state() == EditingState) { // a key the open editor passed on; its delegate sees to Enter and Esc
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    emit keyDown(event->key(), event->modifiers());
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_model->editing()) {
+            m_model->dataset()->cancel();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_model->editing()) {
+            m_model->dataset()->post();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DbGrid::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressedTick = event->button() == Qt::LeftButton && m_model->isTick(index.column()) ? index : QModelIndex();
+    emit mouseDown(event->button());
+}
+
+void DbGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    // The view selects the pressed row even where the dataset's handlers went on
+    // elsewhere, and a release outside the rows clears its selection.
+    showCurrent();
+    const int column = m_pressedTick.column();
+    const bool tick = m_pressedTick.isValid() && m_pressedTick == indexAt(event->position().toPoint())
+        && m_pressedTick.row() == m_model->currentRow() && m_model->readable();
+    m_pressedTick = QPersistentModelIndex();
+    if (tick)
+        toggleTick(column);
+    emit mouseUp(event->button());
+}
+
+void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+void DbGrid::toggleTick(int column)
+{
+    Dataset *d = m_model->dataset();
+    const int field = m_model->fieldOf(column);
+    d->edit();
+    d->setValue(field, !d->value(field).toBool());
+    d->post();
+}

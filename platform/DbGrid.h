@@ -1,0 +1,73 @@
+#pragma once
+#include "Dataset.h"
+
+#include <QColor>
+#include <QPersistentModelIndex>
+#include <QTableView>
+#include <QVector>
+#include <functional>
+
+class DataSource;
+class DbGridModel;
+class DbGridDelegate;
+
+// A grid over a data source. Its current row is the dataset's current row: a click
+// or a key moves the dataset (with its events), a move of the dataset moves the grid.
+// It reads only the cells it paints, so a list of thousands of traces costs little.
+class DbGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;
+        QString caption; // shown as given, leading blanks included
+        int width = 64;  // pixels
+        bool visible = true;
+    };
+    // Called for every painted cell; background and text come preset with the grid's
+    // colours (the highlight ones for a selected cell) and the hook may change them.
+    using CellColours =
+        std::function<void(int row, const QString &field, bool selected, QColor &background, QColor &text)>;
+
+    explicit DbGrid(QWidget *parent = nullptr);
+    ~DbGrid() override;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const;
+    void setColumns(const QVector<Column> &columns);
+    // Whole-row selection (the default) or cell selection.
+    void setRowSelect(bool rows);
+    // Text and number cells edited in place; otherwise only tick boxes change.
+    void setEditable(bool editable);
+    void setCellColours(CellColours colours);
+    void setHint(const QString &hint);
+
+    // Typing never jumps to a matching row: the owner's key handler sees every key.
+    void keyboardSearch(const QString &) override {}
+
+signals:
+    // Before the grid's own handling of the key.
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    // After the press moved the dataset to the clicked row.
+    void mouseDown(Qt::MouseButton button);
+    void mouseUp(Qt::MouseButton button);
+    void doubleClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void followRows(int field);
+    void showCurrent();
+    void moveDatasetTo(Dataset::Bookmark target);
+    void toggleTick(int column);
+
+    DbGridModel *m_model;
+    DbGridDelegate *m_delegate;
+    QPersistentModelIndex m_pressedTick;
+};
