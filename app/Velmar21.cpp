@@ -1,6 +1,7 @@
 #include "Velmar21.h"
 #include "About.h"
 #include "Connect_ref.h"
+#include "Chart.h"
 #include "DataSourceRegistry.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
@@ -11,6 +12,8 @@
 #include "NumberText.h"
 #include "Program.h"
 #include "ToolButton.h"
+#include "TraceCharts.h"
+#include "Vlm_printer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -236,9 +239,13 @@ void TForm1::buildWorkPanel()
     Panel_up_chart->setMaximumHeight(150);
     auto *up = new QVBoxLayout(Panel_up_chart);
     up->setContentsMargins(0, 0, 0, 0);
-    DBChart1 = framePanel(QStringLiteral("DBChart1"), Panel_up_chart);
+    DBChart1 = new Chart(Panel_up_chart);
+    DBChart1->setObjectName(QStringLiteral("DBChart1"));
+    setupOverviewChart(*DBChart1);
     up->addWidget(DBChart1);
-    TDBChart1 = framePanel(QStringLiteral("TDBChart1"), nullptr);
+    TDBChart1 = new Chart;
+    TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
+    setupMainChart(*TDBChart1);
     Splitter_charts->addWidget(Panel_up_chart);
     Splitter_charts->addWidget(TDBChart1);
     Splitter_charts->setStretchFactor(1, 1);
@@ -440,14 +447,14 @@ void TForm1::btScreenClick()
 
 void TForm1::btAproksClick()
 {
-    if (btAproks->Tag != 0) {
-        mnAproks->setChecked(true);
-        btAproks->Tag = 0;
-        loadPicture(btAproks, QStringLiteral("APROCSIM.BMP"));
-    } else {
-        mnAproks->setChecked(false);
-        btAproks->Tag = 1;
-        loadPicture(btAproks, QStringLiteral("NOT_APROCSIM.BMP"));
+    const bool steps = btAproks->Tag == 0;
+    mnAproks->setChecked(!steps);
+    btAproks->Tag = steps ? 1 : 0;
+    loadPicture(btAproks, steps ? QStringLiteral("NOT_APROCSIM.BMP") : QStringLiteral("APROCSIM.BMP"));
+    // Every series of the four charts, cursor lines, frame and envelopes included.
+    for (Chart *chart : {DBChart1, form_print->QRChart1, TDBChart1, form_print->QRChart2}) {
+        applyStepDrawing(*chart, steps);
+        chart->replot();
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
+#include "TracePoints.h"
+
 #include <QMainWindow>
 
+class Chart;
 class DbGrid;
 class DbNavigator;
 class QAction;
@@ -64,6 +67,10 @@ public:
     void SetupDeviceType();
     void RedrawTraces(int mode);
     void UpdateScaleLimits();
+    void ProbeScaleMax();
+    Plot::PlotGeometry PlotVarnel();
+    // What the last plot drew on the main chart.
+    Plot::PlotGeometry lastGeometry;
 
     // Shared state.
     float zoomCenter = 0;
@@ -103,8 +110,8 @@ public:
     ToolButton *SpeedButton_del_ref_picture;
     QWidget *Panel2;
     QWidget *Panel_up_chart;
-    QWidget *DBChart1;
-    QWidget *TDBChart1;
+    Chart *DBChart1;
+    Chart *TDBChart1;
     QSplitter *Splitter_charts;
     QSplitter *Splitter_table;
     QWidget *Panel_master_table;
@@ -149,6 +156,7 @@ private:
     QWidget *buildMasterPanel();
     QWidget *buildVelocityList();
     void loadPicture(ToolButton *button, const QString &file);
+    void keepReadingsInWindow(const Plot::PlotGeometry &geometry);
 
     // Approximation state read from the settings, applied once the report window exists.
     bool m_storedAproks = true;

@@ -2,7 +2,10 @@
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "Chart.h"
 #include "ToolButton.h"
+#include "TraceCharts.h"
+#include "Vlm_printer.h"
 #include "Velmar21.h"
 
 #include <QAction>
@@ -26,6 +29,9 @@ void TForm1::SetupDeviceType()
         if (zoomOnScreen)
             Button_zoom->setText(QStringLiteral("1"));
         scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
+        // The trace series step the other way for the families that zoom on screen.
+        setTraceStepsInverted(*TDBChart1, *DBChart1, zoomOnScreen);
+        setTraceStepsInverted(*form_print->QRChart2, *form_print->QRChart1, zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
             btConnect->setText(QStringLiteral("Открыть РФГ"));
             mnConnect->setText(QStringLiteral("Открыть РФГ..."));
@@ -63,14 +69,4 @@ void TForm1::SetupDeviceType()
     } catch (const std::exception &) {
     }
     RedrawTraces(1);
-}
-
-void TForm1::RedrawTraces(int mode)
-{
-    emit tracesRedrawn(mode);
-}
-
-void TForm1::UpdateScaleLimits()
-{
-    emit scaleLimitsUpdated();
 }

@@ -250,6 +250,8 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    requireActive();
+    postPending();
     moveTo(m_rows.size() - 1);
     m_eof = true;
     m_bof = m_rows.isEmpty();
@@ -258,6 +260,7 @@ void Dataset::last()
 void Dataset::next()
 {
     requireActive();
+    postPending(); // a posted new row may take another place: look after it
     const bool atEnd = m_current >= m_rows.size() - 1;
     moveTo(m_current + 1);
     m_bof = m_rows.isEmpty();
@@ -267,6 +270,7 @@ void Dataset::next()
 void Dataset::prior()
 {
     requireActive();
+    postPending();
     const bool atStart = m_current <= 0;
     moveTo(m_current - 1);
     m_eof = m_rows.isEmpty();
@@ -292,6 +296,7 @@ bool Dataset::bookmarkValid(Bookmark bookmark) const
 void Dataset::gotoBookmark(Bookmark bookmark)
 {
     requireActive();
+    postPending();
     const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
     if (bookmark == 0 || it == m_rows.cend())
         throw DatabaseError(QStringLiteral("%1: record not found").arg(m_name));

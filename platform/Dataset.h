@@ -167,3 +167,16 @@ private:
     int m_disabled = 0;
     QVector<DataSource *> m_sources;
 };
+
+// Suspends a dataset's display updates for a scope: they resume however it ends.
+class SuspendedDisplay
+{
+public:
+    explicit SuspendedDisplay(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~SuspendedDisplay() { m_dataset.enableControls(); }
+    SuspendedDisplay(const SuspendedDisplay &) = delete;
+    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
+
+private:
+    Dataset &m_dataset;
+};

@@ -113,6 +113,7 @@ QString TestDataset::run(const QString &script)
         else if (op == QLatin1String("edit")) t.edit();
         else if (op == QLatin1String("shift")) t.setValue(QStringLiteral("SDVIG"), 7);
         else if (op == QLatin1String("badshift")) t.setValue(QStringLiteral("SDVIG"), -1);
+        else if (op == QLatin1String("first-key")) t.setValue(QStringLiteral("REC_ID"), 0); // sorts before row 1
         else if (op == QLatin1String("post")) t.post();
         else if (op == QLatin1String("cancel")) t.cancel();
         else if (op == QLatin1String("delete")) t.remove();
@@ -150,6 +151,8 @@ void TestDataset::eventOrder_data()
     QTest::newRow("append posts pending edit") << 1 << "open,edit,shift,|,append"
                                                << "BeforePost,State,Change,AfterPost,BeforeScroll,State,Change,AfterInsert,AfterScroll"
                                                << 1 << "";
+    QTest::newRow("next after an append that sorts first") << 2 << "open,next,append,first-key,|,next"
+        << "BeforePost,State,Change,AfterPost,BeforeScroll,Change,AfterScroll" << 1 << "";
     QTest::newRow("cancel") << 1 << "open,edit,shift,|,cancel" << "State,Change" << 0 << "B";
     QTest::newRow("cancel append") << 2 << "open,next,append,|,cancel" << "State,Change" << 1 << "";
     QTest::newRow("delete") << 3 << "open,next,|,delete" << "BeforeScroll,Change,AfterDelete,AfterScroll" << 1 << "";
