@@ -1,0 +1,171 @@
+#include "Chart.h"
+#include "Dmodule.h"
+#include "Program.h"
+#include "ScratchProgram.h"
+#include "ToolButton.h"
+#include "TraceCharts.h"
+#include "Velmar21.h"
+#include "Vlm_printer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+// The plotters on the whole program: what reaches the four charts, and that the
+// report's charts always hold the screen's points.
+class TestPlotting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void windowOfTheCurrentList_data();
+    void windowOfTheCurrentList();
+    void emptyCurrentListDrawsNothing();
+    void largestRangeShown();
+    void stepDrawingOnEveryChart();
+
+private:
+    void start(const QString &type, const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison);
+    static QVector<QPointF> points(Chart *chart, int series);
+
+    std::unique_ptr<ScratchProgram> p;
+};
+
+void TestPlotting::init()
+{
+    p = std::make_unique<ScratchProgram>();
+}
+
+void TestPlotting::cleanup()
+{
+    p.reset();
+}
+
+void TestPlotting::start(const QString &type, const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison)
+{
+    for (int i = 0; i < traces.size(); ++i)
+        ScratchProgram::addTrace(p->defaultDb(), i + 1, type, traces[i]);
+    for (int i = 0; i < comparison.size(); ++i)
+        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i + 1, type, comparison[i]);
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+}
+
+QVector<QPointF> TestPlotting::points(Chart *chart, int series)
+{
+    QVector<QPointF> result;
+    for (const QCPGraphData &d : *chart->graph(series)->data())
+        result << QPointF(d.key, d.value);
+    return result;
+}
+
+QVariantMap varnelRow(double scale, double zoom, double start, int shift = 0)
+{
+    QByteArray samples(100, 0);
+    for (int n = 0; n < 100; ++n)
+        samples[n] = char(n);
+    return {{QStringLiteral("SCALE"), scale},
+            {QStringLiteral("ZOOM_L"), zoom},
+            {QStringLiteral("START_PLAN"), start},
+            {QStringLiteral("SDVIG"), shift},
+            {QStringLiteral("POINTS"), samples}};
+}
+
+void TestPlotting::windowOfTheCurrentList_data()
+{
+    QTest::addColumn<int>("currentList");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::newRow("database list: magnified window") << 1 << 300.0 << 500.0;
+    QTest::newRow("comparison list: whole range") << 2 << 0.0 << 1000.0;
+}
+
+void TestPlotting::windowOfTheCurrentList()
+{
+    QFETCH(int, currentList);
+    start(QStringLiteral("Varnel ver.3"), {varnelRow(2000, 10, 300)}, {varnelRow(1000, 1, 0, 5), varnelRow(400, 1, 0, 10)});
+    Form1->currentList = qint8(currentList);
+    Form1->RedrawTraces(0);
+    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    QTEST(window.lower, "left");
+    QTEST(window.upper, "right");
+    QCOMPARE(form_print->QRChart2->axisRange(Chart::Axis::Bottom), window);
+    QCOMPARE(Form1->scaleMax, 2000.0f);
+    QCOMPARE(Form1->lastGeometry.count, 100);
+
+    // The report's charts hold exactly the screen's points, series by series.
+    for (int s = 0; s < MainSeries::Count; ++s) {
+        QCOMPARE(points(form_print->QRChart2, s), points(Form1->TDBChart1, s));
+        QCOMPARE(form_print->QRChart2->seriesActive(s), Form1->TDBChart1->seriesActive(s));
+    }
+    for (int s = 0; s < OverviewSeries::Count; ++s)
+        QCOMPARE(points(form_print->QRChart1, s), points(Form1->DBChart1, s));
+    // Three traces shown, the fourth slot not.
+    for (int slot = 0; slot < TraceSlotCount; ++slot)
+        QCOMPARE(Form1->TDBChart1->seriesActive(traceGroup(slot).main), slot < 3);
+    // The current trace spans the whole range at its step of 2 m: flat up to its
+    // window at 300 m (point 150), then its samples.
+    const QVector<QPointF> trace = points(Form1->TDBChart1, MainSeries::Trace);
+    QCOMPARE(trace.size(), 2000 / 2);
+    QCOMPARE(trace[149], QPointF(298, 0));
+    QCOMPARE(trace[157], QPointF(314, 7));
+    // The frame's left edge stands one overview step (20 m of 2000 m) inside the window.
+    QFETCH(double, left);
+    QCOMPARE(points(Form1->DBChart1, OverviewSeries::FrameLeft).first().x(), left + 20);
+}
+
+void TestPlotting::emptyCurrentListDrawsNothing()
+{
+    start(QStringLiteral("Varnel ver.4"), {varnelRow(100, 1, 0), varnelRow(200, 1, 0)}, {});
+    Form1->RedrawTraces(0);
+    QVERIFY(Form1->TDBChart1->seriesActive(MainSeries::Trace));
+    Form1->currentList = 2;
+    Form1->RedrawTraces(0);
+    for (int slot = 0; slot < TraceSlotCount; ++slot) {
+        QVERIFY(!Form1->TDBChart1->seriesActive(traceGroup(slot).main));
+        QVERIFY(!form_print->QRChart1->seriesActive(traceGroup(slot).overview));
+    }
+    QCOMPARE(Form1->lastGeometry.scaledStep, 0.0f);
+}
+
+void TestPlotting::largestRangeShown()
+{
+    start(QStringLiteral("Varnel-2 ver.5"), {varnelRow(500, 1, 0)}, {varnelRow(12500, 1, 0), varnelRow(250, 1, 0)});
+    Form1->UpdateScaleLimits();
+    QCOMPARE(Form1->scaleMax, 12500.0f);
+    QCOMPARE(DataModule1->t_picture.tag, 1); // probing leaves the tag at 1
+    QCOMPARE(Form1->zoomMax, 1);             // not changed for this family
+    DataModule1->t_picture.tag = 2;
+    DataModule1->t_picture.first();
+    DataModule1->t_picture.remove();
+    Form1->UpdateScaleLimits();
+    QCOMPARE(Form1->scaleMax, 500.0f);
+}
+
+void TestPlotting::stepDrawingOnEveryChart()
+{
+    start(QStringLiteral("Varnel ver.3"), {varnelRow(100, 1, 0)}, {});
+    Chart *charts[] = {Form1->DBChart1, Form1->TDBChart1, form_print->QRChart1, form_print->QRChart2};
+    Form1->btAproksClick();
+    for (Chart *chart : charts)
+        for (int s = 0; s < chart->seriesCount(); ++s)
+            QVERIFY(chart->stepDrawing(s));
+    QVERIFY(!Form1->TDBChart1->stepsInverted(MainSeries::Trace));
+
+    // The step direction follows the type, without another toggle.
+    Form1->ComboBox_type->setCurrentIndex(3);
+    Form1->SetupDeviceType();
+    QVERIFY(form_print->QRChart2->stepsInverted(MainSeries::Trace));
+    QVERIFY(Form1->DBChart1->stepsInverted(OverviewSeries::Trace));
+    QVERIFY(!Form1->TDBChart1->stepsInverted(MainSeries::K1));
+
+    Form1->btAproksClick();
+    for (Chart *chart : charts)
+        for (int s = 0; s < chart->seriesCount(); ++s)
+            QVERIFY(!chart->stepDrawing(s));
+}
+
+VELMAR_TEST_MAIN(TestPlotting)
+#include "tst_plotting.moc"
