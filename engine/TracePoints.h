@@ -107,6 +107,8 @@ struct TraceRow {
     double zoomL = 0;      // ZOOM_L, the instrument's zoom factor (Varnel)
     double startPlan = 0;  // START_PLAN, window start in metres at the reference KU (Varnel)
     qint32 sdvig = 0;      // SDVIG, the vertical shift added to every sample
+    qint32 dlit = 0;       // DLIT, pulse width in nanoseconds (Pelion envelope)
+    qint32 ampl = 0;       // AMPL, gain setting (Pelion envelope)
     QByteArray points;     // POINTS as stored (layout per family)
 };
 
