@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -40,23 +41,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Form1");
 const QString kTraceSource = QStringLiteral("vlm40_data");
-
-QFrame *framePanel(const QString &name, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
-}
-
-QLineEdit *valueBox(const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
-}
 
 void setIconIfPresent(ToolButton *button, const QString &file)
 {
@@ -208,26 +192,7 @@ void TForm1::buildWorkPanel()
     auto *charts = new QHBoxLayout(chartArea);
     charts->setContentsMargins(0, 0, 0, 0);
     charts->setSpacing(0);
-    Panel2 = framePanel(QStringLiteral("Panel2"), chartArea);
-    Panel2->setFixedWidth(160);
-    auto *column = new QGridLayout(Panel2);
-    column->setContentsMargins(4, 4, 4, 4);
-    Edit_k1 = valueBox(QStringLiteral("Edit_k1"), Panel2);
-    Edit_k2 = valueBox(QStringLiteral("Edit_k2"), Panel2);
-    Edit_l = valueBox(QStringLiteral("Edit_l"), Panel2);
-    Edit_ku = valueBox(QStringLiteral("Edit_ku"), Panel2);
-    Edit_sdvig = valueBox(QStringLiteral("Edit_sdvig"), Panel2);
-    Button_zoom = new QPushButton(QStringLiteral("1"), Panel2);
-    Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
-    const std::pair<const char *, QWidget *> rows[] = {{" K1 ", Edit_k1}, {" К2 ", Edit_k2}, {" L ", Edit_l},
-                                                       {" КУ ", Edit_ku}, {" Сдвиг ", Edit_sdvig}, {" Zoom ", Button_zoom}};
-    int row = 0;
-    for (const auto &[caption, box] : rows) {
-        column->addWidget(new QLabel(QString::fromUtf8(caption), Panel2), row, 0);
-        column->addWidget(box, row++, 1);
-    }
-    column->addWidget(buildVelocityList(), row, 0, 1, 2);
-    column->setRowStretch(row, 1);
+    Panel2 = buildNavigationColumn(chartArea);
     charts->addWidget(Panel2);
 
     Splitter_charts = new QSplitter(Qt::Vertical, chartArea);
@@ -246,6 +211,7 @@ void TForm1::buildWorkPanel()
     TDBChart1 = new Chart;
     TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
     setupMainChart(*TDBChart1);
+    connect(TDBChart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); });
     Splitter_charts->addWidget(Panel_up_chart);
     Splitter_charts->addWidget(TDBChart1);
     Splitter_charts->setStretchFactor(1, 1);
@@ -495,6 +461,13 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The cursor reading boxes take no focus but choose the active cursor on a click.
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == Edit_k1)
+            Edit_k1Click();
+        else if (watched == Edit_k2)
+            Edit_k2Click();
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == Panel_master_table)
             Panel_master_table->setMaximumHeight(height() - 450);

@@ -1,7 +1,10 @@
 #pragma once
+#include "PelionPlot.h"
+#include "Plotting.h"
 #include "TracePoints.h"
 
 #include <QMainWindow>
+#include <functional>
 
 class Chart;
 class DbGrid;
@@ -12,11 +15,17 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QPushButton;
 class QSplitter;
 class QWidget;
 class TDataModule1;
 class ToolButton;
+class ArrowButton;
+class ClickLabel;
+class QTimer;
+class QToolButton;
+struct RepeatRule;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
 // and the shared state that the engine, the navigation controls and the data
@@ -69,8 +78,17 @@ public:
     void UpdateScaleLimits();
     void ProbeScaleMax();
     Plot::PlotGeometry PlotVarnel();
+    Plot::PlotGeometry PlotKostra();
+    Plot::PlotGeometry PlotPelion();
     // What the last plot drew on the main chart.
     Plot::PlotGeometry lastGeometry;
+
+    // Cursors.
+    void PositionsFromReadings(const Plot::PlotGeometry &geometry);
+    void ReadingsFromPositions(const Plot::PlotGeometry &geometry);
+    void DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box);
+    void MoveCursor(float range, int zoom, float centre, int &position, int series, int type, QLineEdit *box);
+    void TDBChart1MouseMove(const QPoint &position);
 
     // Shared state.
     float zoomCenter = 0;
@@ -125,6 +143,50 @@ public:
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
 
+    // The left column: cursors, distance, velocity factor, shift and zoom.
+    ClickLabel *Label_k1;
+    ClickLabel *Label_k2;
+    QLabel *Label9;
+    QLabel *Label_ku;
+    QToolButton *SpeedButton2;
+    QToolButton *Edit_zoom;
+    ArrowButton *SpeedButton_k1_dec;
+    ArrowButton *SpeedButton_k1_inc;
+    ArrowButton *SpeedButton_k2_dec;
+    ArrowButton *SpeedButton_k2_inc;
+    ArrowButton *SpeedButton_l1;
+    ArrowButton *SpeedButton_l2;
+    ArrowButton *SpeedButton_ku_dec;
+    ArrowButton *SpeedButton_ku_inc;
+    ArrowButton *SpeedButton_sdvig_dec;
+    ArrowButton *SpeedButton_sdvig_inc;
+    ArrowButton *SpeedButton_zoom_dec;
+    ArrowButton *SpeedButton_zoom_inc;
+    QTimer *Timer_k1_inc;
+    QTimer *Timer_k1_dec;
+    QTimer *Timer_k2_inc;
+    QTimer *Timer_k2_dec;
+    QTimer *Timer_ku_inc;
+    QTimer *Timer_ku_dec;
+    QTimer *Timer_zoom_inc;
+    QTimer *Timer_zoom_dec;
+    QTimer *TimerSdvigUp;
+    QTimer *TimerSdvigDown;
+    QTimer *cngTimeout;
+    // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
+    int repeatStep = 1;
+
+    void Label_k1Click();
+    void Label_k2Click();
+    void Edit_k1Click();
+    void Edit_k2Click();
+    void cngTimeoutTimer();
+    void Button_zoomClick();
+    // Applies the factor shown on Button_zoom.
+    void ZoomOperation();
+    // K1 is the active cursor exactly while its label is bold.
+    bool K1Active() const;
+
     // Value boxes of the left column.
     QLineEdit *Edit_k1;
     QLineEdit *Edit_k2;
@@ -155,8 +217,22 @@ private:
     QWidget *buildComparisonPanel();
     QWidget *buildMasterPanel();
     QWidget *buildVelocityList();
+    QWidget *buildNavigationColumn(QWidget *parent);
+    void wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
+                   const std::function<bool()> &step);
+    void setActiveCursor(bool k1);
+    int zoomFactor() const;
+    bool cursorStep(bool k2, int direction);
+    bool kuStep(int direction);
+    bool shiftStep(int direction);
+    bool zoomStep(int direction);
     void loadPicture(ToolButton *button, const QString &file);
     void keepReadingsInWindow(const Plot::PlotGeometry &geometry);
+    Plot::PlotGeometry plotTraces(const TracePlan &plan);
+    TracePlan zoomPlan(const Plot::ZoomRedraw &redraw) const;
+    Plot::TracePoints m_points;     // reused by every trace of a redraw
+    Plot::Pelion::Envelope m_envelope;
+    void writeDistance();
 
     // Approximation state read from the settings, applied once the report window exists.
     bool m_storedAproks = true;

@@ -8,6 +8,7 @@
 #include "FamilyTables.h"
 #include "NumberText.h"
 #include "TraceCharts.h"
+#include "PelionPlot.h"
 #include "VarnelPlot.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
@@ -62,15 +63,28 @@ void ChartSet::showFrame(const Plot::WindowFrame &frame) const
                                                              {OverviewSeries::FrameLeft, &frame.left},
                                                              {OverviewSeries::FrameBottom, &frame.bottom},
                                                              {OverviewSeries::FrameTop, &frame.top}};
-    for (Chart *chart : overview) {
-        chart->clearSeries(OverviewSeries::UpperEnvelope);
-        chart->clearSeries(OverviewSeries::LowerEnvelope);
+    for (Chart *chart : overview)
         for (const auto &[series, edge] : edges)
             chart->setSeriesData(series, {edge->first.x(), edge->second.x()}, {edge->first.y(), edge->second.y()});
+}
+
+void ChartSet::clearEnvelopes() const
+{
+    for (int w = 0; w < 2; ++w) {
+        for (int series : {OverviewSeries::UpperEnvelope, OverviewSeries::LowerEnvelope})
+            overview[w]->clearSeries(series);
+        for (int series : {MainSeries::UpperEnvelope, MainSeries::LowerEnvelope})
+            main[w]->clearSeries(series);
     }
-    for (Chart *chart : main) {
-        chart->clearSeries(MainSeries::UpperEnvelope);
-        chart->clearSeries(MainSeries::LowerEnvelope);
+}
+
+void ChartSet::showEnvelope(const Plot::TracePoints &top, const Plot::TracePoints &bottom) const
+{
+    for (int w = 0; w < 2; ++w) {
+        overview[w]->setSeriesData(OverviewSeries::UpperEnvelope, top.overviewX, top.overviewY);
+        overview[w]->setSeriesData(OverviewSeries::LowerEnvelope, bottom.overviewX, bottom.overviewY);
+        main[w]->setSeriesData(MainSeries::UpperEnvelope, top.mainX, top.mainY);
+        main[w]->setSeriesData(MainSeries::LowerEnvelope, bottom.mainX, bottom.mainY);
     }
 }
 
@@ -88,6 +102,8 @@ Plot::TraceRow traceRowOf(const Dataset &d)
     row.zoomL = d.asFloat(QStringLiteral("ZOOM_L"));
     row.startPlan = d.asFloat(QStringLiteral("START_PLAN"));
     row.sdvig = qint32(d.asInteger(QStringLiteral("SDVIG")));
+    row.dlit = qint32(d.asInteger(QStringLiteral("DLIT")));
+    row.ampl = qint32(d.asInteger(QStringLiteral("AMPL")));
     row.points = d.asBytes(QStringLiteral("POINTS"));
     return row;
 }
@@ -129,29 +145,15 @@ void TForm1::UpdateScaleLimits()
     emit scaleLimitsUpdated();
 }
 
-Plot::PlotGeometry TForm1::PlotVarnel()
+// Draws the comparison rows and the current trace with the family's trace rule,
+// sets the axes and the window frame: the frame every family's plotter shares.
+Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
 {
-    using namespace Plot::Varnel;
     TDataModule1 &dm = *DataModule1;
     const ChartSet charts = ChartSet::ofWindows();
-    ProbeScaleMax();
-    const int n = Family::PointsPerScreen(deviceType());
-    const Redraw redraw = MakeRedraw(scaleMax, n, NumberText::strToFloat(Edit_ku->text()));
-
-    Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
-    if (current.isEmpty()) {
-        charts.hideGroup(0);
-        for (int slot = 1; slot < TraceSlotCount; ++slot)
-            if (charts.groupShown(slot))
-                charts.hideGroup(slot);
-        charts.replotScreen();
-        return {};
-    }
-    const Window window = CurrentWindow(traceRowOf(current), redraw);
-
-    // The comparison rows, walked as the program's own moves.
     Dataset &picture = dm.t_picture;
     {
+        // The comparison rows, walked as the program's own moves.
         SuspendedDisplay suspended(picture);
         const Dataset::Bookmark position = picture.bookmark();
         const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
@@ -159,7 +161,8 @@ Plot::PlotGeometry TForm1::PlotVarnel()
             picture.tag = 2;
             picture.first();
             for (int slot = 1; slot <= rows; ++slot) {
-                charts.showGroup(slot, TraceRule(traceRowOf(picture), redraw));
+                plan.trace(traceRowOf(picture), m_points);
+                charts.showGroup(slot, m_points);
                 picture.tag = 2;
                 picture.next();
             }
@@ -172,20 +175,100 @@ Plot::PlotGeometry TForm1::PlotVarnel()
             picture.gotoBookmark(position);
     }
 
-    if (!dm.t_master.isEmpty())
-        charts.showGroup(0, TraceRule(traceRowOf(dm.t_master), redraw));
-    else
+    if (!dm.t_master.isEmpty()) {
+        const Plot::TraceRow current = traceRowOf(dm.t_master);
+        plan.trace(current, m_points);
+        charts.showGroup(0, m_points);
+        if (plan.afterCurrent)
+            plan.afterCurrent(current);
+    } else {
         charts.hideGroup(0);
-
-    charts.setOverviewRange(redraw.overviewAxisMax());
-    charts.setWindow(window.axisMin(), window.axisMax());
-    if (dm.MasterCount > 0 || !picture.isEmpty()) {
-        const QCPRange amplitude = DBChart1->axisRange(Chart::Axis::Left);
-        charts.showFrame(Plot::WindowFrameOf(window.winLeft, window.winRight, redraw.ovK, amplitude.lower, amplitude.upper));
     }
-    keepReadingsInWindow(window.geometry);
+
+    charts.setOverviewRange(plan.overviewAxisMax);
+    charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
+    if (plan.drawFrame) {
+        const QCPRange amplitude = DBChart1->axisRange(Chart::Axis::Left);
+        if (plan.frameClearsEnvelopes)
+            charts.clearEnvelopes();
+        charts.showFrame(Plot::WindowFrameOf(plan.winLeft, plan.winRight, plan.ovK, amplitude.lower, amplitude.upper));
+    }
+    keepReadingsInWindow(plan.geometry);
     charts.replotScreen();
-    return window.geometry;
+    return plan.geometry;
+}
+
+Plot::PlotGeometry TForm1::PlotVarnel()
+{
+    using namespace Plot::Varnel;
+    TDataModule1 &dm = *DataModule1;
+    ProbeScaleMax();
+    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), NumberText::strToFloat(Edit_ku->text()));
+
+    Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
+    if (current.isEmpty()) {
+        const ChartSet charts = ChartSet::ofWindows();
+        charts.hideGroup(0);
+        for (int slot = 1; slot < TraceSlotCount; ++slot)
+            if (charts.groupShown(slot))
+                charts.hideGroup(slot);
+        charts.replotScreen();
+        return {};
+    }
+    const Window window = CurrentWindow(traceRowOf(current), redraw);
+    TracePlan plan;
+    plan.geometry = window.geometry;
+    plan.winLeft = window.winLeft;
+    plan.winRight = window.winRight;
+    plan.ovK = redraw.ovK;
+    plan.overviewAxisMax = redraw.overviewAxisMax();
+    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+    plan.drawFrame = dm.MasterCount > 0 || !dm.t_picture.isEmpty();
+    plan.frameClearsEnvelopes = true;
+    return plotTraces(plan);
+}
+
+// The families that magnify on screen lay every trace out on the window of scaleMax.
+TracePlan TForm1::zoomPlan(const Plot::ZoomRedraw &redraw) const
+{
+    TracePlan plan;
+    plan.geometry = redraw.geometry();
+    plan.winLeft = redraw.winLeft;
+    plan.winRight = redraw.winRight;
+    plan.ovK = redraw.ovK;
+    plan.overviewAxisMax = redraw.overviewAxisMax();
+    plan.drawFrame = true;
+    return plan;
+}
+
+Plot::PlotGeometry TForm1::PlotKostra()
+{
+    using namespace Plot::Kostra;
+    ProbeScaleMax();
+    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    TracePlan plan = zoomPlan(redraw);
+    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+    plan.frameClearsEnvelopes = true;
+    return plotTraces(plan);
+}
+
+Plot::PlotGeometry TForm1::PlotPelion()
+{
+    using namespace Plot::Pelion;
+    ProbeScaleMax();
+    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    TracePlan plan = zoomPlan(redraw);
+    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+    // The envelope belongs to the current trace; with an empty list the last one stays.
+    plan.afterCurrent = [this, &redraw](const Plot::TraceRow &current) {
+        const ChartSet charts = ChartSet::ofWindows();
+        charts.clearEnvelopes();
+        EnvelopeRule(current, redraw, m_envelope);
+        if (!m_envelope.isEmpty())
+            charts.showEnvelope(m_envelope.top, m_envelope.bottom);
+    };
+    plan.frameClearsEnvelopes = false;
+    return plotTraces(plan);
 }
 
 void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
@@ -200,8 +283,18 @@ void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
 void TForm1::RedrawTraces(int mode)
 {
     Plot::PlotGeometry geometry;
-    if (Family::FamilyOf(deviceType()) == Family::Kind::Varnel)
-        geometry = PlotVarnel();
+    switch (deviceType()) {
+    case 0: case 1: case 2: geometry = PlotVarnel(); break;
+    case 3: case 4: geometry = PlotKostra(); break;
+    case 5: geometry = PlotPelion(); break;
+    default: break; // no type selected: nothing is drawn
+    }
     lastGeometry = geometry;
     emit tracesRedrawn(mode);
+    if (geometry.scaledStep == 0) // nothing was drawn: the cursors stay as they are
+        return;
+    if (mode == 1 || mode == 3)
+        PositionsFromReadings(geometry);
+    if (mode == 2 || mode == 3)
+        ReadingsFromPositions(geometry);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "TracePoints.h"
 
+#include <functional>
+
 class Chart;
 class Dataset;
 
@@ -21,9 +23,25 @@ struct ChartSet {
     // The main charts' window and the overviews' whole range, in metres.
     void setWindow(double left, double right) const;
     void setOverviewRange(double right) const;
-    // The frame of the main chart's window on both overviews, without envelopes.
+    // The frame of the main chart's window on both overviews.
     void showFrame(const Plot::WindowFrame &frame) const;
+    // The level envelope: upper and lower curves on all four charts.
+    void clearEnvelopes() const;
+    void showEnvelope(const Plot::TracePoints &top, const Plot::TracePoints &bottom) const;
     void replotScreen() const;
+};
+
+// What a family's plotter hands to the frame that every plotter shares.
+struct TracePlan {
+    Plot::PlotGeometry geometry;
+    double winLeft = 0;          // window of the main chart, reference cm at the current KU
+    double winRight = 0;
+    double ovK = 0;              // overview step at the current KU
+    double overviewAxisMax = 0;  // metres
+    std::function<void(const Plot::TraceRow &, Plot::TracePoints &)> trace;
+    std::function<void(const Plot::TraceRow &)> afterCurrent; // after the current trace is drawn
+    bool drawFrame = true;
+    bool frameClearsEnvelopes = true;
 };
 
 // A row of the trace table as the plotters read it; the samples are read once.

@@ -63,8 +63,10 @@ void TestStartup::firstStartWithoutSettings()
 {
     p->start();
     QCOMPARE(Form1->ComboBox_type->currentText(), QStringLiteral("Kostra-2 ver.2"));
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("0"));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("0"));
+    // Both readings 0, shown in the reading format once the first redraw ran.
+    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("0,00"));
+    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("0,00"));
+    QCOMPARE(Form1->posK1, 0);
     QCOMPARE(Form1->btScreen->Tag, 0);
     QVERIFY(!Form1->Panel_up_chart->isHidden());
     QVERIFY(Form1->mnScreen->isChecked());
@@ -178,7 +180,7 @@ void TestStartup::badNumberStopsCreationHandler()
     QCOMPARE(p->responder.shown.size(), 1);
     QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid integer value")));
     QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("5,00"));
-    QCOMPARE(Form1->Edit_k2->text(), QString()); // keys after the failing one are not read
+    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("0,00")); // keys after the failing one are not read
     QCOMPARE(Form1->zoomMax, 1);
     // The rest of start-up goes on.
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
@@ -265,7 +267,10 @@ void TestStartup::workAreaFollowsTraces()
     QVERIFY(!Form1->mnAproks->isEnabled());
     QVERIFY(!Form1->btScreen->isEnabled());
 
-    DataModule1->appendTrace([](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2")); });
+    DataModule1->appendTrace([](Dataset &t) {
+        t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2"));
+        t.setValue(QStringLiteral("SPEED"), 1.5);
+    });
     QVERIFY(Form1->Panel_main->isHidden()); // the list is not queried again yet
     Form1->SetupDeviceType();
     QVERIFY(!Form1->Panel_main->isHidden());

@@ -1,0 +1,334 @@
+// The left column of the main window: cursors K1 and K2, the distance, the velocity
+// factor, the shift and the zoom, with buttons that act on the press, repeat while
+// held and (cursors, velocity factor) accelerate.
+
+#include "ArrowButton.h"
+#include "Chart.h"
+#include "Dmodule.h"
+#include "NumberText.h"
+#include "TraceCharts.h"
+#include "Velmar21.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// How a held arrow button repeats its step.
+struct RepeatRule {
+    int pressInterval;   // ms from the press to the first repeat
+    int tickInterval;    // ms between later repeats
+    bool accelerates;    // the step grows while held (repeatStep)
+    bool startsAlways;   // the timer starts even when the press made no step
+};
+
+namespace {
+
+constexpr RepeatRule kCursorRepeat{500, 100, true, true};
+constexpr RepeatRule kKuRepeat{100, 100, true, false};
+constexpr RepeatRule kShiftRepeat{10, 10, false, true};
+constexpr RepeatRule kZoomRepeat{100, 100, false, false};
+
+QFont pixelFont(const QFont &base, int pixels, bool bold = false)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setUnderline(bold);
+    return font;
+}
+
+void paint(QWidget *w, const QColor &background, const QColor &text)
+{
+    QPalette palette = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, background);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+QWidget *TForm1::buildNavigationColumn(QWidget *parent)
+{
+    auto *column = new QFrame(parent);
+    column->setObjectName(QStringLiteral("Panel2"));
+    column->setFrameShape(QFrame::StyledPanel);
+    column->setFixedWidth(160);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(1, 2, 1, 1);
+    layout->setSpacing(2);
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(1);
+    rows->setVerticalSpacing(2);
+    layout->addLayout(rows);
+
+    auto timer = [this](const char *name) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        return t;
+    };
+    Timer_k1_inc = timer("Timer_k1_inc");
+    Timer_k1_dec = timer("Timer_k1_dec");
+    Timer_k2_inc = timer("Timer_k2_inc");
+    Timer_k2_dec = timer("Timer_k2_dec");
+    Timer_ku_inc = timer("Timer_ku_inc");
+    Timer_ku_dec = timer("Timer_ku_dec");
+    Timer_zoom_inc = timer("Timer_zoom_inc");
+    Timer_zoom_dec = timer("Timer_zoom_dec");
+    TimerSdvigUp = timer("TimerSdvigUp");
+    TimerSdvigDown = timer("TimerSdvigDown");
+    cngTimeout = timer("cngTimeout");
+    cngTimeout->setInterval(500);
+    connect(cngTimeout, &QTimer::timeout, this, &TForm1::cngTimeoutTimer);
+
+    const QFont labelFont = pixelFont(font(), 21);
+    const QFont boxFont = pixelFont(font(), 17);
+    auto label = [&](QLabel *l, const QString &name) {
+        l->setObjectName(name);
+        l->setFont(labelFont);
+        l->setFixedSize(33, 23);
+        return l;
+    };
+    Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), column), QStringLiteral("Label_k1")));
+    Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), column), QStringLiteral("Label_k2")));
+    Label_k1->setFont(pixelFont(font(), 21, true)); // K1 is active at start
+    for (ClickLabel *l : {Label_k1, Label_k2}) {
+        l->setToolTip(QStringLiteral("Выбор активного курсора"));
+        l->setStatusTip(l->toolTip());
+    }
+    paint(Label_k1, Qt::yellow, Qt::black);
+    paint(Label_k2, QColor(0, 0, 255), Qt::white);
+    Label9 = label(new QLabel(QStringLiteral("  L"), column), QStringLiteral("Label9"));
+    Label_ku = label(new QLabel(QStringLiteral(" КУ"), column), QStringLiteral("Label_ku"));
+    auto iconButton = [&](const QString &name, QStyle::StandardPixmap icon) {
+        auto *b = new QToolButton(column);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIcon(style()->standardIcon(icon));
+        b->setFixedSize(33, 23);
+        return b;
+    };
+    SpeedButton2 = iconButton(QStringLiteral("SpeedButton2"), QStyle::SP_ArrowUp);
+    Edit_zoom = iconButton(QStringLiteral("Edit_zoom"), QStyle::SP_FileDialogContentsView);
+
+    auto arrow = [&](const QString &name, Qt::ArrowType type, const QString &hint) {
+        auto *b = new ArrowButton(name, type, hint, column);
+        b->setFixedSize(24, 23);
+        return b;
+    };
+    SpeedButton_k1_dec = arrow(QStringLiteral("SpeedButton_k1_dec"), Qt::LeftArrow, QStringLiteral("Сдвиг изм. курсора K1 влево"));
+    SpeedButton_k1_inc = arrow(QStringLiteral("SpeedButton_k1_inc"), Qt::RightArrow, QStringLiteral("Сдвиг изм. курсора K1 вправо"));
+    SpeedButton_k2_dec = arrow(QStringLiteral("SpeedButton_k2_dec"), Qt::LeftArrow, QStringLiteral("Сдвиг изм. курсора K2 влево"));
+    SpeedButton_k2_inc = arrow(QStringLiteral("SpeedButton_k2_inc"), Qt::RightArrow, QStringLiteral("Сдвиг изм. курсора K2 вправо"));
+    SpeedButton_l1 = arrow(QStringLiteral("SpeedButton_l1"), Qt::LeftArrow, QString());
+    SpeedButton_l2 = arrow(QStringLiteral("SpeedButton_l2"), Qt::RightArrow, QString());
+    SpeedButton_ku_dec = arrow(QStringLiteral("SpeedButton_ku_dec"), Qt::DownArrow, QStringLiteral("Уменьшить КУ"));
+    SpeedButton_ku_inc = arrow(QStringLiteral("SpeedButton_ku_inc"), Qt::UpArrow, QStringLiteral("Увеличить КУ"));
+    SpeedButton_sdvig_dec = arrow(QStringLiteral("SpeedButton_sdvig_dec"), Qt::DownArrow, QStringLiteral("Сместить график вниз"));
+    SpeedButton_sdvig_inc = arrow(QStringLiteral("SpeedButton_sdvig_inc"), Qt::UpArrow, QStringLiteral("Сместить график вверх"));
+    SpeedButton_zoom_dec = arrow(QStringLiteral("SpeedButton_zoom_dec"), Qt::DownArrow, QStringLiteral("Уменьшить кратность лупы"));
+    SpeedButton_zoom_inc = arrow(QStringLiteral("SpeedButton_zoom_inc"), Qt::UpArrow, QStringLiteral("Увеличить кратность лупы"));
+
+    auto box = [&](const QString &name, const QString &hint, const QString &text, bool enabled) {
+        auto *edit = new QLineEdit(text, column);
+        edit->setObjectName(name);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setFont(boxFont);
+        edit->setFixedSize(75, 23);
+        edit->setEnabled(enabled);
+        if (!hint.isEmpty()) {
+            edit->setToolTip(hint);
+            edit->setStatusTip(hint);
+        }
+        return edit;
+    };
+    Edit_k1 = box(QStringLiteral("Edit_k1"), QStringLiteral("Значение изм. курсора K1"), QStringLiteral("0"), true);
+    Edit_k2 = box(QStringLiteral("Edit_k2"), QStringLiteral("Значение изм. курсора K2"), QStringLiteral("0"), true);
+    Edit_l = box(QStringLiteral("Edit_l"), QString(), QStringLiteral("0"), false);
+    Edit_ku = box(QStringLiteral("Edit_ku"), QStringLiteral("Значение КУ"), QStringLiteral("1,500"), false);
+    Edit_sdvig = box(QStringLiteral("Edit_sdvig"), QStringLiteral("Значение смещениея графика"), QStringLiteral("0"), false);
+    paint(Edit_k1, Qt::yellow, Qt::black);
+    paint(Edit_k2, QColor(0, 0, 255), Qt::white);
+    Edit_k1->installEventFilter(this);
+    Edit_k2->installEventFilter(this);
+    Button_zoom = new QPushButton(QStringLiteral("1"), column);
+    Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
+    Button_zoom->setToolTip(QStringLiteral("Сброс лупы"));
+    Button_zoom->setStatusTip(Button_zoom->toolTip());
+    Button_zoom->setFont(boxFont);
+    Button_zoom->setFixedSize(76, 23);
+    Button_zoom->setFocusPolicy(Qt::NoFocus);
+
+    const std::tuple<QWidget *, QWidget *, QWidget *, QWidget *> table[] = {
+        {Label_k1, SpeedButton_k1_dec, SpeedButton_k1_inc, Edit_k1},
+        {Label_k2, SpeedButton_k2_dec, SpeedButton_k2_inc, Edit_k2},
+        {Label9, SpeedButton_l1, SpeedButton_l2, Edit_l},
+        {Label_ku, SpeedButton_ku_dec, SpeedButton_ku_inc, Edit_ku},
+        {SpeedButton2, SpeedButton_sdvig_dec, SpeedButton_sdvig_inc, Edit_sdvig},
+        {Edit_zoom, SpeedButton_zoom_dec, SpeedButton_zoom_inc, Button_zoom}};
+    int row = 0;
+    for (const auto &[first, dec, inc, value] : table) {
+        rows->addWidget(first, row, 0);
+        rows->addWidget(dec, row, 1);
+        rows->addWidget(inc, row, 2);
+        rows->addWidget(value, row, 3);
+        ++row;
+    }
+    layout->addWidget(buildVelocityList(), 1);
+
+    connect(Label_k1, &ClickLabel::clicked, this, &TForm1::Label_k1Click);
+    connect(Label_k2, &ClickLabel::clicked, this, &TForm1::Label_k2Click);
+    connect(Button_zoom, &QPushButton::clicked, this, &TForm1::Button_zoomClick);
+    const auto k1 = [this] { if (Label_k1->isEnabled()) Label_k1Click(); };
+    const auto k2 = [this] { if (Label_k2->isEnabled()) Label_k2Click(); };
+    wireArrow(SpeedButton_k1_inc, Timer_k1_inc, kCursorRepeat, k1, [this] { return cursorStep(false, +1); });
+    wireArrow(SpeedButton_k1_dec, Timer_k1_dec, kCursorRepeat, k1, [this] { return cursorStep(false, -1); });
+    wireArrow(SpeedButton_k2_inc, Timer_k2_inc, kCursorRepeat, k2, [this] { return cursorStep(true, +1); });
+    wireArrow(SpeedButton_k2_dec, Timer_k2_dec, kCursorRepeat, k2, [this] { return cursorStep(true, -1); });
+    wireArrow(SpeedButton_ku_inc, Timer_ku_inc, kKuRepeat, {}, [this] { return kuStep(+1); });
+    wireArrow(SpeedButton_ku_dec, Timer_ku_dec, kKuRepeat, {}, [this] { return kuStep(-1); });
+    wireArrow(SpeedButton_sdvig_inc, TimerSdvigUp, kShiftRepeat, {}, [this] { return shiftStep(+1); });
+    wireArrow(SpeedButton_sdvig_dec, TimerSdvigDown, kShiftRepeat, {}, [this] { return shiftStep(-1); });
+    wireArrow(SpeedButton_zoom_inc, Timer_zoom_inc, kZoomRepeat, {}, [this] { return zoomStep(+1); });
+    wireArrow(SpeedButton_zoom_dec, Timer_zoom_dec, kZoomRepeat, {}, [this] { return zoomStep(-1); });
+    return column;
+}
+
+void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
+                       const std::function<bool()> &step)
+{
+    connect(button, &ArrowButton::mouseDown, this, [=] {
+        if (onPress)
+            onPress();
+        if (!step() && !rule.startsAlways)
+            return;
+        timer->setInterval(rule.pressInterval);
+        timer->start();
+        if (rule.accelerates)
+            cngTimeout->start();
+    });
+    connect(timer, &QTimer::timeout, this, [=] {
+        timer->setInterval(rule.tickInterval);
+        step();
+    });
+    connect(button, &ArrowButton::mouseUp, this, [=] {
+        timer->stop();
+        if (rule.accelerates) {
+            cngTimeout->stop();
+            repeatStep = 1;
+        }
+    });
+}
+
+bool TForm1::K1Active() const
+{
+    return Label_k1->font().bold();
+}
+
+void TForm1::setActiveCursor(bool k1)
+{
+    ClickLabel *active = k1 ? Label_k1 : Label_k2;
+    ClickLabel *other = k1 ? Label_k2 : Label_k1;
+    other->setFont(pixelFont(other->font(), 21, false));
+    active->setFont(pixelFont(active->font(), 21, true));
+}
+
+void TForm1::Label_k1Click()
+{
+    setActiveCursor(true);
+}
+
+void TForm1::Label_k2Click()
+{
+    setActiveCursor(false);
+}
+
+void TForm1::Edit_k1Click()
+{
+    if (Label_k1->isEnabled())
+        setActiveCursor(true);
+}
+
+void TForm1::Edit_k2Click()
+{
+    if (Label_k2->isEnabled())
+        setActiveCursor(false);
+}
+
+void TForm1::cngTimeoutTimer()
+{
+    ++repeatStep;
+}
+
+int TForm1::zoomFactor() const
+{
+    // A Varnel record may show its stored magnification, such as 12,5: its whole part.
+    return int(std::trunc(NumberText::strToFloat(Button_zoom->text())));
+}
+
+bool TForm1::cursorStep(bool k2, int direction)
+{
+    int &position = k2 ? posK2 : posK1;
+    position += direction * repeatStep;
+    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, position, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
+               k2 ? Edit_k2 : Edit_k1);
+    return true;
+}
+
+bool TForm1::kuStep(int direction)
+{
+    const double ku = NumberText::strToFloat(Edit_ku->text());
+    // The limit is tested before the step, which is not cut at it.
+    if (direction > 0 ? !(ku < 3.0) : !(ku > 1.0))
+        return false;
+    Edit_ku->setText(NumberText::formatFixed(ku + direction * repeatStep * 0.001, 4, 3));
+    RedrawTraces(2);
+    return true;
+}
+
+bool TForm1::shiftStep(int direction)
+{
+    // The bounds follow the amplitude axis, which the user may pan.
+    const QCPRange amplitude = TDBChart1->axisRange(Chart::Axis::Left);
+    const int upper = int(amplitude.upper);
+    const int lower = int(amplitude.lower);
+    DataModule1->SetTraceShift(NumberText::strToInt(Edit_sdvig->text()) + direction, upper, lower);
+    return true;
+}
+
+bool TForm1::zoomStep(int direction)
+{
+    const int factor = zoomFactor();
+    if (direction > 0 ? factor >= zoomMax : factor <= zoomMin)
+        return false;
+    Button_zoom->setText(NumberText::intToStr(direction > 0 ? factor * 2 : factor / 2));
+    ZoomOperation();
+    return true;
+}
+
+void TForm1::Button_zoomClick()
+{
+    Button_zoom->setText(QStringLiteral("1"));
+    ZoomOperation();
+}
+
+void TForm1::ZoomOperation()
+{
+    const int factor = zoomFactor();
+    if (factor == 1 || factor == 2) {
+        const QLineEdit *reading = K1Active() ? Edit_k1 : Edit_k2;
+        zoomCenter = float(NumberText::strToFloat(reading->text()) * (2.0L / 3.0L)
+                           * NumberText::strToFloat(Edit_ku->text()));
+    }
+    Label_k1->setEnabled(factor == 1);
+    Label_k2->setEnabled(factor == 1);
+    RedrawTraces(1);
+}

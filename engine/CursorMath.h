@@ -1,0 +1,23 @@
+#pragma once
+#include "TracePoints.h"
+
+#include <QString>
+
+// Cursor positions and readings. A position is a point index of the main chart's
+// window; its reading is the distance in metres at the current velocity factor.
+namespace Cursor {
+
+// Metres at which position p of the last plot's window stands.
+double ReadingOf(int position, const Plot::PlotGeometry &geometry);
+// The position of a reading given in hundredths of a metre (held as a single
+// float); not clamped. The geometry must have a step.
+qint32 PositionOf(float hundredths, const Plot::PlotGeometry &geometry);
+// Positions run from 0 to the type's cursor limit.
+int Clamped(int position, int limit);
+// The distance of two shown readings, exact in whole hundredths: readings 1,15 and
+// 0,15 are 1,00 apart, not 0,99 as a difference of binary fractions would give.
+qint64 DistanceHundredths(double a, double b);
+// The reading format: fixed, two decimals, precision 7 ("123,45").
+QString ReadingText(double metres);
+
+} // namespace Cursor
