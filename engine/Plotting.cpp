@@ -53,8 +53,12 @@ void ChartSet::setWindow(double left, double right) const
 
 void ChartSet::setOverviewRange(double right) const
 {
-    for (Chart *chart : overview)
+    // The envelopes sit on the overview's bottom axis, which shows no labels: it
+    // spans the same range so that they line up with the traces.
+    for (Chart *chart : overview) {
         chart->setAxisRange(Chart::Axis::Top, 0, right);
+        chart->setAxisRange(Chart::Axis::Bottom, 0, right);
+    }
 }
 
 void ChartSet::showFrame(const Plot::WindowFrame &frame) const
