@@ -118,20 +118,26 @@ void TDataModule1::DataModuleCreate()
 
     Form1->setDatabaseCaption(folderOf(registry.dbq(kTraceSource, defaultDb)));
     Form1->SetupDeviceType();
-    if (MasterCount < 1) {
-        Form1->Edit_ku->setText(QStringLiteral("1,5"));
-        Form1->Edit_sdvig->setText(QStringLiteral("0"));
-        Form1->Button_zoom->setText(QStringLiteral("1"));
-    } else {
-        Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
-        Form1->currentList = 1;
-        Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
-        if (isVarnel(Form1->deviceType()))
-            Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
-    }
+    showCurrentTrace(MasterCount >= 1);
     Form1->UpdateScaleLimits();
     Form1->RedrawTraces(3);
     t_master.tag = 0;
+}
+
+void TDataModule1::showCurrentTrace(bool hasTrace)
+{
+    if (!hasTrace) {
+        Form1->Edit_ku->setText(QStringLiteral("1,5"));
+        Form1->Edit_sdvig->setText(QStringLiteral("0"));
+        Form1->Button_zoom->setText(QStringLiteral("1"));
+        return;
+    }
+    Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+    Form1->currentList = 1;
+    Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
+    // The Kostra and Pelion families magnify on screen: their records carry no zoom.
+    if (isVarnel(Form1->deviceType()))
+        Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
 }
 
 void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
@@ -201,17 +207,7 @@ void TDataModule1::ds_masterDataChange(DataSource &source, int)
         return;
     }
     if (source.state() == Dataset::State::Browse) {
-        if (t_master.isEmpty()) {
-            Form1->Edit_ku->setText(QStringLiteral("1,5"));
-            Form1->Edit_sdvig->setText(QStringLiteral("0"));
-            Form1->Button_zoom->setText(QStringLiteral("1"));
-        } else {
-            Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
-            Form1->currentList = 1;
-            Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
-            if (isVarnel(Form1->deviceType()))
-                Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
-        }
+        showCurrentTrace(!t_master.isEmpty());
         Form1->UpdateScaleLimits();
         Form1->RedrawTraces(1);
     }

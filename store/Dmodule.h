@@ -72,6 +72,9 @@ public:
 
 private:
     void openDatabases();
+    // The velocity factor, shift and magnification of the current trace, or the
+    // defaults when the list of the selected type is empty.
+    void showCurrentTrace(bool hasTrace);
 };
 
 extern TDataModule1 *DataModule1;
