@@ -420,7 +420,7 @@ void TForm1::btAproksClick()
     // Every series of the four charts, cursor lines, frame and envelopes included.
     for (Chart *chart : {DBChart1, form_print->QRChart1, TDBChart1, form_print->QRChart2}) {
         applyStepDrawing(*chart, steps);
-        chart->replot();
+        chart->replot(QCustomPlot::rpQueuedReplot);
     }
 }
 

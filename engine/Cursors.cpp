@@ -57,7 +57,7 @@ void TForm1::ReadingsFromPositions(const Plot::PlotGeometry &geometry)
         DrawCursorLine(chart, x2, MainSeries::K2, Edit_k2);
     }
     writeDistance();
-    TDBChart1->replot();
+    TDBChart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TForm1::MoveCursor(float range, int zoom, float, int &position, int series, int type, QLineEdit *box)
@@ -76,7 +76,7 @@ void TForm1::MoveCursor(float range, int zoom, float, int &position, int series,
     DrawCursorLine(TDBChart1, x, series, box);
     DrawCursorLine(form_print->QRChart2, x, series, box);
     writeDistance();
-    TDBChart1->replot();
+    TDBChart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TForm1::TDBChart1MouseMove(const QPoint &position)

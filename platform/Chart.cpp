@@ -13,7 +13,9 @@ Chart::Chart(QWidget *parent)
     QLocale russian(QLocale::Russian, QLocale::Russia);
     russian.setNumberOptions(QLocale::OmitGroupSeparator);
     setLocale(russian);
+    // No legend is shown; kept out of it, the series cost nothing at each replot.
     legend->setVisible(false);
+    setAutoAddPlottableToLegend(false);
     setPlottingHint(QCP::phFastPolylines, true);
     setNoAntialiasingOnDrag(true);
 }

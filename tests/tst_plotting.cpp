@@ -25,6 +25,9 @@ private slots:
     void emptyCurrentListDrawsNothing();
     void largestRangeShown();
     void stepDrawingOnEveryChart();
+    void magnifyingFamilies_data();
+    void magnifyingFamilies();
+    void envelopeOfTheCurrentTrace();
 
 private:
     void start(const QString &type, const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison);
@@ -165,6 +168,84 @@ void TestPlotting::stepDrawingOnEveryChart()
     for (Chart *chart : charts)
         for (int s = 0; s < chart->seriesCount(); ++s)
             QVERIFY(!chart->stepDrawing(s));
+}
+
+// A Kostra or Pelion record: the 512-byte header (E at offset 28), then samples.
+QVariantMap recordRow(double scale, int samples, qint32 e = 0)
+{
+    QByteArray points(512 + samples, 1);
+    for (int b = 0; b < 4; ++b)
+        points[28 + b] = char((e >> (8 * b)) & 0xff);
+    return {{QStringLiteral("SCALE"), scale}, {QStringLiteral("DLIT"), 100}, {QStringLiteral("AMPL"), 30},
+            {QStringLiteral("POINTS"), points}};
+}
+
+void TestPlotting::magnifyingFamilies_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<int>("perTrace");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::newRow("Kostra 960 m at zoom 4") << "Kostra ver.1" << 960.0 << 3840 << "4" << 240 << 380.0 << 620.0;
+    QTest::newRow("Pelion 1000 m at zoom 16") << "Pelion ver.1" << 1000.0 << 8000 << "16" << 500 << 468.75 << 531.25;
+}
+
+void TestPlotting::magnifyingFamilies()
+{
+    QFETCH(QString, type);
+    QFETCH(double, scale);
+    QFETCH(int, samples);
+    start(type, {recordRow(scale, samples)}, {recordRow(scale, samples)});
+    Form1->UpdateScaleLimits();
+    Form1->zoomCenter = 500;
+    QFETCH(QString, zoom);
+    Form1->Button_zoom->setText(zoom);
+    Form1->RedrawTraces(0);
+    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    QTEST(window.lower, "left");
+    QTEST(window.upper, "right");
+    QFETCH(int, perTrace);
+    for (Chart *chart : {Form1->TDBChart1, form_print->QRChart2}) {
+        QCOMPARE(chart->pointCount(MainSeries::Trace), perTrace);
+        QCOMPARE(chart->pointCount(MainSeries::Comparison1), perTrace);
+    }
+    for (int s = 0; s < MainSeries::Count; ++s)
+        QCOMPARE(points(form_print->QRChart2, s), points(Form1->TDBChart1, s));
+    for (int s = 0; s < OverviewSeries::Count; ++s)
+        QCOMPARE(points(form_print->QRChart1, s), points(Form1->DBChart1, s));
+    QVERIFY(Form1->lastGeometry.scaledStep > 0);
+}
+
+void TestPlotting::envelopeOfTheCurrentTrace()
+{
+    start(QStringLiteral("Pelion ver.1"), {recordRow(1000, 8000, 30), recordRow(1000, 8000, 0)}, {});
+    Chart *mains[] = {Form1->TDBChart1, form_print->QRChart2};
+    Chart *overviews[] = {Form1->DBChart1, form_print->QRChart1};
+    for (Chart *chart : mains)
+        QCOMPARE(chart->pointCount(MainSeries::UpperEnvelope), 500);
+    for (Chart *chart : overviews)
+        QCOMPARE(chart->pointCount(OverviewSeries::LowerEnvelope), 500);
+
+    DataModule1->t_master.next(); // E = 0 in its header: no envelope
+    for (Chart *chart : mains)
+        QCOMPARE(chart->pointCount(MainSeries::LowerEnvelope), 0);
+
+    // With the list emptied the last envelope stays.
+    Dataset &traces = DataModule1->t_master;
+    for (traces.first(); !traces.eof(); traces.next()) {
+        traces.edit();
+        traces.setValue(QStringLiteral("PICTURE"), true);
+        traces.post();
+    }
+    traces.first();
+    QCOMPARE(Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope), 500);
+    DataModule1->DeleteMarked(traces);
+    Form1->RedrawTraces(0);
+    QCOMPARE(Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope), 500);
+    QVERIFY(!Form1->TDBChart1->seriesActive(MainSeries::Trace));
 }
 
 VELMAR_TEST_MAIN(TestPlotting)
