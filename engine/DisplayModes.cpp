@@ -2,6 +2,7 @@
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "ArrowButton.h"
 #include "Chart.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
@@ -25,7 +26,9 @@ void TForm1::SetupDeviceType()
     const std::optional<Family::Kind> family = Family::FamilyOf(type);
     if (family) {
         const bool zoomOnScreen = *family != Family::Kind::Varnel;
-        Button_zoom->setEnabled(zoomOnScreen);
+        for (QWidget *zoomControl : {static_cast<QWidget *>(SpeedButton_zoom_dec),
+                                     static_cast<QWidget *>(SpeedButton_zoom_inc), static_cast<QWidget *>(Button_zoom)})
+            zoomControl->setEnabled(zoomOnScreen);
         if (zoomOnScreen)
             Button_zoom->setText(QStringLiteral("1"));
         scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
