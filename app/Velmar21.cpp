@@ -137,6 +137,7 @@ void TForm1::buildMenus()
     mnScreen = view->addAction(QStringLiteral("Экран"), this, &TForm1::btScreenClick);
     mnScreen->setCheckable(true);
     mnScreen->setChecked(true);
+    // A click flips the mark first; the toggles then set it to the mode they apply.
 
     QMenu *device = menuBar()->addMenu(QStringLiteral("Прибор"));
     mnConnect = device->addAction(QStringLiteral("Связь..."), this, &TForm1::bConnectClick);
@@ -150,9 +151,6 @@ void TForm1::buildMenus()
         {mnAbout, "mnAbout"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
-    // A checkable item would flip its own mark on a click; the toggles set it themselves.
-    for (QAction *toggle : {mnAproks, mnScreen})
-        connect(toggle, &QAction::triggered, toggle, [toggle] { toggle->setChecked(!toggle->isChecked()); });
 }
 
 void TForm1::buildWorkPanel()
