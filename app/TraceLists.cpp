@@ -43,6 +43,31 @@ QWidget *buttonBar(QWidget *parent)
     return bar;
 }
 
+// A trace list: its grid above a button bar that the caller fills.
+struct ListPanel {
+    QWidget *panel;
+    DbGrid *grid;
+    QWidget *bar;
+};
+
+ListPanel traceListPanel(const QString &panelName, const QString &gridName, const QString &hint,
+                         const QStringList &captions, const QList<int> &widths)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(panelName);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *grid = new DbGrid(panel);
+    grid->setObjectName(gridName);
+    grid->setHint(hint);
+    grid->setColumns(traceColumns(captions, widths));
+    layout->addWidget(grid, 1);
+    QWidget *bar = buttonBar(panel);
+    layout->addWidget(bar);
+    return {panel, grid, bar};
+}
+
 ToolButton *listButton(const QString &name, const QString &hint, const QString &picture, int width, QWidget *bar)
 {
     auto *button = new ToolButton(name, QString(), hint, bar);
@@ -89,32 +114,24 @@ bool zoomFromRecord(int deviceType)
 
 QWidget *TForm1::buildComparisonPanel()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel_picture"));
-    panel->setFixedHeight(105);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    DBGridEh2 = new DbGrid(panel);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setHint(QStringLiteral("список рефлектограмм для сравнения"));
+    const ListPanel list = traceListPanel(QStringLiteral("Panel_picture"), QStringLiteral("DBGridEh2"),
+                                          QStringLiteral("список рефлектограмм для сравнения"),
+                                          {"  ", "  № ", " № рефл. ", "                 имя рефлектограммы", "  масш.",
+                                           "  имп.", "  усил.", " осредн.", "  согл.", "   К.У.", "   дата записи",
+                                           "  сдвиг"},
+                                          {19, 36, 52, 212, 47, 40, 44, 46, 45, 37, 105, 58});
+    list.panel->setFixedHeight(105);
+    DBGridEh2 = list.grid;
     DBGridEh2->setRowSelect(false);
-    DBGridEh2->setColumns(traceColumns({"  ", "  № ", " № рефл. ", "                 имя рефлектограммы", "  масш.",
-                                        "  имп.", "  усил.", " осредн.", "  согл.", "   К.У.", "   дата записи",
-                                        "  сдвиг"},
-                                       {19, 36, 52, 212, 47, 40, 44, 46, 45, 37, 105, 58}));
-    layout->addWidget(DBGridEh2, 1);
-    QWidget *bar = buttonBar(panel);
     SpeedButton_del_ref_picture = listButton(QStringLiteral("SpeedButton_del_ref_picture"),
                                              QStringLiteral("Удалить рефлектограмму из списка сравнения"),
-                                             QStringLiteral("delete_trace.bmp"), 92, bar);
+                                             QStringLiteral("delete_trace.bmp"), 92, list.bar);
     DBNavigator2 = navigator(QStringLiteral("DBNavigator2"), QString(),
                              DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
                              {"Первая рефлектограмма", "Предыдущая рефлектограмма", "Следующая рефлектограмма",
                               "Последняя рефлектограмма"},
-                             bar);
-    static_cast<QHBoxLayout *>(bar->layout())->addStretch();
-    layout->addWidget(bar);
+                             list.bar);
+    static_cast<QHBoxLayout *>(list.bar->layout())->addStretch();
 
     connect(DBGridEh2, &DbGrid::keyDown, this, [this](int key) { DBGridEh2KeyDown(key); });
     connect(DBGridEh2, &DbGrid::mouseDown, this, &TForm1::DBGridEh2MouseDown);
@@ -122,39 +139,31 @@ QWidget *TForm1::buildComparisonPanel()
         DBGridEh2DrawColumnCell(row, selected, background, text);
     });
     connect(SpeedButton_del_ref_picture, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_pictureClick);
-    return panel;
+    return list.panel;
 }
 
 QWidget *TForm1::buildMasterPanel()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel_master_table"));
-    panel->setMinimumSize(790, 85);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    DBGridEh1 = new DbGrid(panel);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setHint(QStringLiteral("список рефлектограмм в БД"));
-    DBGridEh1->setColumns(traceColumns({"  ", "  №", "  № рефл.", "                  имя рефлектограммы", "  масш. ",
-                                        "  имп.", "   усил.", " осредн.", "   согл.", "   К.У.", "     дата записи",
-                                        "  сдвиг"},
-                                       {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49}));
-    layout->addWidget(DBGridEh1, 1);
-    QWidget *bar = buttonBar(panel);
+    const ListPanel list = traceListPanel(QStringLiteral("Panel_master_table"), QStringLiteral("DBGridEh1"),
+                                          QStringLiteral("список рефлектограмм в БД"),
+                                          {"  ", "  №", "  № рефл.", "                  имя рефлектограммы", "  масш. ",
+                                           "  имп.", "   усил.", " осредн.", "   согл.", "   К.У.", "     дата записи",
+                                           "  сдвиг"},
+                                          {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
+    list.panel->setMinimumSize(790, 85);
+    DBGridEh1 = list.grid;
     SpeedButton_inc_ref_master = listButton(QStringLiteral("SpeedButton_inc_ref_master"),
                                             QStringLiteral("Добавить в сравнение"), QStringLiteral("add_compare.bmp"),
-                                            92, bar);
+                                            92, list.bar);
     SpeedButton_del_ref_master = listButton(QStringLiteral("SpeedButton_del_ref_master"),
                                             QStringLiteral("Удалить рефлектограмму из БД"),
-                                            QStringLiteral("delete_trace.bmp"), 92, bar);
+                                            QStringLiteral("delete_trace.bmp"), 92, list.bar);
     DBNavigator1 = navigator(QStringLiteral("DBNavigator1"), QStringLiteral("навигация по списку рефлектограмм в БД"),
                              DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
                              {"Первая рефлектограмма в БД", "Предыдущая рефлектограмма в БД",
                               "Следующая рефлектограмма в БД", "Последняя рефлектограмма в БД"},
-                             bar);
-    static_cast<QHBoxLayout *>(bar->layout())->addStretch();
-    layout->addWidget(bar);
+                             list.bar);
+    static_cast<QHBoxLayout *>(list.bar->layout())->addStretch();
 
     connect(DBGridEh1, &DbGrid::doubleClicked, this, &TForm1::DBGridEh1DblClick);
     connect(DBGridEh1, &DbGrid::keyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
@@ -164,7 +173,7 @@ QWidget *TForm1::buildMasterPanel()
     });
     connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_inc_ref_masterClick);
     connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_masterClick);
-    return panel;
+    return list.panel;
 }
 
 QWidget *TForm1::buildVelocityList()
