@@ -1,19 +1,27 @@
-// Redrawing Varnel-2 traces with the main window shown at 1280 x 800: one
-// RedrawTraces(1), one repaint of the two charts on screen, and the steps of a
-// redraw on their own, so that the figures say where its time goes:
-//   Step/ProbeScaleMax  the walk of the comparison rows for the largest range
-//   Step/ReadRow        one row read as the plotter reads it, samples included;
-//                       a redraw reads the current row twice and each comparison row once
-//   Step/Compute        MakeRedraw, CurrentWindow and the trace rule of every trace
+// Redrawing traces of the Varnel-2, Kostra-2 and Pelion types with the main
+// window shown at 1280 x 800: one RedrawTraces(1), one repaint of the two charts
+// on screen, one step of cursor K1, and the steps of a redraw on their own, so
+// that the figures say where its time goes:
+//   Step/ProbeScaleMax  the walk of the comparison rows for the largest range; the
+//                       plotter walks them once more to draw them
+//   Step/ReadRow        one row read as the plotter reads it, samples included; a
+//                       redraw reads each comparison row once and the current row
+//                       once, twice for Varnel
+//   Step/Compute        the family's redraw, window and trace rule of every trace,
+//                       and the Pelion envelope of the current one
 //   Step/Refill         the points into all four charts, axis ranges and frame
-// What a redraw takes beyond these steps and the repaint is the rest of the
-// window, painted along with the charts. Read the Time column: the CPU column
-// also counts the events delivered between two calls.
+//   MoveCursor          one step of K1 as its held button makes it every 100 ms
+// The charts only ask for their repaint, which Repaint measures; what a redraw
+// takes beyond the steps is the rest of the window, such as the cursor readings.
+// Read the Time column: the CPU column also counts the events delivered between
+// two calls.
 //
 //   redraw_bench [benchmark flags]
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "KostraPlot.h"
+#include "PelionPlot.h"
 #include "Plotting.h"
 #include "ScratchProgram.h"
 #include "TraceCharts.h"
@@ -24,6 +32,9 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -36,22 +47,34 @@
 
 namespace {
 
-constexpr int kType = 2; // Varnel-2 ver.5, 250 samples a trace
+constexpr int kVarnel2 = 2; // Varnel-2 ver.5, 250 samples a trace
+constexpr int kKostra2 = 4; // Kostra-2 ver.2, the type selected on a first start
+constexpr int kPelion = 5;  // Pelion ver.1, 8000 samples a trace
 constexpr QSize kWindowSize(1280, 800);
 constexpr double kKu = 1.5;
+// The Pelion envelope parameter in every header: non-zero, so the envelope is drawn.
+constexpr qint32 kEnvelopeE = 30;
 
-// The current trace and the comparison rows, by their ranges in metres.
+// The current trace and the comparison rows of one type, by their ranges in
+// metres, and the magnification the window shows them at.
 struct Scenario {
     const char *name;
+    int type;
     double current;
     std::vector<double> comparison;
+    int zoom = 1;         // the factor on Button_zoom
+    float zoomCenter = 0; // metres at the reference KU
 };
 
 const Scenario kScenarios[] = {
-    {"same_range", 1000, {1000, 1000, 1000}},
+    {"same_range", kVarnel2, 1000, {1000, 1000, 1000}},
     // The 250 m trace spans 50,000 points on the main chart, current or not.
-    {"short_current", 250, {50000}},
-    {"long_current", 50000, {250}},
+    {"short_current", kVarnel2, 250, {50000}},
+    {"long_current", kVarnel2, 50000, {250}},
+    // The longest range at the deepest magnification: 240 m of 50,400 samples a trace.
+    {"kostra2_50400m_zoom128", kKostra2, 50400, {50400, 50400, 50400}, 128, 20000},
+    // The longest range whole: every 16th of the 8000 samples, and the envelope.
+    {"pelion_64000m", kPelion, 64000, {64000, 64000, 64000}},
 };
 
 // Slot 0 is the current trace; the comparison rows get the shifts the program
@@ -63,18 +86,37 @@ int shiftOf(int slot)
 
 // A reflectogram as the instrument records one: the probing pulse decaying from
 // the start, a reflection up and one down, a little noise; placed a little
-// differently on each trace of a set. Line drawing pays for every pixel a
-// segment crosses, so samples jumping over the whole height would cost more.
-QByteArray samplesOf(int slot)
+// differently on each trace of a set, and laid out on 250 samples, stretched to
+// the record's count. Line drawing pays for every pixel a segment crosses, so
+// samples jumping over the whole height would cost more.
+QByteArray samplesOf(int count, int slot)
 {
-    QByteArray points(Family::PointsPerScreen(kType), '\0');
-    for (int i = 0; i < points.size(); ++i) {
-        const double pulse = 100 * std::exp(-i / 6.0);
-        const double up = 30 * std::exp(-std::pow((i - 90 - 10 * slot) / 4.0, 2));
-        const double down = -25 * std::exp(-std::pow((i - 180 + 5 * slot) / 5.0, 2));
-        points[i] = char(std::lround(pulse + up + down) + (i * 37 + slot * 11) % 5 - 2);
+    const double stretch = count / 250.0;
+    QByteArray samples(count, '\0');
+    for (int i = 0; i < count; ++i) {
+        const double x = i / stretch;
+        const double pulse = 100 * std::exp(-x / 6.0);
+        const double up = 30 * std::exp(-std::pow((x - 90 - 10 * slot) / 4.0, 2));
+        const double down = -25 * std::exp(-std::pow((x - 180 + 5 * slot) / 5.0, 2));
+        samples[i] = char(std::lround(pulse + up + down) + (i * 37 + slot * 11) % 5 - 2);
     }
-    return points;
+    return samples;
+}
+
+// POINTS as the type stores it: Varnel the samples alone; Kostra the samples of
+// the range and Pelion always 8000, each after the 512-byte header, which holds
+// the envelope parameter on a Pelion record.
+QByteArray pointsOf(int type, double range, int slot)
+{
+    const Family::Kind family = *Family::FamilyOf(type);
+    if (family == Family::Kind::Varnel)
+        return samplesOf(Family::PointsPerScreen(type), slot);
+    QByteArray header(Plot::SampleHeaderBytes, '\0');
+    if (family == Family::Kind::Pelion) {
+        qToLittleEndian(kEnvelopeE, header.data() + Plot::Pelion::EnvelopeParameterOffset);
+        return header + samplesOf(int(Plot::Pelion::RecordSampleCount), slot);
+    }
+    return header + samplesOf(Family::StoredSamples(type, Family::ScaleIndex(type, range)), slot);
 }
 
 std::vector<double> rangesOf(const Scenario &s)
@@ -95,7 +137,10 @@ std::vector<Plot::TraceRow> rowsOf(const Scenario &s)
         row.zoomL = 1;
         row.startPlan = 0;
         row.sdvig = shiftOf(slot);
-        row.points = samplesOf(slot);
+        // Pulse width and gain, which the Pelion envelope reads.
+        row.dlit = 100;
+        row.ampl = 30;
+        row.points = pointsOf(s.type, ranges[slot], slot);
         rows.push_back(row);
     }
     return rows;
@@ -104,7 +149,62 @@ std::vector<Plot::TraceRow> rowsOf(const Scenario &s)
 double scaleMaxOf(const Scenario &s)
 {
     const std::vector<double> ranges = rangesOf(s);
-    return std::max(*Family::DefaultScaleMax(kType), *std::max_element(ranges.begin(), ranges.end()));
+    return std::max(*Family::DefaultScaleMax(s.type), *std::max_element(ranges.begin(), ranges.end()));
+}
+
+template <typename Redraw>
+auto traceRuleOf(const Redraw &redraw)
+{
+    return [redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+}
+
+// The window of the families that magnify on screen, as their plotters set it.
+TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw)
+{
+    TracePlan plan;
+    plan.geometry = redraw.geometry();
+    plan.winLeft = redraw.winLeft;
+    plan.winRight = redraw.winRight;
+    plan.ovK = redraw.ovK;
+    plan.overviewAxisMax = redraw.overviewAxisMax();
+    return plan;
+}
+
+// The pure part of the family's plotter, composed as PlotVarnel, PlotKostra and
+// PlotPelion compose it; the Pelion plan writes the current trace's envelope
+// into `envelope`.
+TracePlan planOf(const Scenario &s, const Plot::TraceRow &current, Plot::Pelion::Envelope &envelope)
+{
+    const double scaleMax = scaleMaxOf(s);
+    switch (*Family::FamilyOf(s.type)) {
+    case Family::Kind::Varnel: {
+        using namespace Plot::Varnel;
+        const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(s.type), kKu);
+        const Window window = CurrentWindow(current, redraw);
+        TracePlan plan;
+        plan.geometry = window.geometry;
+        plan.winLeft = window.winLeft;
+        plan.winRight = window.winRight;
+        plan.ovK = redraw.ovK;
+        plan.overviewAxisMax = redraw.overviewAxisMax();
+        plan.trace = traceRuleOf(redraw);
+        return plan;
+    }
+    case Family::Kind::Kostra: {
+        const Plot::Kostra::Redraw redraw = Plot::Kostra::MakeRedraw(s.type, scaleMax, s.zoom, s.zoomCenter, kKu);
+        TracePlan plan = zoomPlanOf(redraw);
+        plan.trace = traceRuleOf(redraw);
+        return plan;
+    }
+    case Family::Kind::Pelion: {
+        const Plot::Pelion::Redraw redraw = Plot::Pelion::MakeRedraw(scaleMax, s.zoom, s.zoomCenter, kKu);
+        TracePlan plan = zoomPlanOf(redraw);
+        plan.trace = traceRuleOf(redraw);
+        plan.afterCurrent = [redraw, &envelope](const Plot::TraceRow &row) { EnvelopeRule(row, redraw, envelope); };
+        return plan;
+    }
+    }
+    throw std::logic_error("a scenario of no family");
 }
 
 QVariantMap columnsOf(const Plot::TraceRow &row)
@@ -113,6 +213,8 @@ QVariantMap columnsOf(const Plot::TraceRow &row)
             {QStringLiteral("ZOOM_L"), row.zoomL},
             {QStringLiteral("START_PLAN"), row.startPlan},
             {QStringLiteral("SDVIG"), row.sdvig},
+            {QStringLiteral("DLIT"), row.dlit},
+            {QStringLiteral("AMPL"), row.ampl},
             {QStringLiteral("POINTS"), row.points}};
 }
 
@@ -134,7 +236,7 @@ void startOn(const Scenario &s)
         return;
     stopRunning();
     running = std::make_unique<ScratchProgram>();
-    const QString type = Family::TypeName(kType);
+    const QString type = Family::TypeName(s.type);
     const std::vector<Plot::TraceRow> rows = rowsOf(s);
     ScratchProgram::addTrace(running->defaultDb(), 1, type, columnsOf(rows[0]));
     for (int slot = 1; slot < int(rows.size()); ++slot)
@@ -145,6 +247,11 @@ void startOn(const Scenario &s)
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         throw std::runtime_error("the main window was never exposed");
+    // The magnification as the zoom buttons leave it, within the limits of the range.
+    Form1->UpdateScaleLimits();
+    Form1->Button_zoom->setText(QString::number(s.zoom));
+    Form1->zoomCenter = s.zoomCenter;
+    Form1->RedrawTraces(1);
 
     // A set-up that measured something else than intended is an error, not a figure.
     if (!running->responder.shown.isEmpty())
@@ -157,6 +264,10 @@ void startOn(const Scenario &s)
         throw std::runtime_error("the current trace is not the database list's");
     if (Form1->size() != kWindowSize)
         throw std::runtime_error("the main window is not 1280 x 800");
+    if (s.zoom > Form1->zoomMax)
+        throw std::runtime_error("the range does not allow the scenario's magnification");
+    if (Form1->lastGeometry.scaledStep == 0)
+        throw std::runtime_error("the redraw drew nothing");
     runningScenario = &s;
 }
 
@@ -166,10 +277,13 @@ void describeCharts(benchmark::State &state)
     for (int slot = 0; slot < TraceSlotCount; ++slot)
         mainPoints += Form1->TDBChart1->pointCount(traceGroup(slot).main);
     state.counters["main_points"] = mainPoints;
+    state.counters["envelope_points"] = Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope);
     const QSize main = Form1->TDBChart1->size();
     const QSize overview = Form1->DBChart1->size();
-    state.SetLabel(QStringLiteral("main chart %1x%2, overview %3x%4")
+    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    state.SetLabel(QStringLiteral("main chart %1x%2, overview %3x%4, window %5-%6 m")
                        .arg(main.width()).arg(main.height()).arg(overview.width()).arg(overview.height())
+                       .arg(window.lower).arg(window.upper)
                        .toStdString());
 }
 
@@ -220,40 +334,55 @@ void readRow(benchmark::State &state, const Scenario &s)
 // trace is written into the one point buffer kept from redraw to redraw.
 void compute(benchmark::State &state, const Scenario &s)
 {
-    using namespace Plot::Varnel;
     const std::vector<Plot::TraceRow> rows = rowsOf(s);
-    const double scaleMax = scaleMaxOf(s);
-    const int n = Family::PointsPerScreen(kType);
     Plot::TracePoints points;
+    Plot::Pelion::Envelope envelope;
     timeEach(state, s, [&] {
-        const Redraw redraw = MakeRedraw(scaleMax, n, kKu);
-        benchmark::DoNotOptimize(CurrentWindow(rows[0], redraw));
+        const TracePlan plan = planOf(s, rows[0], envelope);
         for (const Plot::TraceRow &row : rows) {
-            TraceRule(row, redraw, points);
+            plan.trace(row, points);
             benchmark::DoNotOptimize(points.mainX.data());
         }
+        if (plan.afterCurrent)
+            plan.afterCurrent(rows[0]);
+        benchmark::DoNotOptimize(envelope.top.mainX.data());
     });
 }
 
 // The charts' side of a redraw with the points already computed.
 void refill(benchmark::State &state, const Scenario &s)
 {
-    using namespace Plot::Varnel;
     const std::vector<Plot::TraceRow> rows = rowsOf(s);
-    const Redraw redraw = MakeRedraw(scaleMaxOf(s), Family::PointsPerScreen(kType), kKu);
-    const Window window = CurrentWindow(rows[0], redraw);
-    std::vector<Plot::TracePoints> points;
-    for (const Plot::TraceRow &row : rows)
-        points.push_back(TraceRule(row, redraw));
+    Plot::Pelion::Envelope envelope;
+    const TracePlan plan = planOf(s, rows[0], envelope);
+    std::vector<Plot::TracePoints> points(rows.size());
+    for (std::size_t slot = 0; slot < rows.size(); ++slot)
+        plan.trace(rows[slot], points[slot]);
+    if (plan.afterCurrent)
+        plan.afterCurrent(rows[0]);
     timeEach(state, s, [&] {
         const ChartSet charts = ChartSet::ofWindows();
         for (int slot = 0; slot < int(points.size()); ++slot)
             charts.showGroup(slot, points[slot]);
-        charts.setOverviewRange(redraw.overviewAxisMax());
-        charts.setWindow(window.axisMin(), window.axisMax());
-        const QCPRange amplitude = Form1->DBChart1->axisRange(Chart::Axis::Left);
         charts.clearEnvelopes();
-        charts.showFrame(Plot::WindowFrameOf(window.winLeft, window.winRight, redraw.ovK, amplitude.lower, amplitude.upper));
+        if (!envelope.isEmpty())
+            charts.showEnvelope(envelope.top, envelope.bottom);
+        charts.setOverviewRange(plan.overviewAxisMax);
+        charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
+        const QCPRange amplitude = Form1->DBChart1->axisRange(Chart::Axis::Left);
+        charts.showFrame(Plot::WindowFrameOf(plan.winLeft, plan.winRight, plan.ovK, amplitude.lower, amplitude.upper));
+    });
+}
+
+// The call the held K1 button makes on every tick, one position further each
+// time; past the last position it starts again from 0, so the line always moves.
+void moveCursor(benchmark::State &state, const Scenario &s)
+{
+    timeEach(state, s, [&s] {
+        TForm1 &form = *Form1;
+        form.posK1 = (form.posK1 + 1) % (Family::CursorLimit(s.type) + 1);
+        form.MoveCursor(form.scaleMax, s.zoom, form.zoomCenter * 100, form.posK1, MainSeries::K1, form.deviceType(),
+                        form.Edit_k1);
     });
 }
 
@@ -262,7 +391,8 @@ void registerAll()
 {
     const std::pair<const char *, void (*)(benchmark::State &, const Scenario &)> measures[] = {
         {"RedrawTraces", redrawTraces}, {"Repaint", repaint},   {"Step/ProbeScaleMax", probeScaleMax},
-        {"Step/ReadRow", readRow},      {"Step/Compute", compute}, {"Step/Refill", refill}};
+        {"Step/ReadRow", readRow},      {"Step/Compute", compute}, {"Step/Refill", refill},
+        {"MoveCursor", moveCursor}};
     for (const Scenario &s : kScenarios)
         for (const auto &[name, measure] : measures)
             benchmark::RegisterBenchmark((std::string(name) + "/" + s.name).c_str(),
