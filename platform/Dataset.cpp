@@ -215,6 +215,7 @@ void Dataset::close()
     if (!active())
         return;
     m_state = State::Inactive;
+    m_blobQueries.clear();
     m_rows.clear();
     m_buffer = Row();
     m_current = -1;
@@ -544,12 +545,22 @@ QByteArray Dataset::asBytes(int index) const
         return m_buffer.values[index].toByteArray();
     if (m_fields.value(index).type != FieldType::Blob)
         return value(index).toByteArray();
-    QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table)));
-    q.addBindValue(m_rows[m_current].rowid);
+    // One prepared statement per blob column for as long as the dataset is open:
+    // a redraw reads several blobs, the button repeat every few milliseconds.
+    auto query = m_blobQueries.find(index);
+    if (query == m_blobQueries.end()) {
+        QSqlQuery q(m_connection->database());
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
+            throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        query = m_blobQueries.insert(index, q);
+    }
+    QSqlQuery &q = *query;
+    q.bindValue(0, m_rows[m_current].rowid);
     if (!q.exec())
         throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
-    return q.next() ? q.value(0).toByteArray() : QByteArray();
+    const QByteArray bytes = q.next() ? q.value(0).toByteArray() : QByteArray();
+    q.finish();
+    return bytes;
 }
 
 void Dataset::setValue(int index, const QVariant &value)

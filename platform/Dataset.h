@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -165,6 +166,7 @@ private:
     Row m_buffer;                  // the row being edited or inserted
     QVector<bool> m_modified;      // which columns of the buffer were assigned
     int m_disabled = 0;
+    mutable QHash<int, QSqlQuery> m_blobQueries;
     QVector<DataSource *> m_sources;
 };
 

@@ -70,10 +70,15 @@ public:
             endResetModel();
             return;
         }
+        const int before = m_current;
         takeShape();
         if (m_rows > 0) {
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
-            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+            // Only the rows that lose or gain the row mark: a header change of every
+            // row lays the whole header out again, on every walk of the list.
+            for (int row : {before, m_current})
+                if (row >= 0 && row < m_rows)
+                    emit headerDataChanged(Qt::Vertical, row, row);
         }
     }
 
@@ -351,8 +356,10 @@ void DbGrid::showCurrent()
         return;
     }
     const QModelIndex index = m_model->index(row, column);
+    const bool moved = index != currentIndex();
     setCurrentIndex(index);
-    scrollTo(index);
+    if (moved) // a walk that came back to its row needs no new layout
+        scrollTo(index);
 }
 
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
