@@ -1,19 +1,13 @@
-#include "Connection.h"
-#include "DataSource.h"
-#include "DataSourceRegistry.h"
 #include "DatabaseError.h"
-#include "Dataset.h"
+#include "TraceTable.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The dataset layer carries every reaction of the program: the events must fire in
 // their order, synchronously, and suspended display updates must silence the data
 // sources while the events still fire.
-class TestDataset : public QObject
+class TestDataset : public QObject, private TraceTable
 {
     Q_OBJECT
 
@@ -31,34 +25,12 @@ private slots:
     void bookmarks();
     void connectionRefusesUnusableFiles_data();
     void connectionRefusesUnusableFiles();
-
-private:
-    void addTrace(int recId, const QString &type, int shift = 0);
-    QString run(const QString &script);
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<DataSourceRegistry> m_registry;
-    std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<Dataset> m_table;
-    std::unique_ptr<DataSource> m_source;
-    QStringList m_log;
 };
 
 void TestDataset::init()
 {
-    const QString file = m_dir.filePath(QStringLiteral("data.mdb"));
-    QFile::remove(file);
-    QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/vlm40_data.mdb"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    m_registry = std::make_unique<DataSourceRegistry>(m_dir.filePath(QStringLiteral("odbc.ini")));
-    m_connection = std::make_unique<Connection>(QStringLiteral("vlm40_data"), *m_registry, file,
-                                                QStringList{QStringLiteral("master")});
-    m_connection->connect();
-    m_table = std::make_unique<Dataset>(*m_connection, QStringLiteral("t_master"));
-    m_table->setTableName(QStringLiteral("master"));
+    QVERIFY(openTraceTable());
     m_table->setFieldDecimals(QStringLiteral("SPEED"), 3);
-    m_source = std::make_unique<DataSource>(QStringLiteral("ds_master"), m_table.get());
-    m_log.clear();
     Dataset &t = *m_table;
     t.afterOpen = [this](Dataset &) { m_log << QStringLiteral("AfterOpen"); };
     t.beforeScroll = [this](Dataset &) { m_log << QStringLiteral("BeforeScroll"); };
@@ -80,50 +52,7 @@ void TestDataset::init()
 
 void TestDataset::cleanup()
 {
-    m_source.reset();
-    m_table.reset();
-    m_connection.reset();
-    m_registry.reset();
-}
-
-void TestDataset::addTrace(int recId, const QString &type, int shift)
-{
-    QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, DATE, SDVIG, DEVICE_TYPE, POINTS) "
-                             "VALUES (?, 0, ?, 62.5, 1.5, '1.2.2026 3:04:05', ?, ?, ?)"));
-    q.addBindValue(recId);
-    q.addBindValue(QStringLiteral("trace %1").arg(recId));
-    q.addBindValue(shift);
-    q.addBindValue(type);
-    q.addBindValue(QByteArray(8, char(recId)));
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
-
-// Runs a comma-separated script of operations and returns the events it fired.
-QString TestDataset::run(const QString &script)
-{
-    Dataset &t = *m_table;
-    for (const QString &op : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (op == QLatin1String("open")) t.open();
-        else if (op == QLatin1String("first")) t.first();
-        else if (op == QLatin1String("last")) t.last();
-        else if (op == QLatin1String("next")) t.next();
-        else if (op == QLatin1String("prior")) t.prior();
-        else if (op == QLatin1String("append")) t.append();
-        else if (op == QLatin1String("edit")) t.edit();
-        else if (op == QLatin1String("shift")) t.setValue(QStringLiteral("SDVIG"), 7);
-        else if (op == QLatin1String("badshift")) t.setValue(QStringLiteral("SDVIG"), -1);
-        else if (op == QLatin1String("first-key")) t.setValue(QStringLiteral("REC_ID"), 0); // sorts before row 1
-        else if (op == QLatin1String("post")) t.post();
-        else if (op == QLatin1String("cancel")) t.cancel();
-        else if (op == QLatin1String("delete")) t.remove();
-        else if (op == QLatin1String("close")) t.close();
-        else if (op == QLatin1String("disable")) t.disableControls();
-        else if (op == QLatin1String("enable")) t.enableControls();
-        else if (op == QLatin1String("|")) m_log.clear(); // only what follows counts
-        else qFatal("unknown operation %s", qPrintable(op));
-    }
-    return m_log.join(QLatin1Char(','));
+    closeTraceTable();
 }
 
 void TestDataset::eventOrder_data()
@@ -176,16 +105,15 @@ void TestDataset::eventOrder()
     QFETCH(QString, events);
     QFETCH(int, recNo);
     QFETCH(QString, bofEof);
-    for (int i = 1; i <= rows; ++i)
-        addTrace(i, QStringLiteral("Kostra ver.1"));
-    QCOMPARE(run(script), events);
+    addTraces(rows);
+    QCOMPARE(runScript(script), events);
     QCOMPARE(m_table->recNo(), recNo);
     QCOMPARE(QString(m_table->bof() ? "B" : "") + (m_table->eof() ? "E" : ""), bofEof);
 }
 
 void TestDataset::emptyDatasetRefusesDelete()
 {
-    run(QStringLiteral("open,|"));
+    runScript(QStringLiteral("open,|"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->remove());
     QCOMPARE(m_log, QStringList());
     QCOMPARE(m_table->state(), Dataset::State::Browse);
@@ -194,14 +122,14 @@ void TestDataset::emptyDatasetRefusesDelete()
 void TestDataset::refusedPostRestoresRow()
 {
     addTrace(1, QStringLiteral("Kostra ver.1"), 4);
-    run(QStringLiteral("open,edit,badshift,post"));
+    runScript(QStringLiteral("open,edit,badshift,post"));
     QCOMPARE(m_table->asInteger(QStringLiteral("SDVIG")), 4);
     m_table->close();
     m_table->open();
     QCOMPARE(m_table->asInteger(QStringLiteral("SDVIG")), 4);
 
     // A refused new row disappears.
-    run(QStringLiteral("append,badshift,post"));
+    runScript(QStringLiteral("append,badshift,post"));
     QCOMPARE(m_table->recordCount(), 1);
 }
 
@@ -283,13 +211,12 @@ void TestDataset::newRowTakesItsKeyPlace()
 
 void TestDataset::bookmarks()
 {
-    for (int i = 1; i <= 3; ++i)
-        addTrace(i, QStringLiteral("Kostra ver.1"));
+    addTraces(3);
     m_table->open();
     m_table->next();
     const Dataset::Bookmark mark = m_table->bookmark();
     m_table->last();
-    run(QStringLiteral("|"));
+    runScript(QStringLiteral("|"));
     m_table->gotoBookmark(mark);
     QCOMPARE(m_table->recNo(), 1);
     QCOMPARE(m_log.join(','), QStringLiteral("BeforeScroll,Change,AfterScroll"));

@@ -1,22 +1,15 @@
-#include "Connection.h"
-#include "DataSource.h"
-#include "DataSourceRegistry.h"
-#include "Dataset.h"
 #include "DbGrid.h"
 #include "DbNavigator.h"
+#include "TraceTable.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 // The grid and the dataset share one current row: every click, key and move must
 // reach the dataset exactly once and in the order the windows' handlers rely on.
-class TestDbGrid : public QObject
+class TestDbGrid : public QObject, private TraceTable
 {
     Q_OBJECT
 
@@ -44,36 +37,17 @@ private slots:
     void navigatorButtonsAct();
 
 private:
-    void addTraces(int count);
     static void type(QWidget *widget, const QString &text);
-    void runScript(const QString &script);
     QModelIndex cell(int row, const QString &field) const;
     QPoint centre(int row, const QString &field) const;
 
     const QStringList m_fields{"PICTURE", "REC_ID", "MEMO", "SCALE", "ZOOM_L", "SPEED"};
-    QTemporaryDir m_dir;
-    std::unique_ptr<DataSourceRegistry> m_registry;
-    std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<Dataset> m_table;
-    std::unique_ptr<DataSource> m_source;
     std::unique_ptr<DbGrid> m_grid;
-    QStringList m_log;
 };
 
 void TestDbGrid::init()
 {
-    const QString file = m_dir.filePath(QStringLiteral("data.mdb"));
-    QFile::remove(file);
-    QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/vlm40_data.mdb"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    m_registry = std::make_unique<DataSourceRegistry>(m_dir.filePath(QStringLiteral("odbc.ini")));
-    m_connection = std::make_unique<Connection>(QStringLiteral("vlm40_data"), *m_registry, file,
-                                                QStringList{QStringLiteral("master")});
-    m_connection->connect();
-    m_table = std::make_unique<Dataset>(*m_connection, QStringLiteral("t_master"));
-    m_table->setTableName(QStringLiteral("master"));
-    m_source = std::make_unique<DataSource>(QStringLiteral("ds_master"), m_table.get());
-    m_log.clear();
+    QVERIFY(openTraceTable());
     m_table->afterScroll = [this](Dataset &d) { m_log << QStringLiteral("scroll@%1").arg(d.recNo()); };
     m_table->beforeEdit = [this](Dataset &) { m_log << QStringLiteral("edit"); };
     m_table->beforePost = [this](Dataset &d) {
@@ -101,41 +75,7 @@ void TestDbGrid::init()
 void TestDbGrid::cleanup()
 {
     m_grid.reset();
-    m_source.reset();
-    m_table.reset();
-    m_connection.reset();
-    m_registry.reset();
-}
-
-void TestDbGrid::addTraces(int count)
-{
-    QSqlDatabase db = m_connection->database();
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, DATE, SDVIG, DEVICE_TYPE) "
-                             "VALUES (?, 0, ?, 62.5, 1.5, '1.2.2026 3:04:05', 0, 'Kostra ver.1')"));
-    for (int i = 1; i <= count; ++i) {
-        q.addBindValue(i);
-        q.addBindValue(QStringLiteral("trace %1").arg(i));
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    db.commit();
-}
-
-void TestDbGrid::runScript(const QString &script)
-{
-    Dataset &t = *m_table;
-    for (const QString &op : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (op == QLatin1String("open")) t.open();
-        else if (op == QLatin1String("next")) t.next();
-        else if (op == QLatin1String("last")) t.last();
-        else if (op == QLatin1String("append")) t.append();
-        else if (op == QLatin1String("post")) t.post();
-        else if (op == QLatin1String("delete")) t.remove();
-        else if (op == QLatin1String("disable")) t.disableControls();
-        else if (op == QLatin1String("enable")) t.enableControls();
-        else qFatal("unknown operation %s", qPrintable(op));
-    }
+    closeTraceTable();
 }
 
 // QTest::keyClicks passes Latin-1 only; the names are Cyrillic.

@@ -1,28 +1,15 @@
 #include "KostraPlot.h"
 #include "PelionPlot.h"
-#include "TracePoints.h"
+#include "PlotTestSupport.h"
 
 #include <QtEndian>
 #include <QtTest>
 
-#include <algorithm>
 #include <limits>
 
 using namespace Plot;
 
 namespace {
-
-// One point of a trace group to check: on the overview or the main chart.
-struct Probe {
-    bool overview;
-    int index;
-    double x;
-    double y;
-};
-using Probes = QVector<Probe>;
-
-Probe ov(int index, double x, double y) { return {true, index, x, y}; }
-Probe mn(int index, double x, double y) { return {false, index, x, y}; }
 
 // One point of the level envelope: x, upper and lower curve.
 struct EnvelopeProbe {
@@ -55,47 +42,35 @@ QByteArray withE(QByteArray bytes, qint32 e)
     return bytes;
 }
 
-TraceRow row(double scale, int sdvig, const QByteArray &points, int dlit = 0, int ampl = 0)
+// The columns a Kostra or Pelion redraw row ends with, read by checkZoomRedraw.
+void addZoomRedrawColumns()
 {
-    TraceRow r;
-    r.scale = scale;
-    r.sdvig = sdvig;
-    r.points = points;
-    r.dlit = dlit;
-    r.ampl = ampl;
-    return r;
+    QTest::addColumn<float>("scaledStep");
+    QTest::addColumn<double>("axisMin");
+    QTest::addColumn<double>("axisMax");
+    QTest::addColumn<double>("overviewAxisMax");
 }
 
-// x values are products with 0.01, the envelope a chain of powers: compare
-// with a tolerance, also near 0.
-bool near(double a, double b)
+// What a redraw of either family shares: the geometry is its window's, at the
+// step scaled to KU, and the axes in metres.
+void checkZoomRedraw(const ZoomRedraw &r)
 {
-    return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
-}
-
-void checkTrace(const TracePoints &p, int n, const Probes &probes)
-{
-    QCOMPARE(p.overviewX.size(), qsizetype(n));
-    QCOMPARE(p.overviewY.size(), qsizetype(n));
-    QCOMPARE(p.mainX.size(), qsizetype(n));
-    QCOMPARE(p.mainY.size(), qsizetype(n));
-    for (const Probe &probe : probes) {
-        const QVector<double> &xs = probe.overview ? p.overviewX : p.mainX;
-        const QVector<double> &ys = probe.overview ? p.overviewY : p.mainY;
-        const QByteArray where =
-            (probe.overview ? "overview " : "main ") + QByteArray::number(probe.index);
-        QVERIFY2(near(xs[probe.index], probe.x),
-                 (where + " x " + QByteArray::number(xs[probe.index])).constData());
-        QVERIFY2(ys[probe.index] == probe.y,
-                 (where + " y " + QByteArray::number(ys[probe.index])).constData());
-    }
-    QVERIFY(std::is_sorted(p.overviewX.cbegin(), p.overviewX.cend()));
-    QVERIFY(std::is_sorted(p.mainX.cbegin(), p.mainX.cend()));
+    QFETCH(float, scaledStep);
+    QFETCH(double, axisMin);
+    QFETCH(double, axisMax);
+    QFETCH(double, overviewAxisMax);
+    const PlotGeometry g = r.geometry();
+    QCOMPARE(g.step, r.window.step);
+    QCOMPARE(g.start, r.window.start);
+    QCOMPARE(g.count, r.window.count);
+    QCOMPARE(g.scaledStep, scaledStep);
+    QVERIFY(near(r.axisMin(), axisMin));
+    QVERIFY(near(r.axisMax(), axisMax));
+    QVERIFY(near(r.overviewAxisMax(), overviewAxisMax));
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Probes)
 Q_DECLARE_METATYPE(EnvelopeProbes)
 
 class TestKostraPelion : public QObject
@@ -258,10 +233,7 @@ void TestKostraPelion::kostraRedraw_data()
     QTest::addColumn<int>("dMain");
     QTest::addColumn<int>("dOverview");
     QTest::addColumn<int>("first");
-    QTest::addColumn<float>("scaledStep");
-    QTest::addColumn<double>("axisMin");
-    QTest::addColumn<double>("axisMax");
-    QTest::addColumn<double>("overviewAxisMax");
+    addZoomRedrawColumns();
 
     QTest::newRow("60 m, zoom 1") << 3 << 60.0 << 1 << 0.0f << 1.5
                                   << 25 << 1 << 1 << 0 << 25.0f << 0.0 << 60.0 << 60.0;
@@ -297,24 +269,13 @@ void TestKostraPelion::kostraRedraw()
     QFETCH(int, dMain);
     QFETCH(int, dOverview);
     QFETCH(int, first);
-    QFETCH(float, scaledStep);
-    QFETCH(double, axisMin);
-    QFETCH(double, axisMax);
-    QFETCH(double, overviewAxisMax);
 
     const Kostra::Redraw r = Kostra::MakeRedraw(deviceType, scaleMax, zoom, centre, ku);
     QCOMPARE(r.ovStep, ovStep);
     QCOMPARE(r.dMain, dMain);
     QCOMPARE(r.dOverview, dOverview);
     QCOMPARE(r.first, first);
-    const PlotGeometry g = r.geometry();
-    QCOMPARE(g.step, r.window.step);
-    QCOMPARE(g.start, r.window.start);
-    QCOMPARE(g.count, r.window.count);
-    QCOMPARE(g.scaledStep, scaledStep);
-    QVERIFY(near(r.axisMin(), axisMin));
-    QVERIFY(near(r.axisMax(), axisMax));
-    QVERIFY(near(r.overviewAxisMax(), overviewAxisMax));
+    checkZoomRedraw(r);
 }
 
 void TestKostraPelion::kostraTrace_data()
@@ -378,7 +339,7 @@ void TestKostraPelion::kostraTrace()
     QFETCH(Probes, probes);
 
     const Kostra::Redraw r = Kostra::MakeRedraw(deviceType, scaleMax, zoom, centre, ku);
-    checkTrace(Kostra::TraceRule(row(0, sdvig, points), r), 240, probes);
+    checkTrace(Kostra::TraceRule(row(0, sdvig, points), r), 240, 240, probes);
 }
 
 // --- Pelion --------------------------------------------------------------------
@@ -390,10 +351,7 @@ void TestKostraPelion::pelionRedraw_data()
     QTest::addColumn<float>("centre");
     QTest::addColumn<double>("ku");
     QTest::addColumn<int>("overviewStride");
-    QTest::addColumn<float>("scaledStep");
-    QTest::addColumn<double>("axisMin");
-    QTest::addColumn<double>("axisMax");
-    QTest::addColumn<double>("overviewAxisMax");
+    addZoomRedrawColumns();
 
     QTest::newRow("62,5 m, zoom 1") << 62.5 << 1 << 0.0f << 1.5 << 1 << 12.5f << 0.0 << 62.5 << 62.5;
     QTest::newRow("125 m, zoom 1") << 125.0 << 1 << 0.0f << 1.5 << 2 << 25.0f << 0.0 << 125.0 << 125.0;
@@ -413,21 +371,10 @@ void TestKostraPelion::pelionRedraw()
     QFETCH(float, centre);
     QFETCH(double, ku);
     QFETCH(int, overviewStride);
-    QFETCH(float, scaledStep);
-    QFETCH(double, axisMin);
-    QFETCH(double, axisMax);
-    QFETCH(double, overviewAxisMax);
 
     const Pelion::Redraw r = Pelion::MakeRedraw(scaleMax, zoom, centre, ku);
     QCOMPARE(r.overviewStride, overviewStride);
-    const PlotGeometry g = r.geometry();
-    QCOMPARE(g.step, r.window.step);
-    QCOMPARE(g.start, r.window.start);
-    QCOMPARE(g.count, r.window.count);
-    QCOMPARE(g.scaledStep, scaledStep);
-    QVERIFY(near(r.axisMin(), axisMin));
-    QVERIFY(near(r.axisMax(), axisMax));
-    QVERIFY(near(r.overviewAxisMax(), overviewAxisMax));
+    checkZoomRedraw(r);
 }
 
 void TestKostraPelion::pelionTrace_data()
@@ -494,7 +441,7 @@ void TestKostraPelion::pelionTrace()
     QFETCH(Probes, probes);
 
     const Pelion::Redraw r = Pelion::MakeRedraw(scaleMax, zoom, centre, ku);
-    checkTrace(Pelion::TraceRule(row(scale, sdvig, points), r), 500, probes);
+    checkTrace(Pelion::TraceRule(row(scale, sdvig, points), r), 500, 500, probes);
 }
 
 // --- Level envelope ------------------------------------------------------------

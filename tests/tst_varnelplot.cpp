@@ -1,27 +1,13 @@
 #include "FamilyTables.h"
-#include "TracePoints.h"
+#include "PlotTestSupport.h"
 #include "VarnelPlot.h"
 
 #include <QtTest>
-
-#include <algorithm>
 
 using namespace Plot;
 using namespace Plot::Varnel;
 
 namespace {
-
-// One point of a trace group to check: on the overview or the main chart.
-struct Probe {
-    bool overview;
-    int index;
-    double x;
-    double y;
-};
-using Probes = QVector<Probe>;
-
-Probe ov(int index, double x, double y) { return {true, index, x, y}; }
-Probe mn(int index, double x, double y) { return {false, index, x, y}; }
 
 // POINTS whose byte i holds i + 1, so sample i reads i + 1 (as a signed byte).
 QByteArray ramp(int length)
@@ -32,26 +18,7 @@ QByteArray ramp(int length)
     return bytes;
 }
 
-TraceRow row(double scale, double zoomL, double startPlan, int sdvig, const QByteArray &points)
-{
-    TraceRow r;
-    r.scale = scale;
-    r.zoomL = zoomL;
-    r.startPlan = startPlan;
-    r.sdvig = sdvig;
-    r.points = points;
-    return r;
-}
-
-// x values are products with 0.01: compare them with a tolerance, also near 0.
-bool near(double a, double b)
-{
-    return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Probes)
 
 class TestVarnelPlot : public QObject
 {
@@ -348,26 +315,8 @@ void TestVarnelPlot::trace()
     QFETCH(int, mainCount);
     QFETCH(Probes, probes);
 
-    const TracePoints p = TraceRule(row(scale, zoomL, startPlan, sdvig, points),
-                                    MakeRedraw(scaleMax, n, ku));
-    QCOMPARE(p.overviewX.size(), qsizetype(overviewCount));
-    QCOMPARE(p.overviewY.size(), qsizetype(overviewCount));
-    QCOMPARE(p.mainX.size(), qsizetype(mainCount));
-    QCOMPARE(p.mainY.size(), qsizetype(mainCount));
-    for (const Probe &probe : probes) {
-        const QVector<double> &xs = probe.overview ? p.overviewX : p.mainX;
-        const QVector<double> &ys = probe.overview ? p.overviewY : p.mainY;
-        const QByteArray where =
-            (probe.overview ? "overview " : "main ") + QByteArray::number(probe.index);
-        QVERIFY2(probe.index < xs.size(), where.constData());
-        QVERIFY2(near(xs[probe.index], probe.x),
-                 (where + " x " + QByteArray::number(xs[probe.index])).constData());
-        QVERIFY2(ys[probe.index] == probe.y,
-                 (where + " y " + QByteArray::number(ys[probe.index])).constData());
-    }
-    // Points come in increasing x on both charts.
-    QVERIFY(std::is_sorted(p.overviewX.cbegin(), p.overviewX.cend()));
-    QVERIFY(std::is_sorted(p.mainX.cbegin(), p.mainX.cend()));
+    checkTrace(TraceRule(row(scale, zoomL, startPlan, sdvig, points), MakeRedraw(scaleMax, n, ku)),
+               overviewCount, mainCount, probes);
 }
 
 void TestVarnelPlot::zoomBelowOneIsOne_data()
