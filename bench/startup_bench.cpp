@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "LargeTraceDb.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -19,9 +20,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QWindow>
 
 #include <sys/resource.h>
@@ -32,83 +30,7 @@
 
 namespace {
 
-constexpr int kTraceCount = 10000;
-constexpr int kSelectedEvery = 10; // every tenth trace is of the selected type
-constexpr int kSelectedType = 4;   // Kostra-2 ver.2, selected on a first start
-constexpr int kKostraHeaderBytes = 512;
-
-// The selected traces are all of the longest Kostra-2 range, 50,400 samples; the
-// others walk through their type's ranges, so their blobs have the sizes a real
-// database mixes.
-struct TraceShape {
-    int type;
-    int scaleIndex;
-};
-
-int rangeCount(int type)
-{
-    switch (*Family::FamilyOf(type)) {
-    case Family::Kind::Varnel:
-        return Family::VarnelScaleCount;
-    case Family::Kind::Kostra:
-        return Family::KostraScaleCount;
-    case Family::Kind::Pelion:
-        return Family::PelionScaleCount;
-    }
-    return 1;
-}
-
-TraceShape shapeOf(int recId)
-{
-    if (recId % kSelectedEvery == 0)
-        return {kSelectedType, Family::KostraScaleCount - 1};
-    static constexpr int kOtherTypes[] = {0, 1, 2, 3, 5};
-    const int other = recId - recId / kSelectedEvery - 1;
-    const int type = kOtherTypes[other % 5];
-    return {type, (other / 5) % rangeCount(type)};
-}
-
-// Kostra records carry their header in front of the samples; the sample values do
-// not matter to start-up.
-QByteArray pointsOf(const TraceShape &shape)
-{
-    const int header = Family::FamilyOf(shape.type) == Family::Kind::Kostra ? kKostraHeaderBytes : 0;
-    QByteArray points(header + Family::StoredSamples(shape.type, shape.scaleIndex), '\0');
-    for (int i = header; i < points.size(); ++i)
-        points[i] = char(i * 37 % 97);
-    return points;
-}
-
-// One prepared statement in one transaction: a connection per row would make the
-// fixture take longer than everything it measures.
-void writeTraces(const QString &dbFile)
-{
-    const QString name = QStringLiteral("bench-fill");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        if (!db.open() || !db.transaction())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, BANK_NUM, MEMO, SCALE, DLIT, AMPL, NAKOPL, SOGLAS, "
-                                 "SPEED, DATE, SDVIG, ZOOM_L, POINTS, DEVICE_TYPE, START_PLAN) "
-                                 "VALUES (?, 0, ?, ?, ?, 3, 2, 4, 40, 1.5, '1.2.2026 3:04:05', 0, 0, ?, ?, 0)"));
-        for (int recId = 1; recId <= kTraceCount; ++recId) {
-            const TraceShape shape = shapeOf(recId);
-            q.addBindValue(recId);
-            q.addBindValue(recId);
-            q.addBindValue(QStringLiteral("line %1, pair %2").arg(recId / 100).arg(recId % 100));
-            q.addBindValue(Family::Scale(shape.type, shape.scaleIndex));
-            q.addBindValue(pointsOf(shape));
-            q.addBindValue(Family::TypeName(shape.type));
-            if (!q.exec())
-                throw std::runtime_error(q.lastError().text().toStdString());
-        }
-        if (!db.commit())
-            throw std::runtime_error(db.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(name);
-}
+constexpr int kSelectedType = 4; // Kostra-2 ver.2, selected on a first start
 
 // Shows the main window and runs the event loop until the window is on screen.
 void showMainWindow()
@@ -130,7 +52,7 @@ void checkStarted(const RecordingResponder &responder)
         throw std::runtime_error("start-up showed: " + responder.shown.first().text.toStdString());
     if (Form1->ComboBox_type->currentText() != Family::TypeName(kSelectedType))
         throw std::runtime_error("another device type is selected");
-    if (DataModule1->MasterCount != kTraceCount / kSelectedEvery)
+    if (DataModule1->MasterCount != LargeTraceDb::SelectedCount)
         throw std::runtime_error("the trace list holds " + std::to_string(DataModule1->MasterCount) + " traces");
 }
 
@@ -215,7 +137,7 @@ int main(int argc, char **argv)
     ScratchProgram program;
     fixture = &program;
     try {
-        writeTraces(program.defaultDb());
+        LargeTraceDb::write(program.defaultDb(), kSelectedType);
         singleStartPeakMb = measureSingleStart();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

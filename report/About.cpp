@@ -1,4 +1,12 @@
 #include "About.h"
+#include "IniFile.h"
+#include "Program.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 TfrmAbout *frmAbout = nullptr;
 
@@ -6,4 +14,68 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("О программе... "));
+    setFixedSize(311, 410);
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setFixedSize(281, 153);
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(QPixmap(TheProgram->file(QStringLiteral("background.bmp"))));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->addWidget(ProgramIcon);
+
+    lbVer = new QLabel(this);
+    lbVer->setObjectName(QStringLiteral("lbVer"));
+    QFont bold = lbVer->font();
+    bold.setBold(true);
+    lbVer->setFont(bold);
+
+    auto *bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::StyledPanel);
+    Memo1 = new QPlainTextEdit(bevel);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    QPalette grey = Memo1->palette();
+    grey.setColor(QPalette::Base, palette().color(QPalette::Window));
+    Memo1->setPalette(grey);
+    Memo1->setPlainText(QStringLiteral(
+        "Программа для поиска повреждений кабельных линий\n"
+        "по рефлектограммам импульсных рефлектометров.\n"
+        "Поддерживаемые приборы:\n"
+        "  Varnel ver.3, Varnel ver.4, Varnel-2 ver.5,\n"
+        "  Kostra ver.1, Kostra-2 ver.2 (связь по порту),\n"
+        "  Pelion ver.1 (файлы рефлектограмм *.tdr).\n"
+        "Хранение рефлектограмм в базе данных,\n"
+        "сравнение до четырёх рефлектограмм, печать отчёта.\n"
+        "Разработчик: группа разработки Velmar\n"
+        "Поддержка: у поставщика вашего прибора"));
+    auto *bevelLayout = new QVBoxLayout(bevel);
+    bevelLayout->addWidget(Memo1);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addWidget(lbVer, 0, Qt::AlignHCenter);
+    layout->addWidget(bevel, 1);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    FormCreate();
+}
+
+void TfrmAbout::FormCreate()
+{
+    const IniFile dof(TheProgram->file(QStringLiteral("Velmar.dof")));
+    lbVer->setText(QStringLiteral("Velmar ")
+                   + dof.readString(QStringLiteral("Version Info Keys"), QStringLiteral("FileVersion"), QStringLiteral("4.0.0.227")));
 }
