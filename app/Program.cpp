@@ -39,12 +39,13 @@ Program::Program(const QString &programFolder, const QString &registryPath)
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });
-    Form2 = new TForm2;
-    frmImport = new TfrmImport;
-    frmComm = new TfrmComm;
-    frmChkDev = new TfrmChkDev;
-    frmEdtFld = new TfrmEdtFld;
-    frmAbout = new TfrmAbout;
+    // The dialogs belong to the main window, so that they open centred over it.
+    Form2 = new TForm2(Form1);
+    frmImport = new TfrmImport(Form1);
+    frmComm = new TfrmComm(Form1);
+    frmChkDev = new TfrmChkDev(Form1);
+    frmEdtFld = new TfrmEdtFld(Form1);
+    frmAbout = new TfrmAbout(Form1);
 }
 
 Program::~Program()

@@ -47,16 +47,16 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     grey.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(grey);
     Memo1->setPlainText(QStringLiteral(
-        "Программа для поиска повреждений кабельных линий\n"
-        "по рефлектограммам импульсных рефлектометров.\n"
-        "Поддерживаемые приборы:\n"
-        "  Varnel ver.3, Varnel ver.4, Varnel-2 ver.5,\n"
-        "  Kostra ver.1, Kostra-2 ver.2 (связь по порту),\n"
-        "  Pelion ver.1 (файлы рефлектограмм *.tdr).\n"
-        "Хранение рефлектограмм в базе данных,\n"
-        "сравнение до четырёх рефлектограмм, печать отчёта.\n"
+        "Обработка рефлектограмм импульсных\n"
+        "рефлектометров: поиск мест\n"
+        "повреждений кабельных линий.\n"
+        "Приборы: Varnel ver.3, Varnel ver.4,\n"
+        "Varnel-2 ver.5, Kostra ver.1,\n"
+        "Kostra-2 ver.2 (через порт связи),\n"
+        "Pelion ver.1 (файлы *.tdr).\n"
+        "База рефлектограмм, сравнение, отчёт.\n"
         "Разработчик: группа разработки Velmar\n"
-        "Поддержка: у поставщика вашего прибора"));
+        "Поддержка: у поставщика прибора"));
     auto *bevelLayout = new QVBoxLayout(bevel);
     bevelLayout->addWidget(Memo1);
 
