@@ -200,6 +200,7 @@ void Dataset::open()
         throw DatabaseError(QStringLiteral("%1: the database is not connected").arg(m_name));
     readFields();
     readRows();
+    ++m_version;
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -215,6 +216,7 @@ void Dataset::close()
     if (!active())
         return;
     m_state = State::Inactive;
+    ++m_version;
     m_blobQueries.clear();
     m_rows.clear();
     m_buffer = Row();
@@ -315,6 +317,7 @@ void Dataset::append()
     m_buffer.values.resize(m_fields.size());
     m_modified = QVector<bool>(m_fields.size(), false);
     m_rows.append(m_buffer);
+    ++m_version;
     m_current = m_rows.size() - 1;
     m_bof = m_eof = false;
     m_state = State::Insert;
@@ -386,6 +389,7 @@ void Dataset::writeRow()
         q.addBindValue(v);
     if (!q.exec())
         throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+    ++m_version;
 
     Row stored = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i)
@@ -414,6 +418,7 @@ int Dataset::sortedPosition(const Row &row) const
 
 void Dataset::cancel()
 {
+    ++m_version;
     if (m_state == State::Insert) {
         m_rows.removeAt(m_current);
         m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -443,6 +448,7 @@ void Dataset::remove()
     if (!q.exec())
         throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
     m_rows.removeAt(m_current);
+    ++m_version;
     m_current = std::min(m_current, int(m_rows.size()) - 1);
     m_bof = m_eof = m_rows.isEmpty();
     notifyDataChange();
@@ -572,6 +578,7 @@ void Dataset::setValue(int index, const QVariant &value)
         throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
     m_buffer.values[index] = normalized(m_fields[index].type, value);
     m_modified[index] = true;
+    ++m_version;
     notifyDataChange(index);
 }
 

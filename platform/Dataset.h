@@ -104,6 +104,11 @@ public:
     void setAsString(int index, const QString &text);
     void setAsString(const QString &name, const QString &text) { setAsString(fieldIndex(name), text); }
 
+    // Grows with every change of the rows' contents (open, close, append, assign,
+    // post, cancel, delete), not with moves: a view that saw this value before a
+    // data change knows whether only the current row moved.
+    quint64 contentVersion() const { return m_version; }
+
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
@@ -166,6 +171,7 @@ private:
     Row m_buffer;                  // the row being edited or inserted
     QVector<bool> m_modified;      // which columns of the buffer were assigned
     int m_disabled = 0;
+    quint64 m_version = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries;
     QVector<DataSource *> m_sources;
 };

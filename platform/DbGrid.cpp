@@ -71,15 +71,18 @@ public:
             return;
         }
         const int before = m_current;
+        const quint64 seen = m_version;
         takeShape();
-        if (m_rows > 0) {
+        if (m_rows == 0)
+            return;
+        if (seen != m_version) {
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
-            // Only the rows that lose or gain the row mark: a header change of every
-            // row lays the whole header out again, on every walk of the list.
-            for (int row : {before, m_current})
-                if (row >= 0 && row < m_rows)
-                    emit headerDataChanged(Qt::Vertical, row, row);
+            return;
         }
+        // Only the current row moved: repaint the row left and the row reached.
+        for (int row : {before, m_current})
+            if (row >= 0 && row < m_rows)
+                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
 
     // A field of the current row was assigned.
@@ -93,8 +96,6 @@ public:
     {
         const Dataset *d = dataset();
         m_state = d ? d->state() : Dataset::State::Inactive;
-        if (m_current >= 0 && m_current < m_rows)
-            emit headerDataChanged(Qt::Vertical, m_current, m_current);
     }
 
     // The first typed character makes the row an edit, as its mark then shows.
@@ -186,6 +187,7 @@ private:
         m_rows = active ? d->recordCount() : 0;
         m_current = active ? d->recNo() : -1;
         m_state = active ? d->state() : Dataset::State::Inactive;
+        m_version = d ? d->contentVersion() : 0;
         m_bound = QVector<Bound>(m_columns.size());
         if (!active)
             return;
@@ -201,6 +203,7 @@ private:
     int m_rows = 0;
     int m_current = -1;
     Dataset::State m_state = Dataset::State::Inactive;
+    quint64 m_version = 0; // the dataset's contents as last shown
     bool m_editable = false;
 };
 
@@ -290,7 +293,10 @@ void DbGrid::setDataSource(DataSource *source)
     m_model->setDataSource(source);
     if (source) {
         connect(source, &DataSource::dataChanged, this, &DbGrid::followRows);
-        connect(source, &DataSource::stateChanged, this, [this] { m_model->followState(); });
+        connect(source, &DataSource::stateChanged, this, [this] {
+            m_model->followState();
+            repaintRowMarks();
+        });
     }
     showCurrent();
 }
@@ -342,6 +348,14 @@ void DbGrid::followRows(int field)
     }
     m_model->followRows();
     showCurrent();
+    repaintRowMarks();
+}
+
+// The row mark is painted from the current row and state. A header-data signal
+// would lay the whole header out again on every move; a repaint is enough.
+void DbGrid::repaintRowMarks()
+{
+    verticalHeader()->viewport()->update();
 }
 
 // Puts the grid's current cell on the dataset's row, keeping the column.

@@ -64,6 +64,7 @@ protected:
 private:
     void followRows(int field);
     void showCurrent();
+    void repaintRowMarks();
     void moveDatasetTo(Dataset::Bookmark target);
     void toggleTick(int column);
 

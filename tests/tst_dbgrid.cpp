@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The grid and the dataset share one current row: every click, key and move must
@@ -24,6 +25,8 @@ private slots:
     void tickClickTogglesAndPosts();
     void suspendedUpdates_data();
     void suspendedUpdates();
+    void repaintsWhatChanged_data();
+    void repaintsWhatChanged();
     void keys_data();
     void keys();
     void editInPlace_data();
@@ -229,6 +232,31 @@ void TestDbGrid::tickClickTogglesAndPosts()
     m_table->next();
     QVERIFY(m_table->asBoolean(QStringLiteral("PICTURE")));
     QCOMPARE(m_grid->model()->data(cell(2, "PICTURE"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+// A move repaints the row left and the row reached; a change of the contents (a
+// post, or a renumbering walk while suspended) repaints every row.
+void TestDbGrid::repaintsWhatChanged_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("ranges");
+    QTest::newRow("move") << "next" << "0-0 1-1";
+    QTest::newRow("suspended walk back to its row") << "disable,next,next,first,enable" << "0-0 0-0";
+    QTest::newRow("post") << "edit,shift,post" << "0-0 0-3";
+    QTest::newRow("suspended edit") << "disable,next,edit,shift,post,first,enable" << "0-3";
+}
+
+void TestDbGrid::repaintsWhatChanged()
+{
+    QFETCH(QString, script);
+    addTraces(4);
+    m_table->open();
+    QSignalSpy changes(m_grid->model(), &QAbstractItemModel::dataChanged);
+    runScript(script);
+    QStringList ranges;
+    for (const QList<QVariant> &change : changes)
+        ranges << QStringLiteral("%1-%2").arg(change[0].toModelIndex().row()).arg(change[1].toModelIndex().row());
+    QTEST(ranges.join(QLatin1Char(' ')), "ranges");
 }
 
 void TestDbGrid::suspendedUpdates_data()
