@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "Program.h"
 #include "ToolButton.h"
+#include "TraceFileImport.h"
 #include "TraceCharts.h"
 #include "Vlm_printer.h"
 
@@ -353,10 +354,21 @@ void TForm1::bConnectClick()
         Messages::FileRequest request;
         request.fileName = QStringLiteral("*.tdr");
         request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };
-        if (!Messages::openFile(request))
+        const std::optional<QString> chosen = Messages::openFile(request);
+        if (!chosen)
             return;
         SuspendedDisplay suspended(DataModule1->t_master);
+        // The chosen file only names its folder: every trace file there is imported.
+        const QDir folder = QFileInfo(*chosen).absoluteDir();
+        QStringList skipped;
+        for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.tdr")}, QDir::Files, QDir::Unsorted)) {
+            QString problem;
+            if (!ImportTraceFile(file, &problem))
+                skipped << QStringLiteral("%1: %2").arg(file.fileName(), problem);
+        }
         SetupDeviceType();
+        if (!skipped.isEmpty())
+            Messages::warning(QStringLiteral("Не загружены файлы:\n") + skipped.join(QLatin1Char('\n')));
         return;
     }
     frmChkDev->btOK->setVisible(false);
