@@ -229,7 +229,6 @@ private:
     void loadPicture(ToolButton *button, const QString &file);
     void keepReadingsInWindow(const Plot::PlotGeometry &geometry);
     Plot::PlotGeometry plotTraces(const TracePlan &plan);
-    TracePlan zoomPlan(const Plot::ZoomRedraw &redraw) const;
     Plot::TracePoints m_points;     // reused by every trace of a redraw
     Plot::Pelion::Envelope m_envelope;
     void writeDistance();

@@ -152,24 +152,6 @@ double scaleMaxOf(const Scenario &s)
     return std::max(*Family::DefaultScaleMax(s.type), *std::max_element(ranges.begin(), ranges.end()));
 }
 
-template <typename Redraw>
-auto traceRuleOf(const Redraw &redraw)
-{
-    return [redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
-}
-
-// The window of the families that magnify on screen, as their plotters set it.
-TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw)
-{
-    TracePlan plan;
-    plan.geometry = redraw.geometry();
-    plan.winLeft = redraw.winLeft;
-    plan.winRight = redraw.winRight;
-    plan.ovK = redraw.ovK;
-    plan.overviewAxisMax = redraw.overviewAxisMax();
-    return plan;
-}
-
 // The pure part of the family's plotter, composed as PlotVarnel, PlotKostra and
 // PlotPelion compose it; the Pelion plan writes the current trace's envelope
 // into `envelope`.
@@ -180,15 +162,7 @@ TracePlan planOf(const Scenario &s, const Plot::TraceRow &current, Plot::Pelion:
     case Family::Kind::Varnel: {
         using namespace Plot::Varnel;
         const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(s.type), kKu);
-        const Window window = CurrentWindow(current, redraw);
-        TracePlan plan;
-        plan.geometry = window.geometry;
-        plan.winLeft = window.winLeft;
-        plan.winRight = window.winRight;
-        plan.ovK = redraw.ovK;
-        plan.overviewAxisMax = redraw.overviewAxisMax();
-        plan.trace = traceRuleOf(redraw);
-        return plan;
+        return varnelPlan(redraw, CurrentWindow(current, redraw));
     }
     case Family::Kind::Kostra: {
         const Plot::Kostra::Redraw redraw = Plot::Kostra::MakeRedraw(s.type, scaleMax, s.zoom, s.zoomCenter, kKu);

@@ -219,21 +219,25 @@ Plot::PlotGeometry TForm1::PlotVarnel()
         charts.replotScreen();
         return {};
     }
-    const Window window = CurrentWindow(traceRowOf(current), redraw);
+    TracePlan plan = varnelPlan(redraw, CurrentWindow(traceRowOf(current), redraw));
+    plan.drawFrame = dm.MasterCount > 0 || !dm.t_picture.isEmpty();
+    plan.frameClearsEnvelopes = true;
+    return plotTraces(plan);
+}
+
+TracePlan varnelPlan(const Plot::Varnel::Redraw &redraw, const Plot::Varnel::Window &window)
+{
     TracePlan plan;
     plan.geometry = window.geometry;
     plan.winLeft = window.winLeft;
     plan.winRight = window.winRight;
     plan.ovK = redraw.ovK;
     plan.overviewAxisMax = redraw.overviewAxisMax();
-    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
-    plan.drawFrame = dm.MasterCount > 0 || !dm.t_picture.isEmpty();
-    plan.frameClearsEnvelopes = true;
-    return plotTraces(plan);
+    plan.trace = traceRuleOf(redraw);
+    return plan;
 }
 
-// The families that magnify on screen lay every trace out on the window of scaleMax.
-TracePlan TForm1::zoomPlan(const Plot::ZoomRedraw &redraw) const
+TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw)
 {
     TracePlan plan;
     plan.geometry = redraw.geometry();
@@ -250,8 +254,8 @@ Plot::PlotGeometry TForm1::PlotKostra()
     using namespace Plot::Kostra;
     ProbeScaleMax();
     const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
-    TracePlan plan = zoomPlan(redraw);
-    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+    TracePlan plan = zoomPlanOf(redraw);
+    plan.trace = traceRuleOf(redraw);
     plan.frameClearsEnvelopes = true;
     return plotTraces(plan);
 }
@@ -261,8 +265,8 @@ Plot::PlotGeometry TForm1::PlotPelion()
     using namespace Plot::Pelion;
     ProbeScaleMax();
     const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
-    TracePlan plan = zoomPlan(redraw);
-    plan.trace = [&redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+    TracePlan plan = zoomPlanOf(redraw);
+    plan.trace = traceRuleOf(redraw);
     // The envelope belongs to the current trace; with an empty list the last one stays.
     plan.afterCurrent = [this, &redraw](const Plot::TraceRow &current) {
         const ChartSet charts = ChartSet::ofWindows();

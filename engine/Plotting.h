@@ -1,5 +1,7 @@
 #pragma once
+#include "KostraPlot.h"
 #include "TracePoints.h"
+#include "VarnelPlot.h"
 
 #include <functional>
 
@@ -43,6 +45,18 @@ struct TracePlan {
     bool drawFrame = true;
     bool frameClearsEnvelopes = true;
 };
+
+// A family's trace rule bound to the values its redraw shares.
+template <typename Redraw>
+auto traceRuleOf(const Redraw &redraw)
+{
+    return [redraw](const Plot::TraceRow &row, Plot::TracePoints &out) { TraceRule(row, redraw, out); };
+}
+
+// The plan of a Varnel redraw: the window of the current list's row.
+TracePlan varnelPlan(const Plot::Varnel::Redraw &redraw, const Plot::Varnel::Window &window);
+// The families that magnify on screen lay every trace out on the window of scaleMax.
+TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw);
 
 // A row of the trace table as the plotters read it; the samples are read once.
 Plot::TraceRow traceRowOf(const Dataset &dataset);
