@@ -87,7 +87,10 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     cngTimeout->setInterval(500);
     connect(cngTimeout, &QTimer::timeout, this, &TForm1::cngTimeoutTimer);
 
-    const QFont labelFont = pixelFont(font(), 21);
+    // The 21-pixel captions keep their blanks (" K1 ") in a 33-pixel label: condensed.
+    QFont labelFont = pixelFont(font(), 21);
+    labelFont.setStretch(QFont::SemiCondensed);
+    labelFont.setLetterSpacing(QFont::PercentageSpacing, 90);
     const QFont boxFont = pixelFont(font(), 17);
     auto label = [&](QLabel *l, const QString &name) {
         l->setObjectName(name);
@@ -97,7 +100,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     };
     Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), column), QStringLiteral("Label_k1")));
     Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), column), QStringLiteral("Label_k2")));
-    Label_k1->setFont(pixelFont(font(), 21, true)); // K1 is active at start
+    Label_k1->setFont(pixelFont(labelFont, 21, true)); // K1 is active at start
     for (ClickLabel *l : {Label_k1, Label_k2}) {
         l->setToolTip(QStringLiteral("Выбор активного курсора"));
         l->setStatusTip(l->toolTip());
