@@ -43,7 +43,7 @@ void Connection::connect()
         return;
     const QString file = fileName();
     if (!QFileInfo(file).isFile())
-        throw DatabaseError(QStringLiteral("Cannot open database '%1' (%2): the file does not exist")
+        throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): файл не найден")
                                 .arg(m_dataSource, file));
 
     // mode=rw fails on a missing file instead of making an empty one; the URL form
@@ -67,7 +67,7 @@ void Connection::connect()
                     tables << q.value(0).toString().toLower();
                 for (const QString &t : std::as_const(m_expectedTables))
                     if (!tables.contains(t.toLower()))
-                        problem = QStringLiteral("the table '%1' is missing").arg(t);
+                        problem = QStringLiteral("в ней нет таблицы «%1»").arg(t);
             }
             if (problem.isEmpty()) {
                 // A held button posts a row every few milliseconds: the write-ahead
@@ -81,7 +81,7 @@ void Connection::connect()
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_qtName);
-            throw DatabaseError(QStringLiteral("Cannot open database '%1' (%2): %3").arg(m_dataSource, file, problem));
+            throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): %3").arg(m_dataSource, file, problem));
         }
     }
     m_connected = true;

@@ -129,21 +129,21 @@ void Dataset::setFieldDecimals(const QString &field, int decimals)
 void Dataset::requireActive() const
 {
     if (m_state == State::Inactive)
-        throw DatabaseError(QStringLiteral("%1: cannot perform this operation on a closed dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: операция невозможна, набор данных закрыт").arg(m_name));
 }
 
 void Dataset::requireRow() const
 {
     requireActive();
     if (m_current < 0)
-        throw DatabaseError(QStringLiteral("%1: cannot perform this operation on an empty dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: операция невозможна, в наборе данных нет записей").arg(m_name));
 }
 
 void Dataset::readFields()
 {
     QSqlQuery q(m_connection->database());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))) || !q.next())
-        throw DatabaseError(QStringLiteral("%1: table '%2' does not exist").arg(m_name, m_table));
+        throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
     m_fields.clear();
     m_fieldIndex.clear();
     m_keyField = -1;
@@ -197,7 +197,7 @@ void Dataset::open()
     if (active())
         return;
     if (!m_connection || !m_connection->connected())
-        throw DatabaseError(QStringLiteral("%1: the database is not connected").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
     readRows();
     ++m_version;
@@ -302,7 +302,7 @@ void Dataset::gotoBookmark(Bookmark bookmark)
     postPending();
     const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
     if (bookmark == 0 || it == m_rows.cend())
-        throw DatabaseError(QStringLiteral("%1: record not found").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: запись не найдена").arg(m_name));
     const int row = int(it - m_rows.cbegin());
     moveTo(row);
     m_bof = m_eof = false;
@@ -470,7 +470,7 @@ int Dataset::fieldIndex(const QString &name) const
 {
     const auto it = m_fieldIndex.constFind(name.toUpper());
     if (it == m_fieldIndex.cend())
-        throw DatabaseError(QStringLiteral("%1: field '%2' not found").arg(m_name, name));
+        throw DatabaseError(QStringLiteral("%1: нет поля «%2»").arg(m_name, name));
     return *it;
 }
 
@@ -573,7 +573,7 @@ void Dataset::setValue(int index, const QVariant &value)
 {
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
-        throw DatabaseError(QStringLiteral("%1: dataset not in edit or insert mode").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: набор данных не в режиме правки").arg(m_name));
     if (index < 0 || index >= m_fields.size())
         throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
     m_buffer.values[index] = normalized(m_fields[index].type, value);
