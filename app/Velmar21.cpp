@@ -114,6 +114,7 @@ void TForm1::buildToolBar()
     layout->addStretch();
 
     connect(btOpen, &QToolButton::clicked, this, &TForm1::btOpenClick);
+    connect(btPrint, &QToolButton::clicked, this, &TForm1::btPrintClick);
     connect(btConnect, &QToolButton::clicked, this, &TForm1::bConnectClick);
     connect(btAproks, &QToolButton::clicked, this, &TForm1::btAproksClick);
     connect(btScreen, &QToolButton::clicked, this, &TForm1::btScreenClick);
@@ -127,6 +128,7 @@ void TForm1::buildMenus()
     mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, &TForm1::btOpenClick);
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(mnPrint, &QAction::triggered, this, &TForm1::btPrintClick);
     mnImport = file->addAction(QStringLiteral("Импорт..."));
     file->addSeparator();
     mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);

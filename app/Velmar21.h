@@ -50,6 +50,8 @@ public:
 
     // Commands.
     void btOpenClick();
+    // Fills the report from what the window shows and opens its preview.
+    void btPrintClick();
     void OpenDialogForm1FolderChange(const QString &pathText);
     void bConnectClick();
     void mnOptionsClick();

@@ -1,16 +1,49 @@
 #include "Vlm_printer.h"
 #include "Chart.h"
+#include "Program.h"
+#include "ReportPage.h"
 #include "TraceCharts.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 Tform_print *form_print = nullptr;
 
 Tform_print::Tform_print(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("form_print"));
+    setWindowTitle(QStringLiteral("отчет"));
     QRChart1 = new Chart(this);
     QRChart1->setObjectName(QStringLiteral("QRChart1"));
     setupOverviewChart(*QRChart1, ChartSurface::Page);
     QRChart2 = new Chart(this);
     QRChart2->setObjectName(QStringLiteral("QRChart2"));
     setupMainChart(*QRChart2, ChartSurface::Page);
+}
+
+void Tform_print::setUpPage(QPrinter &printer)
+{
+    // The page is laid out in screen pixels: the charts then print exactly as
+    // they are laid out for the screen, their point-sized texts included.
+    printer.setResolution(ReportPage::LayoutDpi);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                      QPageLayout::Millimeter));
+}
+
+void Tform_print::print(QPrinter &printer)
+{
+    QPainter painter(&printer);
+    const ReportPage page(*this, QImage(TheProgram->file(QStringLiteral("background.bmp"))));
+    page.paint(painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), printer.resolution());
+}
+
+void Tform_print::preview(QWidget *over)
+{
+    QPrinter printer;
+    setUpPage(printer);
+    QPrintPreviewDialog dialog(&printer, over);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { print(*target); });
+    dialog.exec();
 }

@@ -1,10 +1,15 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
+#include <array>
 
 class Chart;
+class QPainter;
+class QPrinter;
 
-// The report window. It is never shown as such: its charts hold the same traces
-// as the main window's and are painted onto the report page.
+// The report window. It is never shown as such: it holds what the print command
+// put on the report page, and its charts hold the same traces as the main
+// window's, so the page always shows what the screen shows.
 class Tform_print : public QWidget
 {
     Q_OBJECT
@@ -13,6 +18,22 @@ public:
 
     Chart *QRChart1; // the overview, as on the main window
     Chart *QRChart2; // the main chart
+
+    // Column 1 is the current trace, columns 2 and on the comparison rows.
+    static constexpr int ColumnCount = 5;
+
+    QString title;
+    std::array<QStringList, ColumnCount> columns;
+    QStringList readings;
+    // The overview prints only while the main window shows it.
+    bool overviewShown = true;
+
+    // A4 portrait with 10 mm margins, at the layout's resolution.
+    static void setUpPage(QPrinter &printer);
+    // Paints the page: the preview, the paper and a PDF file all come from here.
+    void print(QPrinter &printer);
+    // The preview, from which the user prints the page or saves it as PDF.
+    void preview(QWidget *over);
 };
 
 extern Tform_print *form_print;

@@ -1,0 +1,181 @@
+#include "ReportPage.h"
+#include "Chart.h"
+#include "ReportText.h"
+#include "Vlm_printer.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+namespace {
+
+// Band heights.
+constexpr double kHeaderHeight = 83;
+constexpr double kTitleHeight = 40;
+constexpr double kTableHeight = 195;
+constexpr double kOverviewHeight = 200;
+constexpr double kHiddenOverviewHeight = 1;
+constexpr double kMainHeight = 475;
+
+const QColor kInk(0x20, 0x20, 0x20);
+const QColor kMuted(0x55, 0x55, 0x55);
+const QColor kRule(0x70, 0x70, 0x70);
+const QColor kCellLine(0xC0, 0xC0, 0xC0);
+const QColor kShade(0xEC, 0xEC, 0xEC);
+
+// Our own lines beside the logo: what the page comes from, no maker's contacts.
+const QStringList kProductBlock{QStringLiteral("Velmar 4.0"), QStringLiteral("Просмотр и сравнение"),
+                                QStringLiteral("рефлектограмм кабельных линий")};
+const QStringList kReportBlock{QStringLiteral("Отчёт об измерении"), QStringLiteral("Рефлектометры импульсные"),
+                               QStringLiteral("Varnel, Kostra, Pelion")};
+
+QFont pageFont(int pixels, bool bold = false, bool italic = false)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void ruleBelow(QPainter &painter, double bottom, double width)
+{
+    painter.setPen(QPen(kRule, 1));
+    painter.drawLine(QPointF(0, bottom - 0.5), QPointF(width, bottom - 0.5));
+}
+
+// A line of text in its cell, shortened in the middle when it does not fit.
+void cellText(QPainter &painter, const QRectF &cell, const QString &text, Qt::Alignment align = Qt::AlignLeft)
+{
+    constexpr double padding = 4;
+    const QRectF inner = cell.adjusted(padding, 0, -padding, 0);
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideMiddle, int(inner.width()));
+    painter.drawText(inner, int(align | Qt::AlignVCenter), shown);
+}
+
+void textBlock(QPainter &painter, const QRectF &area, const QStringList &lines)
+{
+    const double lineHeight = area.height() / lines.size();
+    for (int i = 0; i < lines.size(); ++i) {
+        painter.setFont(pageFont(10, i == 0));
+        painter.setPen(i == 0 ? kInk : kMuted);
+        painter.drawText(QRectF(area.left(), area.top() + i * lineHeight, area.width(), lineHeight),
+                         int(Qt::AlignLeft | Qt::AlignVCenter), lines[i]);
+    }
+}
+
+} // namespace
+
+void ReportPage::paint(QPainter &painter, QSize area, int dpi) const
+{
+    painter.save();
+    const double scale = double(dpi) / LayoutDpi;
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double width = area.width() / scale;
+    double top = 0;
+    top += header(painter, top, width);
+    top += titleBand(painter, top, width);
+    top += table(painter, top, width);
+    top += overviewBand(painter, top, width);
+    mainBand(painter, top, width);
+    painter.restore();
+}
+
+double ReportPage::header(QPainter &painter, double top, double width) const
+{
+    constexpr double blockWidth = 190;
+    constexpr double blockGap = 16;
+    const QRectF logoArea(0, top + 6, 0, kHeaderHeight - 14);
+    if (!m_logo.isNull()) {
+        const double logoWidth = logoArea.height() * m_logo.width() / m_logo.height();
+        painter.drawImage(QRectF(logoArea.topLeft(), QSizeF(logoWidth, logoArea.height())), m_logo);
+    }
+    const QRectF second(width - blockWidth, top + 16, blockWidth, 45);
+    textBlock(painter, second.translated(-blockWidth - blockGap, 0), kProductBlock);
+    textBlock(painter, second, kReportBlock);
+    ruleBelow(painter, top + kHeaderHeight, width);
+    return kHeaderHeight;
+}
+
+double ReportPage::titleBand(QPainter &painter, double top, double width) const
+{
+    const QRectF band(0, top, width, kTitleHeight);
+    painter.setPen(kInk);
+    painter.setFont(pageFont(19, true, true));
+    painter.drawText(band, int(Qt::AlignLeft | Qt::AlignVCenter), m_report.title);
+    painter.setFont(pageFont(11));
+    painter.setPen(kMuted);
+    painter.drawText(band, int(Qt::AlignRight | Qt::AlignVCenter),
+                     QStringLiteral("Напечатано: ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    ruleBelow(painter, top + kTitleHeight, width);
+    return kTitleHeight;
+}
+
+double ReportPage::table(QPainter &painter, double top, double width) const
+{
+    const QStringList labels = Report::parameterLabels();
+    constexpr double labelWidth = 112;
+    constexpr double rowHeight = 14.5;
+    const double columnWidth = (width - labelWidth) / Tform_print::ColumnCount;
+    const QRectF grid(0, top + 8, width, rowHeight * labels.size());
+
+    // The number row heads the columns.
+    painter.fillRect(QRectF(grid.topLeft(), QSizeF(width, rowHeight)), kShade);
+    painter.fillRect(QRectF(grid.topLeft(), QSizeF(labelWidth, grid.height())), kShade);
+    painter.setPen(QPen(kCellLine, 0.6));
+    for (int row = 1; row < labels.size(); ++row)
+        painter.drawLine(QPointF(0, grid.top() + row * rowHeight), QPointF(width, grid.top() + row * rowHeight));
+    for (int column = 0; column < Tform_print::ColumnCount; ++column) {
+        const double x = labelWidth + column * columnWidth;
+        painter.drawLine(QPointF(x, grid.top()), QPointF(x, grid.bottom()));
+    }
+    painter.setPen(QPen(kRule, 0.8));
+    painter.drawRect(grid);
+
+    painter.setFont(pageFont(9));
+    painter.setPen(kInk);
+    for (int row = 0; row < labels.size(); ++row) {
+        const double y = grid.top() + row * rowHeight;
+        cellText(painter, QRectF(0, y, labelWidth, rowHeight), labels[row]);
+        for (int column = 0; column < Tform_print::ColumnCount; ++column) {
+            const QStringList &values = m_report.columns[column];
+            if (row < values.size())
+                cellText(painter, QRectF(labelWidth + column * columnWidth, y, columnWidth, rowHeight), values[row]);
+        }
+    }
+    return kTableHeight;
+}
+
+double ReportPage::overviewBand(QPainter &painter, double top, double width) const
+{
+    if (!m_report.overviewShown)
+        return kHiddenOverviewHeight;
+    const QRectF area(0, top + 4, width, kOverviewHeight - 8);
+    m_report.QRChart1->paint(painter, area, area.size().toSize());
+    return kOverviewHeight;
+}
+
+double ReportPage::mainBand(QPainter &painter, double top, double width) const
+{
+    constexpr double chartHeight = 322;
+    constexpr double lineHeight = 16.5;
+    constexpr double labelWidth = 150;
+    const QRectF chart(0, top + 4, width, chartHeight);
+    m_report.QRChart2->paint(painter, chart, chart.size().toSize());
+
+    const QStringList labels = Report::readingLabels();
+    const QRectF box(0, chart.bottom() + 8, labelWidth + 160, lineHeight * labels.size() + 8);
+    painter.setPen(QPen(kCellLine, 0.6));
+    painter.drawRect(box);
+    painter.setFont(pageFont(12));
+    painter.setPen(kInk);
+    for (int i = 0; i < labels.size(); ++i) {
+        const double y = box.top() + 4 + i * lineHeight;
+        cellText(painter, QRectF(box.left() + 4, y, labelWidth, lineHeight), labels[i]);
+        if (i < m_report.readings.size())
+            cellText(painter, QRectF(box.left() + 4 + labelWidth, y, box.width() - labelWidth - 8, lineHeight),
+                     m_report.readings[i]);
+    }
+    return kMainHeight;
+}
