@@ -73,8 +73,11 @@ QStringList readingLabels()
 QStringList readings(const ReadingInput &input)
 {
     QStringList lines{input.ku, input.zoom};
-    if (knownType(input.deviceType))
-        lines << metres((input.axisUpper - input.axisLower) / Family::PointsPerScreen(input.deviceType));
+    // Without a type there is no resolution; its line stays, blank, so that the
+    // readings below keep standing beside their labels.
+    lines << (knownType(input.deviceType)
+                  ? metres((input.axisUpper - input.axisLower) / Family::PointsPerScreen(input.deviceType))
+                  : QString());
     lines << metres(input.axisLower) << QStringLiteral(" ") << input.k1 + kMetres << input.k2 + kMetres
           << input.length + kMetres;
     return lines;

@@ -49,7 +49,7 @@ struct ReadingInput {
 };
 
 // The readings beside the labels. Without a device type the resolution line is
-// left out, as it has no samples per screen to be computed from.
+// blank, as there are no samples per screen to compute it from.
 QStringList readings(const ReadingInput &input);
 
 // The instrument title above the table.

@@ -182,8 +182,8 @@ void TestReport::readings_data()
                                         << with({"0,50 м", "100,00 м"});
     QTest::newRow("Varnel-2, 37.5 to 1000") << "Varnel-2 ver.5" << 37.5 << 1000.0
                                             << "Рефлектометр импульсный Varnel-2 ver.5" << with({"3,85 м", "37,50 м"});
-    QTest::newRow("no type: no resolution") << "" << 10.0 << 250.0 << "Рефлектометр импульсный Varnel   v.4"
-                                            << with({"10,00 м"});
+    QTest::newRow("no type: blank resolution") << "" << 10.0 << 250.0 << "Рефлектометр импульсный Varnel   v.4"
+                                               << with({"", "10,00 м"});
 }
 
 void TestReport::readings()
