@@ -208,10 +208,26 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
 void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
                        const std::function<bool()> &step)
 {
+    const auto release = [=] {
+        timer->stop();
+        if (rule.accelerates) {
+            cngTimeout->stop();
+            repeatStep = 1;
+        }
+    };
+    // A step that fails ends the repeat: its error is shown once, not at every tick.
+    const auto guardedStep = [=] {
+        try {
+            return step();
+        } catch (...) {
+            release();
+            throw;
+        }
+    };
     connect(button, &ArrowButton::mouseDown, this, [=] {
         if (onPress)
             onPress();
-        if (!step() && !rule.startsAlways)
+        if (!guardedStep() && !rule.startsAlways)
             return;
         timer->setInterval(rule.pressInterval);
         timer->start();
@@ -220,15 +236,9 @@ void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rul
     });
     connect(timer, &QTimer::timeout, this, [=] {
         timer->setInterval(rule.tickInterval);
-        step();
+        guardedStep();
     });
-    connect(button, &ArrowButton::mouseUp, this, [=] {
-        timer->stop();
-        if (rule.accelerates) {
-            cngTimeout->stop();
-            repeatStep = 1;
-        }
-    });
+    connect(button, &ArrowButton::mouseUp, this, release);
 }
 
 bool TForm1::K1Active() const

@@ -190,6 +190,7 @@ QWidget *TForm1::buildVelocityList()
                              bar);
     SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
                               QStringLiteral("set_ku.bmp"), 22, bar);
+    SpeedButton3->setFocusPolicy(Qt::ClickFocus); // a typed factor is stored before it is taken
     layout->addWidget(bar);
     DBGridEh3 = new DbGrid(panel);
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));

@@ -457,7 +457,13 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->ignore();
     if (Messages::confirm(QStringLiteral("Вы хотите завершить работу?")) != Messages::Button::Yes)
         return;
-    SaveSettings();
+    // A settings file that cannot be written (a read-only program folder) is
+    // reported, but must not keep the user from closing the program.
+    try {
+        SaveSettings();
+    } catch (const std::exception &e) {
+        Messages::exceptionBox(QString::fromStdString(e.what()));
+    }
     event->accept();
 }
 

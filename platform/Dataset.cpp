@@ -46,6 +46,8 @@ QVariant normalized(Dataset::FieldType type, const QVariant &value)
         case Dataset::FieldType::Float:
             return text.trimmed().isEmpty() ? QVariant() : QVariant(NumberText::strToFloat(text));
         case Dataset::FieldType::Boolean:
+            if (text.trimmed().isEmpty())
+                return QVariant();
             if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
                 return true;
             if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
@@ -400,6 +402,9 @@ void Dataset::writeRow()
         return;
     }
     stored.rowid = q.lastInsertId().toLongLong();
+    // An integer key left unassigned is the row number the file gave it.
+    if (m_keyField >= 0 && stored.values[m_keyField].isNull() && m_fields[m_keyField].type == FieldType::Integer)
+        stored.values[m_keyField] = stored.rowid;
     m_rows.removeAt(m_current);
     m_current = sortedPosition(stored);
     m_rows.insert(m_current, stored);

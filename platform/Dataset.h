@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 
 class Connection;
@@ -177,14 +178,31 @@ private:
 };
 
 // Suspends a dataset's display updates for a scope: they resume however it ends.
+// Resuming runs the data sources' reactions, which may fail: their error passes on
+// when the scope ends normally, and is dropped when the scope is already left by
+// another error (two at once would end the program).
 class SuspendedDisplay
 {
 public:
-    explicit SuspendedDisplay(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~SuspendedDisplay() { m_dataset.enableControls(); }
+    explicit SuspendedDisplay(Dataset &dataset) : m_dataset(dataset), m_errors(std::uncaught_exceptions())
+    {
+        m_dataset.disableControls();
+    }
+    ~SuspendedDisplay() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == m_errors) {
+            m_dataset.enableControls();
+            return;
+        }
+        try {
+            m_dataset.enableControls();
+        } catch (...) {
+        }
+    }
     SuspendedDisplay(const SuspendedDisplay &) = delete;
     SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
 
 private:
     Dataset &m_dataset;
+    int m_errors;
 };

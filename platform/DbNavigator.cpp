@@ -66,6 +66,9 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
     for (Button b : allButtons) {
         auto *button = new QToolButton(this);
         button->setAutoRaise(true);
+        // Taking the focus on a click closes an open cell editor, which stores what
+        // was typed before the button moves the dataset.
+        button->setFocusPolicy(Qt::ClickFocus);
         button->setIcon(glyph(b, colour));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(button, &QToolButton::clicked, this, [this, b] { press(b); });

@@ -15,6 +15,20 @@ TDataModule1 *DataModule1 = nullptr;
 
 namespace {
 
+// Fills and posts a new row; when filling or posting fails the half-built row is
+// dropped, so that no later move posts it.
+template <typename Fill>
+void postOrCancel(Dataset &dataset, Fill &&fill)
+{
+    try {
+        fill();
+        dataset.post();
+    } catch (...) {
+        dataset.cancel();
+        throw;
+    }
+}
+
 bool isVarnel(int deviceType)
 {
     return deviceType >= 0 && deviceType <= 2;
@@ -150,11 +164,12 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
         recId = t.asInteger(QStringLiteral("REC_ID")) + 1;
     }
     t.append();
-    t.setValue(QStringLiteral("REC_ID"), recId);
-    t.setValue(QStringLiteral("PICTURE"), false);
-    t.setValue(QStringLiteral("SDVIG"), 0);
-    fill(t);
-    t.post();
+    postOrCancel(t, [&] {
+        t.setValue(QStringLiteral("REC_ID"), recId);
+        t.setValue(QStringLiteral("PICTURE"), false);
+        t.setValue(QStringLiteral("SDVIG"), 0);
+        fill(t);
+    });
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
 }
@@ -264,23 +279,24 @@ void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
         t.tag = 2;
         const int n = t.recordCount();
         t.append();
-        t.setValue(0, n + 1);
-        // Copied by position, through the text form; the samples byte for byte.
-        for (int i = 1; i < t.fieldCount(); ++i) {
-            if (t.fieldType(i) == Dataset::FieldType::Blob)
-                t.setValue(i, source.asBytes(i));
-            else
-                t.setAsString(i, source.asString(i));
-        }
-        t.setValue(QStringLiteral("PICTURE"), false);
-        t.setValue(QStringLiteral("SDVIG"), n * 5);
-        // The folder of the trace database from its DATA folder on, with its
-        // separator: traces of different databases stay apart.
-        const QString caption = Form1->windowTitle();
-        const int at = caption.indexOf(QStringLiteral("/DATA"));
-        const QString label = at < 0 ? QString() : caption.mid(at, caption.size() - 2 - at);
-        t.setValue(QStringLiteral("MEMO"), label + t.asString(QStringLiteral("MEMO")));
-        t.post();
+        postOrCancel(t, [&] {
+            t.setValue(0, n + 1);
+            // Copied by position, through the text form; the samples byte for byte.
+            for (int i = 1; i < t.fieldCount(); ++i) {
+                if (t.fieldType(i) == Dataset::FieldType::Blob)
+                    t.setValue(i, source.asBytes(i));
+                else
+                    t.setAsString(i, source.asString(i));
+            }
+            t.setValue(QStringLiteral("PICTURE"), false);
+            t.setValue(QStringLiteral("SDVIG"), n * 5);
+            // The folder of the trace database from its DATA folder on, with its
+            // separator: traces of different databases stay apart.
+            const QString caption = Form1->windowTitle();
+            const int at = caption.indexOf(QStringLiteral("/DATA"));
+            const QString label = at < 0 ? QString() : caption.mid(at, caption.size() - 2 - at);
+            t.setValue(QStringLiteral("MEMO"), label + t.asString(QStringLiteral("MEMO")));
+        });
         source.edit();
         source.setValue(QStringLiteral("PICTURE"), false);
         source.post();

@@ -31,6 +31,7 @@ private slots:
     void velocityFactorRows();
     void traceShift_data();
     void traceShift();
+    void failedAppendLeavesNoRow();
 
 private:
     // Starts with `traces` traces of `type` (shifts 1, 2, ...; SPEED 1,1 1,2 ...) and
@@ -351,6 +352,20 @@ void TestDataModule::traceShift()
     QTEST(column(DataModule1->t_picture, "SDVIG"), "comparisonShifts");
     QTEST(redraws(), "redraws");
     QCOMPARE(Form1->Edit_sdvig->text(), redraws().isEmpty() ? QStringLiteral("x") : QString::number(value));
+}
+
+// A fill that fails leaves no half-built row for the next move to post.
+void TestDataModule::failedAppendLeavesNoRow()
+{
+    startWith(QStringLiteral("Kostra ver.1"), 2, {});
+    Dataset &all = DataModule1->t_master2;
+    QVERIFY_THROWS_EXCEPTION(ConversionError, DataModule1->appendTrace([](Dataset &t) {
+        t.setAsString(QStringLiteral("SPEED"), QStringLiteral("not a number"));
+    }));
+    QCOMPARE(all.state(), Dataset::State::Browse);
+    QCOMPARE(all.recordCount(), 2);
+    DataModule1->appendTrace([](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra ver.1")); });
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
 }
 
 VELMAR_TEST_MAIN(TestDataModule)

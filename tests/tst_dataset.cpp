@@ -17,6 +17,7 @@ private slots:
     void eventOrder_data();
     void eventOrder();
     void emptyDatasetRefusesDelete();
+    void resumingDisplayWhileFailing();
     void refusedPostRestoresRow();
     void textForms();
     void blobsAreReadOnDemand();
@@ -117,6 +118,22 @@ void TestDataset::emptyDatasetRefusesDelete()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->remove());
     QCOMPARE(m_log, QStringList());
     QCOMPARE(m_table->state(), Dataset::State::Browse);
+}
+
+// Resuming runs the data sources' reaction: its error passes on when the scope ends
+// normally, and is dropped while another error already leaves the scope.
+void TestDataset::resumingDisplayWhileFailing()
+{
+    addTrace(1, QStringLiteral("Kostra ver.1"));
+    m_table->open();
+    m_source->onDataChange = [](DataSource &, int) { throw std::logic_error("reaction failed"); };
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, [&] { SuspendedDisplay suspended(*m_table); }());
+    QVERIFY(!m_table->controlsDisabled());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, [&] {
+        SuspendedDisplay suspended(*m_table);
+        throw DatabaseError(QStringLiteral("walk failed"));
+    }());
+    QVERIFY(!m_table->controlsDisabled());
 }
 
 void TestDataset::refusedPostRestoresRow()

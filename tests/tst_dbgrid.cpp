@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The grid and the dataset share one current row: every click, key and move must
@@ -31,6 +32,7 @@ private slots:
     void keys();
     void editInPlace_data();
     void editInPlace();
+    void navigatorStoresTypedText();
     void cellColours_data();
     void cellColours();
     void largeTableReadsVisibleCellsOnly();
@@ -82,6 +84,34 @@ void TestDbGrid::cleanup()
 }
 
 // QTest::keyClicks passes Latin-1 only; the names are Cyrillic.
+// Text typed into a cell is stored before a navigator button moves the dataset.
+void TestDbGrid::navigatorStoresTypedText()
+{
+    addTraces(3);
+    m_table->open();
+    QWidget window;
+    auto *grid = new DbGrid(&window);
+    auto *navigator = new DbNavigator(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    layout->addWidget(navigator);
+    grid->setColumns({{QStringLiteral("MEMO"), QStringLiteral("MEMO"), 200, true}});
+    grid->setDataSource(m_source.get());
+    grid->setEditable(true);
+    navigator->setDataSource(m_source.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QModelIndex first = grid->model()->index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    type(grid, QStringLiteral("n")); // the first key opens the editor
+    QLineEdit *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    type(editor, QStringLiteral("ew name"));
+    QTest::mouseClick(navigator->button(DbNavigator::Next), Qt::LeftButton);
+    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_table->textAt(0, m_table->fieldIndex(QStringLiteral("MEMO"))), QStringLiteral("new name"));
+}
+
 void TestDbGrid::type(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)

@@ -40,6 +40,7 @@ private slots:
     void kuSteps();
     void shiftSteps_data();
     void shiftSteps();
+    void failingStepEndsTheRepeat();
 
 private:
     void startWith(const QString &type, const QList<QVariantMap> &traces, const QString &settings = QString());
@@ -523,6 +524,20 @@ void TestNavigation::shiftSteps()
     if (result == shift)
         QCOMPARE(redraws(), QString());
     QVERIFY(!timerOf(b)->isActive());
+}
+
+// A step whose value text does not parse shows its error once and ends the repeat,
+// instead of failing again at every 10 ms tick.
+void TestNavigation::failingStepEndsTheRepeat()
+{
+    startKostra();
+    Form1->Edit_sdvig->setText(QStringLiteral("x"));
+    QTest::mousePress(Form1->SpeedButton_sdvig_inc, Qt::LeftButton);
+    QTest::qWait(60);
+    QVERIFY(!Form1->TimerSdvigUp->isActive());
+    QTest::mouseRelease(Form1->SpeedButton_sdvig_inc, Qt::LeftButton);
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
 }
 
 VELMAR_TEST_MAIN(TestNavigation)

@@ -28,6 +28,7 @@ private slots:
     void templateAndDefaultMissing();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
+    void unwritableSettingsDoNotBlockExit();
     void badNumberStopsCreationHandler();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
@@ -171,6 +172,15 @@ void TestStartup::refusedExitWritesNothing()
     QCOMPARE(p->responder.shown.last().text, QStringLiteral("Вы хотите завершить работу?"));
     QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Confirmation);
     QCOMPARE(p->readSettings(), QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
+}
+
+void TestStartup::unwritableSettingsDoNotBlockExit()
+{
+    QVERIFY(QDir().mkpath(p->path(QStringLiteral("Velmar.v40")))); // a folder where the file should be
+    p->start();
+    p->responder.answers = {Messages::Button::Yes};
+    QVERIFY(Form1->close());
+    QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
 }
 
 void TestStartup::badNumberStopsCreationHandler()
