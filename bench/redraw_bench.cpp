@@ -28,6 +28,8 @@
 #include "VarnelPlot.h"
 #include "Velmar21.h"
 
+#include "BenchRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
@@ -369,27 +371,13 @@ void registerAll()
         {"MoveCursor", moveCursor}};
     for (const Scenario &s : kScenarios)
         for (const auto &[name, measure] : measures)
-            benchmark::RegisterBenchmark((std::string(name) + "/" + s.name).c_str(),
-                                         [measure = measure, &s](benchmark::State &state) { measure(state, s); })
-                ->Unit(benchmark::kMicrosecond)
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(101)
-                ->DisplayAggregatesOnly();
+            registerTimed(std::string(name) + "/" + s.name,
+                          [measure = measure, &s](benchmark::State &state) { measure(state, s); }, 101);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    stopRunning();
-    return 0;
+    return runBenchmarks(argc, argv, registerAll, stopRunning);
 }

@@ -17,6 +17,8 @@
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 
+#include "BenchRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
@@ -145,28 +147,14 @@ void registerAll()
     for (const auto &[typeName, type] : kTypes)
         for (const Operation &op : kOperations)
             for (const bool painted : {false, true})
-                benchmark::RegisterBenchmark(
-                    (std::string(op.name) + "/" + typeName + (painted ? "/painted" : "")).c_str(),
-                    [type = type, &op, painted](benchmark::State &state) { measure(state, type, op, painted); })
-                    ->Unit(benchmark::kMicrosecond)
-                    ->UseManualTime()
-                    ->Iterations(1)
-                    ->Repetitions(201)
-                    ->DisplayAggregatesOnly();
+                registerTimed(std::string(op.name) + "/" + typeName + (painted ? "/painted" : ""),
+                              [type = type, &op, painted](benchmark::State &state) { measure(state, type, op, painted); },
+                              201);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    stopRunning();
-    return 0;
+    return runBenchmarks(argc, argv, registerAll, stopRunning);
 }
