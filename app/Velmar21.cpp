@@ -99,7 +99,8 @@ void TForm1::buildToolBar()
     for (int type = 0; type < Family::DeviceTypeCount; ++type)
         ComboBox_type->addItem(Family::TypeName(type));
     ComboBox_type->setCurrentIndex(-1);
-    ComboBox_type->setMinimumWidth(150);
+    // The longest type name fits; the tool bar keeps to the 800-pixel minimum width.
+    ComboBox_type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto *layout = new QHBoxLayout(Panel_znachki);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -108,7 +109,7 @@ void TForm1::buildToolBar()
                        static_cast<QWidget *>(btImport), static_cast<QWidget *>(btConnect),
                        static_cast<QWidget *>(btAproks), static_cast<QWidget *>(btScreen)})
         layout->addWidget(w);
-    layout->addSpacing(12);
+    layout->addSpacing(4);
     layout->addWidget(Label_type);
     layout->addWidget(ComboBox_type);
     layout->addStretch();
