@@ -403,7 +403,7 @@ void TForm1::loadPicture(ToolButton *button, const QString &file)
     const QString path = TheProgram->file(file);
     const QPixmap picture(path);
     if (picture.isNull())
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". No such file or directory")
+        throw std::runtime_error(QStringLiteral("Не удалось открыть файл «%1»")
                                      .arg(QDir::toNativeSeparators(path))
                                      .toStdString());
     button->setIcon(picture);
