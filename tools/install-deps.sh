@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   cmake g++ make \
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite \
+  qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
   fonts-dejavu-core xvfb xauth poppler-utils
