@@ -20,7 +20,6 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     QString dataSourceName() const { return m_dataSource; }
-    QString defaultFile() const { return m_defaultFile; }
     // The file the data source points at now.
     QString fileName() const;
 

@@ -11,7 +11,6 @@ public:
     // The user's own registry file, under the user's configuration folder.
     static QString userPath();
 
-    QString path() const { return m_file.path(); }
     // The stored file, or `fallback` when the data source has no entry.
     QString dbq(const QString &dataSource, const QString &fallback = QString()) const;
     void setDbq(const QString &dataSource, const QString &file);
