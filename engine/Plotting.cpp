@@ -99,7 +99,7 @@ void ChartSet::replotScreen() const
     overview[0]->replot(QCustomPlot::rpQueuedReplot);
 }
 
-Plot::TraceRow traceRowOf(const Dataset &d)
+Plot::TraceRow traceRowOf(const Dataset &d, Samples samples)
 {
     Plot::TraceRow row;
     row.scale = d.asFloat(QStringLiteral("SCALE"));
@@ -108,7 +108,8 @@ Plot::TraceRow traceRowOf(const Dataset &d)
     row.sdvig = qint32(d.asInteger(QStringLiteral("SDVIG")));
     row.dlit = qint32(d.asInteger(QStringLiteral("DLIT")));
     row.ampl = qint32(d.asInteger(QStringLiteral("AMPL")));
-    row.points = d.asBytes(QStringLiteral("POINTS"));
+    if (samples == Samples::Read)
+        row.points = d.asBytes(QStringLiteral("POINTS"));
     return row;
 }
 
@@ -219,7 +220,8 @@ Plot::PlotGeometry TForm1::PlotVarnel()
         charts.replotScreen();
         return {};
     }
-    TracePlan plan = varnelPlan(redraw, CurrentWindow(traceRowOf(current), redraw));
+    // The window needs the row's range and zoom only: its samples are read once, when it is drawn.
+    TracePlan plan = varnelPlan(redraw, CurrentWindow(traceRowOf(current, Samples::Skip), redraw));
     plan.drawFrame = dm.MasterCount > 0 || !dm.t_picture.isEmpty();
     plan.frameClearsEnvelopes = true;
     return plotTraces(plan);

@@ -58,5 +58,7 @@ TracePlan varnelPlan(const Plot::Varnel::Redraw &redraw, const Plot::Varnel::Win
 // The families that magnify on screen lay every trace out on the window of scaleMax.
 TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw);
 
-// A row of the trace table as the plotters read it; the samples are read once.
-Plot::TraceRow traceRowOf(const Dataset &dataset);
+// A row of the trace table as the plotters read it. A row looked at only for its
+// window skips its samples, so that a redraw reads each blob once.
+enum class Samples { Read, Skip };
+Plot::TraceRow traceRowOf(const Dataset &dataset, Samples samples = Samples::Read);
