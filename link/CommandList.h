@@ -1,0 +1,54 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The bytes attached to one command: what the instrument sent for a read, or what is
+// to be sent for a write.
+class dynamicArr
+{
+public:
+    QByteArray bytes;
+};
+
+// The command list of one transfer: command strings of eight hexadecimal digits
+// (CODE_CMD, CODE_OBJ, BANK_NUM, DEV_TYPE), each with an attached byte holder or none.
+// The list owns what is attached to it; clearing it frees them.
+class CommandList
+{
+public:
+    int count() const { return int(entries_.size()); }
+    bool isEmpty() const { return entries_.empty(); }
+    void append(const QString &command, std::unique_ptr<dynamicArr> data = nullptr);
+    void clear() { entries_.clear(); }
+
+    const QString &operator[](int i) const { return entries_.at(size_t(i)).command; }
+    // The attached holder, or nullptr.
+    dynamicArr *object(int i) const { return entries_.at(size_t(i)).data.get(); }
+    void setObject(int i, std::unique_ptr<dynamicArr> data);
+
+private:
+    struct Entry
+    {
+        QString command;
+        std::unique_ptr<dynamicArr> data;
+    };
+    std::vector<Entry> entries_;
+};
+
+// The four fields of a command string. `valid` is false when the text is not eight
+// hexadecimal digits (the device type pair is read as a decimal number).
+struct CommandFields
+{
+    bool valid = false;
+    int codeCmd = 0;
+    int codeObj = 0;
+    int bankNum = 0;
+    int devType = 0;
+};
+CommandFields ParseCommand(const QString &command);
+// "02040004" from its four fields; each is written as two hexadecimal digits except
+// the device type, which is two decimal digits.
+QString MakeCommand(int codeCmd, int codeObj, int bankNum, int devType);
