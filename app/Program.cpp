@@ -26,8 +26,10 @@ void destroy(Window *&window)
 
 } // namespace
 
-Program::Program(const QString &programFolder, const QString &registryPath)
-    : m_folder(QDir(programFolder).absolutePath()), m_registry(std::make_unique<DataSourceRegistry>(registryPath))
+Program::Program(const QString &programFolder, const QString &registryPath, const QString &installedFolder)
+    : m_folder(QDir(programFolder).absolutePath()),
+      m_installedFolder(installedFolder.isEmpty() ? m_folder : QDir(installedFolder).absolutePath()),
+      m_registry(std::make_unique<DataSourceRegistry>(registryPath))
 {
     TheProgram = this;
     // The order matters: the main window loads its settings before any database is
@@ -65,4 +67,9 @@ Program::~Program()
 QString Program::file(const QString &relative) const
 {
     return QDir(m_folder).filePath(relative);
+}
+
+QString Program::versionFile() const
+{
+    return QDir(m_installedFolder).filePath(QStringLiteral("Velmar.dof"));
 }

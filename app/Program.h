@@ -10,7 +10,9 @@ class DataSourceRegistry;
 class Program
 {
 public:
-    Program(const QString &programFolder, const QString &registryPath);
+    // `installedFolder` is the folder of the executable, when it is not the program
+    // folder (an installed copy); it holds what belongs to the installation itself.
+    Program(const QString &programFolder, const QString &registryPath, const QString &installedFolder = QString());
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -19,10 +21,14 @@ public:
     // A file or folder of the program folder: file("Save/vlm40_data.mdb").
     QString file(const QString &relative) const;
     QString settingsFile() const { return file(QStringLiteral("Velmar.v40")); }
+    // "Velmar.dof" describes the installed program, so a user's program folder does not
+    // keep a copy that an upgrade would leave behind.
+    QString versionFile() const;
     DataSourceRegistry &registry() const { return *m_registry; }
 
 private:
     QString m_folder;
+    QString m_installedFolder;
     std::unique_ptr<DataSourceRegistry> m_registry;
 };
 

@@ -75,7 +75,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
 void TfrmAbout::FormCreate()
 {
-    const IniFile dof(TheProgram->file(QStringLiteral("Velmar.dof")));
+    const IniFile dof(TheProgram->versionFile());
     lbVer->setText(QStringLiteral("Velmar ")
                    + dof.readString(QStringLiteral("Version Info Keys"), QStringLiteral("FileVersion"), QStringLiteral("4.0.0.227")));
 }
