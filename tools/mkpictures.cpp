@@ -1,6 +1,7 @@
 // Writes the program's button pictures and the empty-view background as BMP files
-// into the folder given on the command line. Run at build time with
-// QT_QPA_PLATFORM=offscreen so no display is needed.
+// into the folder given on the command line; with --icons, the program's icon as PNG
+// files velmar_<size>.png instead. Run at build time with QT_QPA_PLATFORM=offscreen
+// so no display is needed.
 
 #include <QColor>
 #include <QDir>
@@ -257,6 +258,52 @@ void drawBackground(QPainter &p, const QRectF &r)
     p.drawText(r.adjusted(0, 40, -50, 0), Qt::AlignRight | Qt::AlignTop, QStringLiteral("Velmar 4.0"));
 }
 
+// The program's icon: an instrument screen showing a reflectogram with its fault
+// reflection, drawn on a 64-unit grid and scaled to each size.
+QImage drawIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+
+    p.setPen(QPen(QColor(0x7A, 0x52, 0x14), 1.5));
+    p.setBrush(QColor(0xD8, 0xA0, 0x40));
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 9, 9); // the instrument's case
+    const QRectF screen(8, 8, 48, 40);
+    p.setPen(QPen(QColor(0x20, 0x28, 0x30), 1.5));
+    p.setBrush(QColor(0x10, 0x30, 0x40));
+    p.drawRoundedRect(screen, 3, 3);
+    if (size >= 32) {
+        p.setPen(QPen(QColor(0x2A, 0x55, 0x66), 0.8));
+        for (double x = screen.left() + 12; x < screen.right(); x += 12)
+            p.drawLine(QPointF(x, screen.top() + 2), QPointF(x, screen.bottom() - 2));
+    }
+    p.setPen(QPen(QColor(0x60, 0xF0, 0x70), size >= 32 ? 2.4 : 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(reflectogram(screen.adjusted(3, 5, -3, -4), 64));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF0, 0x40, 0x30));
+    p.drawEllipse(QPointF(14, 55), 3, 3); // the two cursor keys
+    p.setBrush(QColor(0x30, 0x60, 0xC0));
+    p.drawEllipse(QPointF(24, 55), 3, 3);
+    return image;
+}
+
+int writeIcons(const QDir &dir, QTextStream &err)
+{
+    int failed = 0;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = dir.filePath(QStringLiteral("velmar_%1.png").arg(size));
+        if (!drawIcon(size).save(file, "PNG")) {
+            err << "cannot write " << file << '\n';
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
 struct Picture
 {
     const char *file;
@@ -283,9 +330,12 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool icons = args.size() == 3 && args.at(1) == QLatin1String("--icons");
+    if (icons)
+        args.removeAt(1);
     if (args.size() != 2) {
-        err << "usage: mkpictures <output folder>\n";
+        err << "usage: mkpictures [--icons] <output folder>\n";
         return 2;
     }
     QDir dir(args.at(1));
@@ -293,6 +343,8 @@ int main(int argc, char *argv[])
         err << "cannot create " << args.at(1) << '\n';
         return 1;
     }
+    if (icons)
+        return writeIcons(dir, err);
 
     const std::vector<Picture> pictures = {
         {"down_two.BMP", 24, 24, drawTwoScreens},
