@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what building, running and testing Velmar needs on Debian 12 (run as root).
+# Installs what building, running, testing and packaging Velmar needs on Debian 12
+# (run as root). dpkg-dev gives CPack the shared-library dependencies of the package;
+# desktop-file-utils checks its menu entry.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -8,4 +10,5 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
-  fonts-dejavu-core xvfb xauth poppler-utils
+  fonts-dejavu-core xvfb xauth poppler-utils \
+  dpkg-dev desktop-file-utils

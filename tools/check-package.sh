@@ -1,0 +1,58 @@
+#!/bin/sh
+# Makes the Debian package from a built tree, unpacks it into a scratch root and
+# starts the installed program once, offscreen, with a scratch home: it must lay out
+# the user's program folder and open the databases there, and leave the installed
+# folder as it was. Usage: check-package.sh [build folder]
+set -e
+build=$(cd "${1:-build}" && pwd)
+deb=$(cd "$build" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+test -f "$deb" || { echo "cpack made no package" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/velmar.desktop"
+test "$(readlink "$root/usr/bin/velmar")" = /opt/velmar/velmar
+test -f "$root/usr/share/icons/hicolor/48x48/apps/velmar.png"
+installed=$root/opt/velmar
+before=$(cd "$installed" && find . | sort)
+
+home=$scratch/home
+user=$home/.local/share/Velmar
+mkdir "$home"
+env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+  "$installed/velmar" 2>"$scratch/stderr" &
+pid=$!
+
+# Started: the trace database of the user's folder is open.
+opened=
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$user/Data/vlm40_data.mdb"; then
+    opened=yes
+    break
+  fi
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || { echo "the installed program ended early" >&2; cat "$scratch/stderr" >&2; exit 1; }
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+[ -n "$opened" ] || { echo "the installed program did not open $user/Data/vlm40_data.mdb" >&2; exit 1; }
+
+for file in Data/vlm40_data.mdb Data/vlm40_pic.mdb Data/vlm40_list.mdb Save/vlm40_data.mdb open.bmp down_two.BMP; do
+  test -f "$user/$file" || { echo "the user's program folder lacks $file" >&2; exit 1; }
+done
+if grep -E "Could not|not loaded|cannot|failed" "$scratch/stderr" >&2; then
+  echo "the installed program reported problems" >&2
+  exit 1
+fi
+test "$before" = "$(cd "$installed" && find . | sort)" || { echo "the installed folder was written" >&2; exit 1; }
+echo "package $(basename "$deb"): installed copy starts and lays out $user"
