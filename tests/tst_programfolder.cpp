@@ -1,13 +1,16 @@
 #include "About.h"
+#include "Dmodule.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 // The program folder of an installed copy: the executable's folder while it can be
@@ -157,31 +160,41 @@ void TestProgramFolder::userFolderThatCannotBeMade()
     }
 }
 
-// The whole program on the user's folder: the caption and the databases are the
-// user's, the settings are written there, the installed copy is left as it was.
+// The whole program on the user's folder, as a user of the installed copy meets it:
+// the caption and the databases are the user's, imported traces survive a restart
+// (whose filling leaves them alone), and the installed copy is left as it was.
 void TestProgramFolder::programRunsFromUserFolder()
 {
     writeFile(installed->path(QLatin1String(ProgramFolder::kPackageMark)), "");
-    // A trace stored by an earlier run survives the next start's filling.
-    QVERIFY(QDir().mkpath(user + QStringLiteral("/Data")));
-    QVERIFY(QFile::copy(installed->defaultDb(), user + QStringLiteral("/Data/vlm40_data.mdb")));
-    ScratchProgram::addTrace(user + QStringLiteral("/Data/vlm40_data.mdb"), 1, QStringLiteral("Kostra-2 ver.2"));
     const QByteArray installedDb = readFile(installed->defaultDb());
+    // One trace file of the file-based type in a folder of its own.
+    QByteArray trace(8512, '\x05');
+    const qint32 header[] = {0, 3, 4, 2, 30, 2, 150, 25};
+    for (int i = 0; i < 8; ++i)
+        qToLittleEndian<qint32>(header[i], trace.data() + 4 * i);
+    QVERIFY(QDir().mkpath(home->filePath(QStringLiteral("field"))));
+    writeFile(home->filePath(QStringLiteral("field/line.tdr")), trace);
 
-    const QString folder = ProgramFolder::choose(installed->folder(), user);
-    {
-        Program program(folder, installed->registryPath(), installed->folder());
+    for (int run = 0; run < 2; ++run) {
+        Program program(ProgramFolder::choose(installed->folder(), user), installed->registryPath(),
+                        installed->folder());
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(user));
-        QVERIFY(!Form1->Panel_main->isHidden());
         QCOMPARE(frmAbout->lbVer->text(), QStringLiteral("Velmar 4.1.0.5"));
+        if (run == 0) {
+            Form1->ComboBox_type->setCurrentIndex(5);
+            installed->responder.files = {{{}, home->filePath(QStringLiteral("field/line.tdr"))}};
+            Form1->bConnectClick();
+        }
+        QCOMPARE(DataModule1->MasterCount, 1);
         installed->responder.answers = {Messages::Button::Yes};
         QVERIFY(Form1->close());
     }
+    QCOMPARE(ScratchProgram::traceCount(user + QStringLiteral("/Data/vlm40_data.mdb")), 1);
     QVERIFY(QFileInfo::exists(user + QStringLiteral("/Velmar.v40")));
     QVERIFY(!QFileInfo::exists(installed->path(QStringLiteral("Velmar.v40"))));
-    QCOMPARE(ScratchProgram::traceCount(user + QStringLiteral("/Data/vlm40_data.mdb")), 1);
     QCOMPARE(readFile(installed->defaultDb()), installedDb);
-    QCOMPARE(installed->responder.shown.size(), 1); // the exit question, nothing about the folder
+    // Two exit questions, nothing about the folder.
+    QCOMPARE(installed->responder.shown.size(), 2);
 }
 
 VELMAR_TEST_MAIN(TestProgramFolder)
