@@ -27,8 +27,16 @@ before=$(cd "$installed" && find . | sort)
 home=$scratch/home
 user=$home/.local/share/Velmar
 mkdir "$home"
+# Run by root, the program starts as a normal user would, for whom the installed
+# folder is read-only.
+as_user=
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$scratch"
+  chown 65534:65534 "$home"
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
 env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
-  "$installed/velmar" 2>"$scratch/stderr" &
+  $as_user "$installed/velmar" 2>"$scratch/stderr" &
 pid=$!
 
 # Started: the trace database of the user's folder is open.
