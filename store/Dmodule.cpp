@@ -146,7 +146,9 @@ void TDataModule1::showCurrentTrace(bool hasTrace)
         Form1->Button_zoom->setText(QStringLiteral("1"));
         return;
     }
-    Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+    // A trace recorded without a velocity factor is shown at the reference one.
+    const QString speed = t_master.asString(QStringLiteral("SPEED"));
+    Form1->Edit_ku->setText(speed.isEmpty() ? QStringLiteral("1,500") : speed);
     Form1->currentList = 1;
     Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
