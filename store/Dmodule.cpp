@@ -15,20 +15,6 @@ TDataModule1 *DataModule1 = nullptr;
 
 namespace {
 
-// Fills and posts a new row; when filling or posting fails the half-built row is
-// dropped, so that no later move posts it.
-template <typename Fill>
-void postOrCancel(Dataset &dataset, Fill &&fill)
-{
-    try {
-        fill();
-        dataset.post();
-    } catch (...) {
-        dataset.cancel();
-        throw;
-    }
-}
-
 bool isVarnel(int deviceType)
 {
     return deviceType >= 0 && deviceType <= 2;
@@ -146,7 +132,9 @@ void TDataModule1::showCurrentTrace(bool hasTrace)
         Form1->Button_zoom->setText(QStringLiteral("1"));
         return;
     }
-    Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+    // A trace recorded without a velocity factor is shown at the reference one.
+    const QString speed = t_master.asString(QStringLiteral("SPEED"));
+    Form1->Edit_ku->setText(speed.isEmpty() ? QStringLiteral("1,500") : speed);
     Form1->currentList = 1;
     Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.

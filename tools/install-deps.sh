@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building, running, testing and packaging Velmar needs on Debian 12
 # (run as root). dpkg-dev gives CPack the shared-library dependencies of the package;
-# desktop-file-utils checks its menu entry.
+# desktop-file-utils checks its menu entry; clang and its runtimes build the fuzz targets.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -10,5 +10,6 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
+  clang libclang-rt-dev \
   fonts-dejavu-core xvfb xauth poppler-utils \
   dpkg-dev desktop-file-utils

@@ -1,0 +1,150 @@
+#include "ExecutionCom.h"
+#include "Dmodule.h"
+#include "RecordDecoders.h"
+
+namespace {
+
+using namespace RecordDecoders;
+
+// An empty optional stores an empty field.
+template <typename T>
+QVariant orEmpty(const std::optional<T> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+void fillTrace(Dataset &t, const TraceRow &r)
+{
+    if (r.bankNum)
+        t.setValue(QStringLiteral("BANK_NUM"), *r.bankNum);
+    t.setValue(QStringLiteral("DATE"), r.date);
+    t.setValue(QStringLiteral("SCALE"), orEmpty(r.scale));
+    t.setValue(QStringLiteral("DLIT"), orEmpty(r.dlit));
+    t.setValue(QStringLiteral("NAKOPL"), orEmpty(r.nakopl));
+    t.setValue(QStringLiteral("AMPL"), r.ampl);
+    t.setAsString(QStringLiteral("SPEED"), r.speed);
+    t.setValue(QStringLiteral("SOGLAS"), r.soglas);
+    t.setValue(QStringLiteral("ZOOM_L"), r.zoomL);
+    t.setValue(QStringLiteral("MEMO"), r.memo);
+    t.setValue(QStringLiteral("POINTS"), r.points);
+    t.setValue(QStringLiteral("DEVICE_TYPE"), r.deviceType);
+    t.setValue(QStringLiteral("START_PLAN"), orEmpty(r.startPlan));
+}
+
+void appendListRow(Dataset &list, int number, const ListRow &row)
+{
+    list.append();
+    postOrCancel(list, [&] {
+        list.setValue(QStringLiteral("REC_ID_LIST"), number);
+        list.setValue(QStringLiteral("BANK_NUM"), row.bankNum);
+        list.setValue(QStringLiteral("MEMO"), row.memo);
+        list.setValue(QStringLiteral("SCALE"), orEmpty(row.scale));
+        list.setValue(QStringLiteral("DATE"), row.date);
+        list.setValue(QStringLiteral("PICTURE"), false);
+    });
+}
+
+void emptyTable(Dataset &dataset)
+{
+    SuspendedDisplay suspended(dataset);
+    dataset.first();
+    while (!dataset.isEmpty())
+        dataset.remove();
+}
+
+const QByteArray &bytesOf(const dynamicArr *data)
+{
+    static const QByteArray none;
+    return data ? data->bytes : none;
+}
+
+} // namespace
+
+void TExecutionCom::Run()
+{
+    if (commands.isEmpty())
+        return;
+    for (int i = 0; i < commands.count(); ++i) {
+        const CommandFields f = ParseCommand(commands[i]);
+        if (!f.valid)
+            continue; // not a command of ours: nothing to store
+        switch (f.codeCmd << 8 | f.codeObj) {
+        case 0x0201:
+            StoreTrace(i, commands.object(i));
+            break;
+        case 0x0202:
+            StoreKuTable(i, commands.object(i));
+            break;
+        case 0x0204:
+            StoreTraceList(i, commands.object(i));
+            break;
+        default:
+            break; // writes and imports bring nothing back
+        }
+    }
+    TDataModule1 &dm = *DataModule1;
+    dm.Database1.disconnect();
+    dm.Database1.connect();
+    dm.t_picture.open();
+    dm.t_master.open();
+    dm.t_master2.open();
+}
+
+void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
+{
+    const CommandFields f = ParseCommand(commands[position]);
+    std::optional<TraceRow> row;
+    if (IsRecordType(f.devType)) {
+        row = DecodeTrace(bytesOf(data), f.devType);
+        if (!row)
+            return; // too short for its layout, as a "nothing to send" reply is
+    }
+    TDataModule1 &dm = *DataModule1;
+    SuspendedDisplay suspended(dm.t_master2);
+    dm.appendTrace([&](Dataset &t) {
+        t.setValue(QStringLiteral("BANK_NUM"), f.bankNum);
+        // A type that sends no records leaves the row with its numbers only.
+        if (row)
+            fillTrace(t, *row);
+    });
+    dm.t_master2.tag = 2; // skip the next reaction
+}
+
+void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
+{
+    const CommandFields f = ParseCommand(commands[position]);
+    Dataset &list = DataModule1->t_refl_list;
+    if (f.devType == 3 || f.devType == 4) {
+        emptyTable(list);
+        const std::vector<ListRow> rows = DecodeKostraList(bytesOf(data), f.devType);
+        for (size_t k = 0; k < rows.size(); ++k)
+            appendListRow(list, int(k) + 1, rows[k]);
+        return;
+    }
+    // The Varnel family is read slot by slot, one command each, from position 0.
+    const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, position);
+    if (!slot)
+        return;
+    int number = 1;
+    if (!list.isEmpty()) {
+        list.last();
+        number = int(list.asInteger(QStringLiteral("REC_ID_LIST"))) + 1;
+    }
+    appendListRow(list, number, *slot);
+}
+
+void TExecutionCom::StoreKuTable(int, const dynamicArr *data)
+{
+    Dataset &table = DataModule1->t_ku_list_temp;
+    emptyTable(table);
+    const std::vector<KuRow> rows = DecodeKuTable(bytesOf(data));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        table.append();
+        postOrCancel(table, [&] {
+            table.setValue(QStringLiteral("NUM_ID"), int(k) + 1);
+            table.setValue(QStringLiteral("name_ku"), rows[k].name);
+            table.setValue(QStringLiteral("value_ku"), rows[k].value);
+            table.setValue(QStringLiteral("picture"), false);
+        });
+    }
+}

@@ -1,0 +1,256 @@
+#include "RecordDecoders.h"
+#include "FamilyTables.h"
+#include "NumberText.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+
+namespace RecordDecoders {
+
+namespace {
+
+// Callers check the length first; these only read.
+int u8(const QByteArray &b, qsizetype at)
+{
+    return quint8(b[at]);
+}
+
+int u16(const QByteArray &b, qsizetype at)
+{
+    return u8(b, at) | u8(b, at + 1) << 8;
+}
+
+qint64 u24(const QByteArray &b, qsizetype at)
+{
+    return qint64(u16(b, at)) | qint64(u8(b, at + 2)) << 16;
+}
+
+// A name field of `width` bytes, ended by a zero byte when shorter.
+QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
+{
+    const QByteArray field = b.mid(at, width);
+    const qsizetype end = field.indexOf('\0');
+    return end < 0 ? field : field.left(end);
+}
+
+using CodePage = std::array<QChar, 256>;
+
+// The character of each byte of a single-byte code page; `ansiOnly` replaces the
+// characters that the ANSI page cannot hold by "?".
+CodePage codePage(const char *name, bool ansiOnly)
+{
+    CodePage page{};
+    QStringDecoder decoder(name);
+    QStringEncoder toAnsi("windows-1251");
+    QStringDecoder fromAnsiPage("windows-1251");
+    for (int i = 0; i < 256; ++i) {
+        const QString c = decoder.decode(QByteArray(1, char(i)));
+        const bool kept = c.size() == 1 && (!ansiOnly || fromAnsiPage.decode(toAnsi.encode(c)) == c);
+        page[size_t(i)] = kept ? c.at(0) : QLatin1Char('?');
+    }
+    return page;
+}
+
+QString decoded(const CodePage &page, const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = page[quint8(bytes[i])];
+    return text;
+}
+
+// The instruments' own names are ANSI-page bytes, which the program shows as they are.
+QString fromAnsi(const QByteArray &bytes)
+{
+    static const CodePage ansi = codePage("windows-1251", false);
+    return decoded(ansi, bytes);
+}
+
+QString speedText(double speed)
+{
+    return NumberText::formatFixed(speed, 4, 3);
+}
+
+// The Varnel-2 record is the Varnel one with 20 more bytes in front of its
+// parameters (the first 256 samples, then the time of day).
+struct VarnelLayout {
+    qsizetype size;
+    qsizetype base;
+};
+
+VarnelLayout varnelLayout(int deviceType)
+{
+    return deviceType == 2 ? VarnelLayout{Varnel2RecordSize, 20} : VarnelLayout{VarnelRecordSize, 0};
+}
+
+std::optional<int> varnelScale(int deviceType, int code)
+{
+    if (code >= Family::VarnelScaleCount)
+        return std::nullopt;
+    return deviceType == 2 ? Family::Varnel2Scale(code) : Family::VarnelScale(code);
+}
+
+QString varnelDate(const QByteArray &b, int deviceType)
+{
+    const qsizetype at = varnelLayout(deviceType).base + 246;
+    if (deviceType != 2)
+        return QStringLiteral("%1.%2.%3 0:0:0").arg(u8(b, at)).arg(u8(b, at + 1)).arg(u8(b, at + 2));
+    // Packed decimal digits: two hexadecimal digits show them with their leading zero.
+    auto hex = [&b](qsizetype i) { return QStringLiteral("%1").arg(u8(b, i), 2, 16, QLatin1Char('0')).toUpper(); };
+    return QStringLiteral("%1.%2.%3 %4:%5:%6").arg(hex(at), hex(at + 1), hex(at + 2), hex(258), hex(257), hex(256));
+}
+
+QString varnelName(const QByteArray &b, int deviceType)
+{
+    if (deviceType != 2)
+        return QString(38, QLatin1Char(' '));
+    const QString name = FromOem(zeroEnded(b, 281, 38));
+    return name.isEmpty() ? QStringLiteral(" ") : name;
+}
+
+TraceRow decodeVarnel(const QByteArray &b, int deviceType)
+{
+    const qsizetype base = varnelLayout(deviceType).base;
+    const int scaleCode = u8(b, base + 250);
+    const bool v3 = deviceType == 0;
+    TraceRow r;
+    r.date = varnelDate(b, deviceType);
+    r.scale = varnelScale(deviceType, scaleCode);
+    r.dlit = v3 ? 10 : (u16(b, base + 242) + 1) * 10;
+    r.nakopl = v3 ? 1 : u8(b, base + 239);
+    r.ampl = v3 ? u8(b, base + 249) : u8(b, base + 249) * 156 / 256;
+    const int speedCode = u8(b, base + 252);
+    if (speedCode != 0) {
+        r.speed = speedText(150.0 / speedCode);
+        // The start is worked out from the velocity factor as stored, with three decimals.
+        r.startPlan = float(NumberText::strToFloat(r.speed) * double(u24(b, base + 253)) * 2 / 3 * 0.01);
+    }
+    r.soglas = u8(b, base + 245) / 4;
+    // A scale code without an entry has no magnification to record either.
+    const bool magnified = (u8(b, base + 251) & 2) != 0 && scaleCode < Family::VarnelScaleCount;
+    r.zoomL = magnified ? Family::VarnelZoomFactor(scaleCode) : Family::VarnelZoomFactor(0);
+    r.memo = varnelName(b, deviceType);
+    return r;
+}
+
+TraceRow decodeKostra(const QByteArray &b, int deviceType)
+{
+    TraceRow r;
+    r.bankNum = u16(b, 4);
+    r.date = QStringLiteral("%1.%2.%3 %4:%5:%6")
+                 .arg(u8(b, 132))
+                 .arg(u8(b, 133))
+                 .arg(u8(b, 134))
+                 .arg(u8(b, 135))
+                 .arg(u8(b, 136))
+                 .arg(u8(b, 137));
+    const int scaleIndex = u8(b, 112);
+    if (scaleIndex < Family::KostraScaleCount)
+        r.scale = deviceType == 4 ? Family::Kostra2Scale(scaleIndex) : Family::KostraScale(scaleIndex);
+    if (const int pulse = u8(b, 111); pulse < Family::PulseWidthCount)
+        r.dlit = Family::PulseWidth(pulse);
+    if (const int averaging = u8(b, 115); averaging < Family::AveragingCodeCount)
+        r.nakopl = Family::AveragingCount(averaging);
+    r.ampl = u16(b, 116);
+    const int speedRaw = u16(b, 122);
+    r.speed = speedText(speedRaw <= 300 ? speedRaw * 0.01 : speedRaw * 0.001);
+    r.soglas = u16(b, 120);
+    r.zoomL = 0;
+    r.memo = fromAnsi(zeroEnded(b, 30, 13));
+    r.startPlan = 0;
+    return r;
+}
+
+} // namespace
+
+bool IsRecordType(int deviceType)
+{
+    return deviceType >= 0 && deviceType <= 4;
+}
+
+std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
+{
+    if (!IsRecordType(deviceType))
+        return std::nullopt;
+    const bool varnel = deviceType <= 2;
+    if (bytes.size() < (varnel ? varnelLayout(deviceType).size : KostraRecordSize))
+        return std::nullopt;
+    TraceRow r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
+    r.points = bytes;
+    r.deviceType = Family::TypeName(deviceType);
+    return r;
+}
+
+std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
+{
+    std::vector<ListRow> rows;
+    if (deviceType != 3 && deviceType != 4)
+        return rows;
+    const qsizetype count = bytes.size() / KostraListEntrySize;
+    rows.reserve(size_t(count));
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype at = k * KostraListEntrySize;
+        ListRow row;
+        row.bankNum = u8(bytes, at + 1);
+        row.memo = fromAnsi(zeroEnded(bytes, at + 2, 41));
+        if (const int index = u8(bytes, at + 46); index < Family::KostraScaleCount)
+            row.scale = deviceType == 4 ? Family::Kostra2Scale(index) : Family::KostraScale(index);
+        row.date = ListDateText(u8(bytes, at + 48), u8(bytes, at + 49), u8(bytes, at + 50), u8(bytes, at + 51),
+                                u8(bytes, at + 52));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
+{
+    if (deviceType < 0 || deviceType > 2)
+        return std::nullopt;
+    const VarnelLayout layout = varnelLayout(deviceType);
+    if (bytes.size() < layout.size)
+        return std::nullopt;
+    const int scaleCode = u8(bytes, layout.base + 250);
+    if (scaleCode == 0xFF)
+        return std::nullopt;
+    ListRow row;
+    row.bankNum = position;
+    row.memo = varnelName(bytes, deviceType);
+    row.scale = varnelScale(deviceType, scaleCode);
+    row.date = varnelDate(bytes, deviceType);
+    return row;
+}
+
+std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
+{
+    std::vector<KuRow> rows;
+    const qsizetype count = bytes.size() / KuEntrySize;
+    rows.reserve(size_t(count));
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype at = k * KuEntrySize;
+        const int raw = u16(bytes, at + 18);
+        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw) * (raw < 1000 ? 0.01f : 0.001f)});
+    }
+    return rows;
+}
+
+QString ListDateText(int day, int month, int year, int hour, int minute)
+{
+    const char *century = year > 80 ? "19" : year >= 10 ? "20" : "200";
+    return QStringLiteral("%1.%2.%3%4 %5:%6:0")
+        .arg(day)
+        .arg(month)
+        .arg(QLatin1String(century))
+        .arg(year)
+        .arg(hour)
+        .arg(minute);
+}
+
+QString FromOem(const QByteArray &bytes)
+{
+    static const CodePage oem = codePage("IBM866", true);
+    return decoded(oem, bytes);
+}
+
+} // namespace RecordDecoders

@@ -1,0 +1,79 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The byte layouts in which the instruments send their reflectograms, lists and
+// velocity-factor tables, decoded into the values of database rows. Multi-byte
+// numbers are little-endian and unsigned. Every decoder checks the length before
+// it reads; a code without an entry in its decoding table leaves its field empty.
+namespace RecordDecoders {
+
+// Bytes a record must hold: one past the last byte its decoding reads.
+inline constexpr qsizetype VarnelRecordSize = 256;   // start offset at 253..255
+inline constexpr qsizetype Varnel2RecordSize = 319;  // name field at 281..318
+inline constexpr qsizetype KostraRecordSize = 138;   // recording second at 137
+inline constexpr qsizetype KostraListEntrySize = 54;
+inline constexpr qsizetype KuEntrySize = 20;
+
+// Device types 0..4 send records; the file-based type and unknown indices do not.
+bool IsRecordType(int deviceType);
+
+// The columns of a new trace row; an empty optional (or text) stores an empty field.
+struct TraceRow {
+    std::optional<int> bankNum;     // Kostra only: replaces the command's bank number
+    QString date;                   // DATE as text
+    std::optional<double> scale;    // SCALE, metres
+    std::optional<int> dlit;        // DLIT, nanoseconds
+    std::optional<int> nakopl;      // NAKOPL
+    int ampl = 0;                   // AMPL
+    QString speed;                  // SPEED as text, "1,500"; empty without a velocity code
+    int soglas = 0;                 // SOGLAS
+    float zoomL = 0;                // ZOOM_L
+    QString memo;                   // MEMO
+    QByteArray points;              // POINTS: the whole record, unchanged
+    QString deviceType;             // DEVICE_TYPE
+    std::optional<float> startPlan; // START_PLAN, metres at the reference velocity factor
+};
+
+// A reflectogram record of device type 0..4; nothing when the bytes are too short
+// for the type's layout or the type sends no records.
+std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType);
+
+// A row of the instrument's list of stored traces (REC_ID_LIST is the caller's).
+struct ListRow {
+    int bankNum = 0;
+    QString memo;
+    std::optional<int> scale;
+    QString date;
+};
+
+// A Kostra list reply (types 3, 4): one row per whole 54-byte entry, none for a
+// reply shorter than one entry.
+std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
+
+// One memory slot of a Varnel-family instrument (types 0..2), read as a trace
+// record; `position` is the slot's number. Nothing for an empty slot (scale code
+// 0xFF), bytes too short for the layout, or a type outside the family.
+std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
+
+// An entry of the instrument's velocity-factor table.
+struct KuRow {
+    QString name;
+    float value = 0;
+};
+
+// A velocity-factor table image: one row per whole 20-byte entry.
+std::vector<KuRow> DecodeKuTable(const QByteArray &bytes);
+
+// The list form of a date: day.month.year hour:minute:0 with a four-digit year,
+// "19" before year bytes above 80, "20" before 10..80 and "200" before 0..9.
+QString ListDateText(int day, int month, int year, int hour, int minute);
+
+// A name in the OEM code page, as the program's text; a character that the ANSI
+// page lacks becomes "?".
+QString FromOem(const QByteArray &bytes);
+
+} // namespace RecordDecoders
