@@ -229,8 +229,12 @@ QString DbfTable::text(int row, int column) const
 {
     const QByteArrayView v = raw(row, column);
     switch (field(column).type) {
-    case 'M':
-        return decode(memo(v));
+    case 'M': {
+        QByteArrayView m = memo(v);
+        while (!m.isEmpty() && m.back() == '\0') // a block's padding, where the length took it in
+            m.chop(1);
+        return decode(m);
+    }
     case 'C': {
         QByteArrayView t = v;
         while (!t.isEmpty() && (t.back() == ' ' || t.back() == '\0'))
