@@ -389,8 +389,12 @@ void TForm1::btImportClick()
     commands.clear();
     commands.append(QStringLiteral("040100") + QString::number(deviceType() & 0xFF, 16).toUpper().rightJustified(2, u'0'));
     frmImport->cmdList = &commands;
-    if (frmImport->exec() == QDialog::Accepted)
-        Form2->job.Run();
+    if (frmImport->exec() != QDialog::Accepted)
+        return;
+    Form2->job.Run();
+    // The reopened list shows the new traces; draw its current one, as opening a database does.
+    UpdateScaleLimits();
+    RedrawTraces(3);
 }
 
 void TForm1::mnImportClick()
