@@ -9,4 +9,5 @@ apt-get install -y -qq --no-install-recommends \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
   pkg-config mdbtools-dev python3-dbf \
+  clang libclang-rt-dev \
   fonts-dejavu-core xvfb xauth poppler-utils
