@@ -13,6 +13,7 @@ for target in fuzz_*; do
   case "$target" in
     fuzz_trace_file) max_len=9000 ;;
     fuzz_settings_file) max_len=2048 ;;
+    fuzz_dbase_table) max_len=4096 ;;
     *) max_len=600 ;;
   esac
   mkdir -p "corpus/$target"
