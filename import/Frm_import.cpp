@@ -69,6 +69,7 @@ TfrmImport::TfrmImport(QWidget *parent)
                     QStringLiteral("Открыть файл(ы) БД для импортирования"), this);
     lbProgress = new QLabel(this);
     lbProgress->setObjectName(QStringLiteral("lbProgress"));
+    lbProgress->setWordWrap(true); // the longer texts take two lines within the fixed width
     pbImport = new QProgressBar(this);
     pbImport->setObjectName(QStringLiteral("pbImport"));
     pbImport->setTextVisible(false);
@@ -76,22 +77,25 @@ TfrmImport::TfrmImport(QWidget *parent)
     btSave = button(QStringLiteral("btSave"), QStringLiteral("Записать в БД"), QString(), this);
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Отмена"), QString(), this);
 
+    // Captions above their boxes, so that the box shows as much of a long path as it can.
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->addWidget(lbVer, 0, 0);
-    grid->addWidget(cbSoftVer, 0, 1, 1, 2);
-    grid->addWidget(lbFile, 1, 0);
-    grid->addWidget(edDir, 1, 1);
-    grid->addWidget(btFile, 1, 2);
-    grid->addWidget(lbProgress, 2, 0, 1, 3);
-    grid->addWidget(pbImport, 3, 0, 1, 3);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(lbVer, 0, 0, 1, 2);
+    grid->addWidget(cbSoftVer, 1, 0, 1, 2);
+    grid->addWidget(lbFile, 2, 0, 1, 2);
+    grid->addWidget(edDir, 3, 0);
+    grid->addWidget(btFile, 3, 1);
+    grid->addWidget(lbProgress, 4, 0, 1, 2);
+    grid->addWidget(pbImport, 5, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
     buttons->addWidget(btStart);
     buttons->addWidget(btSave);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
-    grid->addLayout(buttons, 4, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
+    grid->addLayout(buttons, 6, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
 
     connect(btFile, &QPushButton::clicked, this, &TfrmImport::btFileClick);
     connect(btStart, &QPushButton::clicked, this, &TfrmImport::btStartClick);
