@@ -115,8 +115,6 @@ DbfTable::DbfTable(const QByteArray &dbf, const QByteArray &memo) : m_dbf(dbf), 
         f.name = QString::fromLatin1(end < 0 ? name : name.first(end));
         f.type = char(QChar::toUpper(uint(quint8(m_dbf[at + 11]))));
         f.length = quint8(m_dbf[at + 16]);
-        if (f.type == 'C') // long character fields keep the high byte in the decimals
-            f.length += quint8(m_dbf[at + 17]) * 256;
         f.offset = offset;
         offset += f.length;
         m_fields.push_back(f);

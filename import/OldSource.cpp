@@ -115,6 +115,10 @@ int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, Ac
     detail.close();
     const QFileInfo chosen(chosenFile);
     const QString folder = chosen.absolutePath();
+    // The tables are pointed at the new database only once its master table opened,
+    // so that a failed choice leaves them on the database the dialog still shows.
+    OldTableSource newMaster;
+    OldTableSource newDetail;
     int version = OldRecords::Unknown;
 
     if (chosen.fileName() == OldSource::AccessFileName) {
@@ -124,22 +128,24 @@ int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, Ac
         db.disconnect();
         registry.setDbq(db.dataSourceName(), chosen.absoluteFilePath());
         db.connect();
-        master.setAccessTable(db, QStringLiteral("master"));
-        detail.setAccessTable(db, QStringLiteral("detail"));
-        master.open();
-        version = master.table().hasColumn(QStringLiteral("POINTS")) ? OldRecords::Access30 : OldRecords::Access20;
+        newMaster.setAccessTable(db, QStringLiteral("master"));
+        newDetail.setAccessTable(db, QStringLiteral("detail"));
+        newMaster.open();
+        version = newMaster.table().hasColumn(QStringLiteral("POINTS")) ? OldRecords::Access30 : OldRecords::Access20;
     } else {
         int missing = 0;
         for (const QString &name : OldSource::DbaseFileNames())
             missing += OldSource::FindFile(folder, name);
         if (missing != 0)
             throw OldSource::MissingFiles(missing);
-        master.setDbaseTable(folder, QStringLiteral("master.dbf"));
-        detail.setDbaseTable(folder, QStringLiteral("detail.dbf"));
-        master.open();
-        version = master.table().hasColumn(QStringLiteral("DLIT")) ? OldRecords::Dbase13 : OldRecords::Dbase10;
+        newMaster.setDbaseTable(folder, QStringLiteral("master.dbf"));
+        newDetail.setDbaseTable(folder, QStringLiteral("detail.dbf"));
+        newMaster.open();
+        version = newMaster.table().hasColumn(QStringLiteral("DLIT")) ? OldRecords::Dbase13 : OldRecords::Dbase10;
     }
 
+    master = std::move(newMaster);
+    detail = std::move(newDetail);
     if (!masterWasOpen)
         master.close();
     if (detailWasOpen)

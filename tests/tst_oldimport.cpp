@@ -152,13 +152,18 @@ void TestOldImport::accessFileWithoutTheOldTables()
     const QString file = p->path(QStringLiteral("v20/Velmar20.mdb"));
     QVERIFY(QFile::copy(nwind, file));
     p->start();
-    p->responder.files = {{{}, file}};
+    p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}, {{}, file}};
+    frmImport->btFile->click();
     reportingErrors([] { frmImport->btFile->click(); });
     // The file is an Access database, but not one of the old versions.
     QCOMPARE(p->responder.shown.size(), 1);
     QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("master")));
     QCOMPARE(DataSourceRegistry(p->registryPath()).dbq(QStringLiteral("vlm40_import")), file);
-    QVERIFY(!frmImport->btStart->isEnabled());
+    // The database shown before is the one that Start converts.
+    QCOMPARE(frmImport->cbSoftVer->currentIndex(), 1);
+    frmImport->cmdList = &Form2->job.commands;
+    frmImport->btStart->click();
+    QCOMPARE(frmImport->lbProgress->text(), QStringLiteral("Обработано 5 записей из 5, пропущено 2"));
 }
 
 void TestOldImport::importEndToEnd()
