@@ -5,7 +5,6 @@
 #include "Program.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -159,12 +158,11 @@ void TfrmImport::showProgress(int done, int total, bool force)
 {
     pbImport->setValue(done);
     lbProgress->setText(OldRecords::ProgressText(done, total));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (force || now - m_lastPaint >= kPaintInterval) {
+    if (force || !m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintInterval) {
         // A repaint, not a pass of the event loop: no click gets in while the loop runs.
         pbImport->repaint();
         lbProgress->repaint();
-        m_lastPaint = now;
+        m_paintClock.start();
     }
 }
 
@@ -186,7 +184,7 @@ void TfrmImport::btStartClick()
     t_idetail.open();
     const OldTable &master = t_imaster.table();
     const int total = master.rowCount();
-    m_lastPaint = 0;
+    m_paintClock.invalidate();
     const OldRecords::Outcome outcome = OldRecords::ConvertAll(
         cbSoftVer->currentIndex(), master, &t_idetail.table(), objectPair, *cmdList,
         [&](int done) { showProgress(done, total, false); });

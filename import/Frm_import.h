@@ -2,6 +2,7 @@
 #include "OldSource.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class CommandList;
 class QComboBox;
@@ -52,7 +53,7 @@ private:
     // Shows the progress of a conversion; repaints at most every few tens of
     // milliseconds, without letting other events in.
     void showProgress(int done, int total, bool force);
-    qint64 m_lastPaint = 0;
+    QElapsedTimer m_paintClock;
 };
 
 extern TfrmImport *frmImport;

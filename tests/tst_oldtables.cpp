@@ -199,6 +199,13 @@ void TestOldTables::accessMasterDetail()
     for (int row = 0; row < orders->rowCount(); ++row)
         total += qsizetype(details->rowsWithKey(key, *orders->integer(row, 0)).size());
     QCOMPARE(total, 2155);
+
+    // Long binary values, as version 3.0 keeps its records in POINTS, come whole.
+    const auto categories = db.table(QStringLiteral("Categories"));
+    const QByteArray picture = categories->bytes(0, categories->columnIndex(QStringLiteral("Picture")));
+    QVERIFY(picture.size() > 4096);
+    QVERIFY(picture.startsWith("\x15\x1C")); // the header Access puts before an embedded object
+    QVERIFY(!categories->text(0, categories->columnIndex(QStringLiteral("Description"))).isEmpty());
 }
 
 void TestOldTables::accessJet4Values()
