@@ -154,11 +154,11 @@ int TfrmImport::DetectVersion(const QString &fileName)
     return DetectOldVersion(fileName, TheProgram->registry(), db, t_imaster, t_idetail);
 }
 
-void TfrmImport::showProgress(int done, int total, bool force)
+void TfrmImport::showProgress(int done, int total)
 {
     pbImport->setValue(done);
     lbProgress->setText(OldRecords::ProgressText(done, total));
-    if (force || !m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintInterval) {
+    if (!m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintInterval) {
         // A repaint, not a pass of the event loop: no click gets in while the loop runs.
         pbImport->repaint();
         lbProgress->repaint();
@@ -170,10 +170,10 @@ void TfrmImport::btStartClick()
 {
     WaitCursor wait;
     btStart->setEnabled(false);
-    // The object pair of the command the main window queued; a list emptied by an
-    // earlier conversion without records falls back to traces.
     if (!cmdList)
         throw OldDatabaseError(QStringLiteral("Нет списка команд для импорта"));
+    // The object pair of the command the main window queued; a list emptied by an
+    // earlier conversion without records falls back to traces.
     QString objectPair = QStringLiteral("01");
     if (!cmdList->isEmpty() && (*cmdList)[0].size() >= 4)
         objectPair = (*cmdList)[0].mid(2, 2);
@@ -187,8 +187,8 @@ void TfrmImport::btStartClick()
     m_paintClock.invalidate();
     const OldRecords::Outcome outcome = OldRecords::ConvertAll(
         cbSoftVer->currentIndex(), master, &t_idetail.table(), objectPair, *cmdList,
-        [&](int done) { showProgress(done, total, false); });
-    showProgress(total, total, true);
+        [&](int done) { showProgress(done, total); });
+    pbImport->setValue(total);
     lbProgress->setText(OldRecords::ProgressText(total, total, outcome.skipped));
     btFile->setEnabled(true);
     btSave->setEnabled(true);

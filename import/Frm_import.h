@@ -52,7 +52,7 @@ protected:
 private:
     // Shows the progress of a conversion; repaints at most every few tens of
     // milliseconds, without letting other events in.
-    void showProgress(int done, int total, bool force);
+    void showProgress(int done, int total);
     QElapsedTimer m_paintClock;
 };
 
