@@ -21,6 +21,7 @@ private slots:
     void damagedTables();
     void caseInsensitiveLookup();
     void accessMasterDetail();
+    void accessJet3CodePage();
     void accessJet4Values();
     void accessErrors();
 
@@ -206,6 +207,26 @@ void TestOldTables::accessMasterDetail()
     QVERIFY(picture.size() > 4096);
     QVERIFY(picture.startsWith("\x15\x1C")); // the header Access puts before an embedded object
     QVERIFY(!categories->text(0, categories->columnIndex(QStringLiteral("Description"))).isEmpty());
+}
+
+void TestOldTables::accessJet3CodePage()
+{
+    // nwind.mdb with the code page of its header turned from 1252 into 1251: the byte
+    // at 0x3C lies in the part of the header that Jet 3 hides under a fixed key
+    // stream, so flipping bits of the stored byte flips the same bits of the value.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmar20.mdb"));
+    QVERIFY(QFile::copy(access(QStringLiteral("nwind.mdb")), path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(0x3C);
+    const char stored = f.read(1).at(0);
+    f.seek(0x3C);
+    f.write(QByteArray(1, char(stored ^ (0xE4 ^ 0xE3))));
+    f.close();
+    const AccessFile db(path);
+    QVERIFY(db.tableNames().contains(QStringLiteral("Umsдtze"))); // byte 0xE4 in code page 1251
+    QVERIFY(qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"));
 }
 
 void TestOldTables::accessJet4Values()
