@@ -7,6 +7,7 @@
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "Frm_chkdev.h"
+#include "Frm_import.h"
 #include "IniFile.h"
 #include "Messages.h"
 #include "NumberText.h"
@@ -116,6 +117,7 @@ void TForm1::buildToolBar()
 
     connect(btOpen, &QToolButton::clicked, this, &TForm1::btOpenClick);
     connect(btPrint, &QToolButton::clicked, this, &TForm1::btPrintClick);
+    connect(btImport, &QToolButton::clicked, this, &TForm1::btImportClick);
     connect(btConnect, &QToolButton::clicked, this, &TForm1::bConnectClick);
     connect(btAproks, &QToolButton::clicked, this, &TForm1::btAproksClick);
     connect(btScreen, &QToolButton::clicked, this, &TForm1::btScreenClick);
@@ -130,7 +132,7 @@ void TForm1::buildMenus()
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(mnPrint, &QAction::triggered, this, &TForm1::btPrintClick);
-    mnImport = file->addAction(QStringLiteral("Импорт..."));
+    mnImport = file->addAction(QStringLiteral("Импорт..."), this, &TForm1::mnImportClick);
     file->addSeparator();
     mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);
 
@@ -379,6 +381,25 @@ void TForm1::bConnectClick()
     if (frmChkDev->chbShow->isChecked() && frmChkDev->exec() != QDialog::Accepted)
         return;
     Form2->exec();
+}
+
+void TForm1::btImportClick()
+{
+    CommandList &commands = Form2->job.commands;
+    commands.clear();
+    commands.append(QStringLiteral("040100") + QString::number(deviceType() & 0xFF, 16).toUpper().rightJustified(2, u'0'));
+    frmImport->cmdList = &commands;
+    if (frmImport->exec() != QDialog::Accepted)
+        return;
+    Form2->job.Run();
+    // The reopened list shows the new traces; draw its current one, as opening a database does.
+    UpdateScaleLimits();
+    RedrawTraces(3);
+}
+
+void TForm1::mnImportClick()
+{
+    btImportClick();
 }
 
 void TForm1::mnOptionsClick()

@@ -54,6 +54,10 @@ public:
     void btPrintClick();
     void OpenDialogForm1FolderChange(const QString &pathText);
     void bConnectClick();
+    // The old-version import: the import dialog on the transfer job's command list,
+    // whose records the job stores when the dialog closes with OK.
+    void btImportClick();
+    void mnImportClick();
     void mnOptionsClick();
     void mnAboutClick();
     void ComboBox_typeChange();

@@ -1,8 +1,10 @@
 // libFuzzer targets for the code that reads bytes from outside the program: the
-// instrument record decoders, the trace-file decoder and the settings-file reader.
+// instrument record decoders, the trace-file decoder, the settings-file reader and
+// the dBASE reader of the old-version import.
 // Each executable is this file built with one FUZZ_* definition. Besides the
 // sanitizers' checks, each target traps when a result contradicts its input.
 
+#include "DbfTable.h"
 #include "IniFile.h"
 #include "RecordDecoders.h"
 #include "TraceFile.h"
@@ -52,6 +54,34 @@ void require(bool condition)
     require(IniFile(path).readString(QStringLiteral("Form1"), QStringLiteral("KU"), QString()) == QStringLiteral("1,500"));
 }
 
+// The input is a table and its memo file: the first two bytes give the table's length.
+[[maybe_unused]] void dbaseTable(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return;
+    const qsizetype split = qMin<qsizetype>(quint8(bytes[0]) | quint8(bytes[1]) << 8, bytes.size() - 2);
+    const QByteArray dbf = QByteArray::fromRawData(bytes.constData() + 2, split);
+    const QByteArray dbt = QByteArray::fromRawData(bytes.constData() + 2 + split, bytes.size() - 2 - split);
+    try {
+        const DbfTable table(dbf, dbt);
+        require(table.rowCount() <= dbf.size());
+        const int columns = int(table.columnNames().size());
+        for (int row = 0; row < table.rowCount(); ++row) {
+            for (int column = 0; column < columns; ++column) {
+                table.integer(row, column);
+                table.dateTime(row, column);
+                require(table.bytes(row, column).size() <= qMax(dbf.size(), dbt.size()));
+                require(table.text(row, column).size() <= qMax(dbf.size(), dbt.size()));
+            }
+        }
+        for (int column = 0; column < columns; ++column)
+            for (qint64 key : {0, 1, -1})
+                require(table.rowsWithKey(column, key).size() <= size_t(table.rowCount()));
+    } catch (const OldDatabaseError &) {
+        // A table it refuses: nothing was read past its bytes.
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -82,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(record->points.size() == TraceFile::FileSize);
 #elif defined(FUZZ_SETTINGS_FILE)
     settings(bytes);
+#elif defined(FUZZ_DBASE_TABLE)
+    dbaseTable(bytes);
 #else
 #error "build with one FUZZ_* definition"
 #endif

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The bytes attached to one command: what the instrument sent for a read, or what is
@@ -11,6 +12,9 @@ class dynamicArr
 {
 public:
     QByteArray bytes;
+    // The trace's whole number where the command string holds only its low byte:
+    // the old-version import keeps numbers above 255.
+    std::optional<int> bankNum;
 };
 
 // The command list of one transfer: command strings of eight hexadecimal digits

@@ -102,7 +102,7 @@ void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
     TDataModule1 &dm = *DataModule1;
     SuspendedDisplay suspended(dm.t_master2);
     dm.appendTrace([&](Dataset &t) {
-        t.setValue(QStringLiteral("BANK_NUM"), f.bankNum);
+        t.setValue(QStringLiteral("BANK_NUM"), data && data->bankNum ? *data->bankNum : f.bankNum);
         // A type that sends no records leaves the row with its numbers only.
         if (row)
             fillTrace(t, *row);

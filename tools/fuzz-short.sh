@@ -18,11 +18,23 @@ for target in fuzz_*; do
     fuzz_settings_file) max_len=2048 seed=0 ;;
     fuzz_kostra_list) max_len=600 seed=108 ;;
     fuzz_ku_table) max_len=600 seed=40 ;;
+    fuzz_dbase_table) max_len=4096 seed=dbase ;;
     *) max_len=600 seed=385 ;;
   esac
   mkdir -p "corpus/$target"
   if [ ! -e "corpus/$target/seed" ]; then
-    if [ "$seed" -gt 0 ]; then
+    if [ "$seed" = dbase ]; then
+      # A table of one record with a memo, and its memo file, behind the table's length.
+      /usr/bin/python3 -c '
+import struct, sys
+fields = [(b"REC_ID", b"N", 5), (b"DATE", b"C", 19), (b"MEMO", b"M", 10)]
+head = struct.pack("<BBBBIHH", 0x83, 126, 1, 1, 1, 32 + 32 * len(fields) + 1, 35) + bytes(17) + b"\x26" + bytes(2)
+for name, kind, size in fields:
+    head += name.ljust(11, b"\0") + kind + bytes(4) + bytes([size]) + bytes(15)
+table = head + b"\r" + b" " + b"   12" + b"05.03.2003 10:15:00" + b"         1" + b"\x1a"
+memo = struct.pack("<I", 2) + bytes(508) + b"memo\x1a\x1a"
+sys.stdout.buffer.write(struct.pack("<H", len(table)) + table + memo)' >"corpus/$target/seed"
+    elif [ "$seed" -gt 0 ]; then
       head -c "$seed" /dev/zero >"corpus/$target/seed"
     else
       printf '[Form1]\nType=Kostra ver.1\nKU=1,500\n[COM]\nPortNum=1\nShow=1\n' >"corpus/$target/seed"

@@ -10,6 +10,7 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
+  pkg-config mdbtools-dev python3-dbf \
   clang libclang-rt-dev \
   fonts-dejavu-core xvfb xauth poppler-utils \
   dpkg-dev desktop-file-utils

@@ -1,0 +1,325 @@
+#include "OldRecords.h"
+#include "CommandList.h"
+#include "FamilyTables.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+namespace OldRecords {
+namespace {
+
+// Reads the columns of one record; the first failure is kept as the reason.
+class Reader
+{
+public:
+    Reader(const Record &record, QString *problem) : m_record(record), m_problem(problem) {}
+
+    // The column's whole number; an empty value reads as 0, as the old versions read it.
+    std::optional<qint64> integer(const QString &name)
+    {
+        const int column = columnOf(name);
+        if (column < 0)
+            return std::nullopt;
+        return m_record.master.integer(m_record.row, column).value_or(0);
+    }
+
+    std::optional<QDateTime> date()
+    {
+        const int column = columnOf(QStringLiteral("DATE"));
+        if (column < 0)
+            return std::nullopt;
+        const std::optional<QDateTime> d = m_record.master.dateTime(m_record.row, column);
+        if (!d)
+            fail(QStringLiteral("не читается дата «%1»").arg(m_record.master.text(m_record.row, column)));
+        return d;
+    }
+
+    std::optional<QString> text(const QString &name)
+    {
+        const int column = columnOf(name);
+        if (column < 0)
+            return std::nullopt;
+        return m_record.master.text(m_record.row, column);
+    }
+
+    std::optional<QByteArray> bytes(const QString &name)
+    {
+        const int column = columnOf(name);
+        if (column < 0)
+            return std::nullopt;
+        return m_record.master.bytes(m_record.row, column);
+    }
+
+    // Writes the first `limit` detail rows of the record (all when negative) into the
+    // block at their sample indices.
+    bool samples(QByteArray &block, int limit)
+    {
+        const std::optional<qint64> recId = integer(QStringLiteral("REC_ID"));
+        if (!recId)
+            return false;
+        const OldTable *detail = m_record.detail;
+        if (!detail)
+            return fail(QStringLiteral("нет таблицы отсчетов"));
+        const int keyColumn = detail->columnIndex(QStringLiteral("REC_ID"));
+        const int indexColumn = detail->columnIndex(QStringLiteral("POINT_NUM"));
+        const int valueColumn = detail->columnIndex(QStringLiteral("Y"));
+        if (keyColumn < 0 || indexColumn < 0 || valueColumn < 0)
+            return fail(QStringLiteral("в таблице отсчетов нет столбца REC_ID, POINT_NUM или Y"));
+        const std::vector<int> &rows = detail->rowsWithKey(keyColumn, *recId);
+        const size_t count = limit < 0 ? rows.size() : qMin(rows.size(), size_t(limit));
+        for (size_t i = 0; i < count; ++i) {
+            const qint64 index = detail->integer(rows[i], indexColumn).value_or(-1);
+            if (index < 0 || index >= block.size())
+                return fail(QStringLiteral("номер отсчета %1 вне блока").arg(index));
+            block[qsizetype(index)] = char(detail->integer(rows[i], valueColumn).value_or(0));
+        }
+        return true;
+    }
+
+    bool fail(const QString &reason)
+    {
+        if (m_problem && m_problem->isEmpty())
+            *m_problem = reason;
+        return false;
+    }
+
+private:
+    int columnOf(const QString &name)
+    {
+        const int column = m_record.master.columnIndex(name);
+        if (column < 0)
+            fail(QStringLiteral("нет столбца %1").arg(name));
+        return column;
+    }
+
+    const Record &m_record;
+    QString *m_problem;
+};
+
+quint8 packed(int value)
+{
+    return quint8((value / 10) << 4 | value % 10);
+}
+
+// The two-digit year of the instruments; nothing outside 1900..2099.
+std::optional<int> twoDigitYear(const QDate &date)
+{
+    const int year = date.year();
+    if (year < 1900 || year > 2099)
+        return std::nullopt;
+    return year < 2000 ? year - 1900 : year - 2000;
+}
+
+// The instruments' OEM code page; a character it lacks becomes "?".
+QByteArray toOem(const QString &text)
+{
+    static const QHash<QChar, char> table = [] {
+        QHash<QChar, char> t;
+        QStringDecoder decoder("IBM866");
+        for (int c = 255; c >= 0; --c) {
+            const char byte = char(c);
+            const QString s = decoder.decode(QByteArrayView(&byte, 1));
+            if (s.size() == 1)
+                t.insert(s[0], byte);
+        }
+        return t;
+    }();
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out.append(table.value(c, '?'));
+    return out;
+}
+
+// The bytes that types "00" to "02" share at the end of their parameters.
+struct Layout {
+    int soglas, ampl, scale, dm, speed, start;
+};
+
+bool writeParameters(QByteArray &block, Reader &r, const Layout &at, bool scaledGain, bool varnel2)
+{
+    const auto soglas = r.integer(QStringLiteral("SOGLAS"));
+    const auto ampl = r.integer(QStringLiteral("AMPL"));
+    const auto scale = r.integer(QStringLiteral("SCALE"));
+    const auto dm = r.integer(QStringLiteral("DM"));
+    const auto speed = r.integer(QStringLiteral("SPEED"));
+    const auto l = r.integer(QStringLiteral("L"));
+    const auto m = r.integer(QStringLiteral("M"));
+    const auto h = r.integer(QStringLiteral("H"));
+    if (!soglas || !ampl || !scale || !dm || !speed || !l || !m || !h)
+        return false;
+    block[at.soglas] = char(*soglas * 4);
+    block[at.ampl] = char(scaledGain ? *ampl * 256 / 156 + 1 : *ampl);
+    block[at.scale] = char(ScaleIndex(*scale, varnel2));
+    block[at.dm] = char(*dm);
+    block[at.speed] = char(*speed);
+    block[at.start] = char(*l);
+    block[at.start + 1] = char(*m);
+    block[at.start + 2] = char(*h);
+    return true;
+}
+
+// NAKOPL, DLITADR_LB, DLITADR_HB, LB, HB and SDVIG at consecutive places but one.
+bool writeAcquisition(QByteArray &block, Reader &r, int at)
+{
+    const auto nakopl = r.integer(QStringLiteral("NAKOPL"));
+    const auto dlitLb = r.integer(QStringLiteral("DLITADR_LB"));
+    const auto dlitHb = r.integer(QStringLiteral("DLITADR_HB"));
+    const auto lb = r.integer(QStringLiteral("LB"));
+    const auto hb = r.integer(QStringLiteral("HB"));
+    const auto sdvig = r.integer(QStringLiteral("SDVIG"));
+    if (!nakopl || !dlitLb || !dlitHb || !lb || !hb || !sdvig)
+        return false;
+    block[at] = char(*nakopl);
+    block[at + 1] = char(*dlitLb);
+    block[at + 2] = char(*dlitHb);
+    block[at + 3] = char(*lb);
+    block[at + 4] = char(*hb);
+    block[at + 5] = char(*sdvig);
+    return true;
+}
+
+std::optional<QByteArray> block00(Reader &r)
+{
+    QByteArray block(VarnelBlockSize, '\x01');
+    if (!r.samples(block, 100) || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, false, false))
+        return std::nullopt;
+    return block;
+}
+
+std::optional<QByteArray> block01(Reader &r)
+{
+    QByteArray block(VarnelBlockSize, '\x01');
+    if (!r.samples(block, -1) || !writeAcquisition(block, r, 239)
+        || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, true, false))
+        return std::nullopt;
+    const std::optional<QDateTime> date = r.date();
+    if (!date)
+        return std::nullopt;
+    const std::optional<int> year = twoDigitYear(date->date());
+    if (!year) {
+        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
+        return std::nullopt;
+    }
+    block[246] = char(date->date().day());
+    block[247] = char(date->date().month());
+    block[248] = char(*year);
+    return block;
+}
+
+std::optional<QByteArray> block02(Reader &r)
+{
+    QByteArray block(Varnel2BlockSize, '\x01');
+    if (!r.samples(block, 250) || !writeAcquisition(block, r, 259)
+        || !writeParameters(block, r, {265, 269, 270, 271, 272, 273}, true, true))
+        return std::nullopt;
+    const std::optional<QDateTime> date = r.date();
+    const std::optional<QString> memo = r.text(QStringLiteral("MEMO"));
+    if (!date || !memo)
+        return std::nullopt;
+    const std::optional<int> year = twoDigitYear(date->date());
+    if (!year) {
+        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
+        return std::nullopt;
+    }
+    const QTime time = date->time();
+    block[256] = char(packed(time.second()));
+    block[257] = char(packed(time.minute()));
+    block[258] = char(packed(time.hour()));
+    block[266] = char(packed(date->date().day()));
+    block[267] = char(packed(date->date().month()));
+    block[268] = char(packed(*year));
+    const QByteArray name = toOem(memo->left(MemoCharacters)) + '\0';
+    block.replace(281, name.size(), name);
+    return block;
+}
+
+} // namespace
+
+int ScaleIndex(qint64 scale, bool varnel2)
+{
+    for (int code = 0; code < Family::VarnelScaleCount; ++code)
+        if ((varnel2 ? Family::Varnel2Scale(code) : Family::VarnelScale(code)) == scale)
+            return code;
+    return 8;
+}
+
+std::optional<QString> RecordType(int version, const Record &record, QString *problem)
+{
+    if (version == Access30 || version == Unknown)
+        return QStringLiteral("03");
+    if (!record.master.hasColumn(QStringLiteral("DLIT")))
+        return QStringLiteral("00");
+    Reader r(record, problem);
+    const std::optional<QDateTime> date = r.date();
+    if (!date)
+        return std::nullopt;
+    if (date->time() != QTime(0, 0))
+        return QStringLiteral("02");
+    const std::optional<qint64> lb = r.integer(QStringLiteral("LB"));
+    const std::optional<qint64> hb = r.integer(QStringLiteral("HB"));
+    if (!lb || !hb)
+        return std::nullopt;
+    return *lb + *hb <= 0 ? QStringLiteral("00") : QStringLiteral("01");
+}
+
+std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, QString *problem)
+{
+    Reader r(record, problem);
+    if (type == QLatin1String("00"))
+        return block00(r);
+    if (type == QLatin1String("01"))
+        return block01(r);
+    if (type == QLatin1String("02"))
+        return block02(r);
+    if (type == QLatin1String("03"))
+        return r.bytes(QStringLiteral("POINTS"));
+    r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
+    return std::nullopt;
+}
+
+QString RecordCommand(const QString &objectPair, qint64 bankNum, const QString &type)
+{
+    const QString number = type == QLatin1String("03")
+        ? QStringLiteral("01")
+        : QString::number(bankNum & 0xFF, 16).toUpper().rightJustified(2, u'0');
+    return QStringLiteral("02") + objectPair + number + type;
+}
+
+Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, const QString &objectPair,
+                   CommandList &list, const std::function<void(int done)> &progress)
+{
+    Outcome outcome;
+    const int bankColumn = master.columnIndex(QStringLiteral("BANK_NUM"));
+    const int rows = master.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const Record record{master, row, detail};
+        const std::optional<QString> type = RecordType(version, record);
+        std::optional<QByteArray> block = type ? BuildBlock(*type, record) : std::nullopt;
+        if (block && (bankColumn >= 0 || *type == QLatin1String("03"))) {
+            auto data = std::make_unique<dynamicArr>();
+            data->bytes = std::move(*block);
+            const qint64 bank = bankColumn >= 0 ? master.integer(row, bankColumn).value_or(0) : 0;
+            // The command string has room for the low byte only; the trace keeps the whole number.
+            if (*type != QLatin1String("03"))
+                data->bankNum = int(bank);
+            list.append(RecordCommand(objectPair, bank, *type), std::move(data));
+            ++outcome.converted;
+        } else {
+            ++outcome.skipped;
+        }
+        if (progress)
+            progress(row + 1);
+    }
+    return outcome;
+}
+
+QString ProgressText(int done, int total, int skipped)
+{
+    QString text = QStringLiteral("Обработано %1 записей из %2").arg(done).arg(total);
+    if (skipped > 0)
+        text += QStringLiteral(", пропущено %1").arg(skipped);
+    return text;
+}
+
+} // namespace OldRecords

@@ -1,0 +1,260 @@
+#include "AccessFile.h"
+#include "DbaseIvFixture.h"
+#include "DbfTable.h"
+#include "OldSource.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The readers of the old databases: dBASE III tables written by python3-dbf, dBASE IV
+// tables of our own builder, and real Jet 3 and Jet 4 files read through libmdb.
+class TestOldTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dbase3Values();
+    void dbase3CodePages_data();
+    void dbase3CodePages();
+    void dbase4Memo();
+    void damagedTables_data();
+    void damagedTables();
+    void caseInsensitiveLookup();
+    void accessMasterDetail();
+    void accessJet3CodePage();
+    void accessJet4Values();
+    void accessErrors();
+
+private:
+    static QString dbase(const QString &relative)
+    {
+        return QDir(QStringLiteral(VELMAR_DBASE_FIXTURES)).filePath(relative);
+    }
+    static QString access(const QString &name)
+    {
+        const QString path = QDir(QStringLiteral(VELMAR_ACCESS_FIXTURES)).filePath(name);
+        if (!QFileInfo::exists(path))
+            QTest::qSkip("the shared Access fixtures are not beside the project", __FILE__, __LINE__);
+        return path;
+    }
+};
+
+void TestOldTables::dbase3Values()
+{
+    const auto t = DbfTable::open(dbase(QStringLiteral("v13/master.dbf")), dbase(QStringLiteral("v13/master.dbt")));
+    QCOMPARE(t->rowCount(), 5); // the deleted sixth record is left out
+    QCOMPARE(t->columnIndex(QStringLiteral("rec_id")), 0);
+    QVERIFY(t->hasColumn(QStringLiteral("DLIT")));
+    QVERIFY(!t->hasColumn(QStringLiteral("POINTS")));
+    const int bank = t->columnIndex(QStringLiteral("BANK_NUM"));
+    const int date = t->columnIndex(QStringLiteral("DATE"));
+    const int memo = t->columnIndex(QStringLiteral("MEMO"));
+    QCOMPARE(t->integer(2, bank), 300);
+    QCOMPARE(t->dateTime(0, date)->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+             QStringLiteral("05.03.2003 10:15:00"));
+    QVERIFY(!t->dateTime(3, date)); // "32.13.2003"
+    QCOMPARE(t->text(0, memo), QStringLiteral("Линия 7, муфта 3"));
+    QCOMPARE(t->text(1, memo), QString()); // an empty memo
+    QCOMPARE(t->text(4, memo), QString(700, QChar(u'Ж'))); // over two 512-byte blocks
+
+    // The detail rows of one record, found through the index on REC_ID.
+    const auto d = DbfTable::open(dbase(QStringLiteral("v13/detail.dbf")));
+    const std::vector<int> &rows = d->rowsWithKey(d->columnIndex(QStringLiteral("REC_ID")), 2);
+    QCOMPARE(rows.size(), size_t(100));
+    QCOMPARE(d->integer(rows.front(), d->columnIndex(QStringLiteral("POINT_NUM"))), 0);
+    QCOMPARE(d->integer(rows.back(), d->columnIndex(QStringLiteral("POINT_NUM"))), 99);
+    QCOMPARE(d->integer(rows[1], d->columnIndex(QStringLiteral("Y"))), (7 + 2) % 120 - 60);
+    QVERIFY(d->rowsWithKey(d->columnIndex(QStringLiteral("REC_ID")), 99).empty());
+}
+
+void TestOldTables::dbase3CodePages_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("866") << "v13" << false << "Линия 7, муфта 3";
+    QTest::newRow("1251, date field") << "v10" << true << "Трасса 1";
+}
+
+void TestOldTables::dbase3CodePages()
+{
+    QFETCH(QString, folder);
+    const auto t = DbfTable::open(dbase(folder + QStringLiteral("/master.dbf")),
+                                  dbase(folder + QStringLiteral("/master.dbt")));
+    QTEST(t->windowsCodePage(), "windows");
+    QTEST(t->text(0, t->columnIndex(QStringLiteral("MEMO"))), "memo");
+    if (folder == QLatin1String("v10")) {
+        // A dBASE date field reads as that day at midnight.
+        QCOMPARE(t->dateTime(0, t->columnIndex(QStringLiteral("DATE"))),
+                 QDateTime(QDate(2001, 2, 2), QTime(0, 0), Qt::UTC));
+        QCOMPARE(t->rowCount(), 40);
+    }
+}
+
+void TestOldTables::dbase4Memo()
+{
+    DbaseIvFixture f({{QStringLiteral("REC_ID"), 'N', 5},
+                      {QStringLiteral("NAME"), 'C', 12},
+                      {QStringLiteral("MEMO"), 'M', 10},
+                      {QStringLiteral("DAY"), 'D', 8},
+                      {QStringLiteral("OK"), 'L', 1},
+                      {QStringLiteral("COUNT"), 'I', 4},
+                      {QStringLiteral("SPEED"), 'F', 6, 2}},
+                     0xC9);
+    QByteArray count(4, '\0');
+    qToLittleEndian<qint32>(-5, count.data());
+    QStringEncoder to1251("windows-1251");
+    // The memo runs past its first block.
+    f.addRow({"1", to1251(QStringLiteral("Муфта")), to1251(QStringLiteral("Кабель ").repeated(120)), "20030305", "T",
+              count, "1.75"});
+    f.addRow({"2", "gone", "", "", "F", count, ""}, true);
+    f.addRow({"3", "", "", "        ", "?", QByteArray(4, '\0'), "  "});
+    DbfTable t(f.dbf(), f.dbt());
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.text(0, 1), QStringLiteral("Муфта"));
+    QCOMPARE(t.text(0, 2), QStringLiteral("Кабель ").repeated(120));
+    QCOMPARE(t.text(1, 2), QString());
+    QCOMPARE(t.dateTime(0, 3), QDateTime(QDate(2003, 3, 5), QTime(0, 0), Qt::UTC));
+    QVERIFY(!t.dateTime(1, 3));
+    QCOMPARE(t.integer(0, 4), 1);
+    QVERIFY(!t.integer(1, 4));
+    QCOMPARE(t.integer(0, 5), -5);
+    QCOMPARE(t.integer(0, 6), 1); // the fraction is dropped
+    QVERIFY(!t.integer(1, 6));
+    QCOMPARE(t.integer(1, 0), 3);
+}
+
+void TestOldTables::damagedTables_data()
+{
+    DbaseIvFixture f({{QStringLiteral("REC_ID"), 'N', 5}, {QStringLiteral("MEMO"), 'M', 10}}, 0x26);
+    f.addRow({"1", "first"});
+    f.addRow({"2", "second"});
+    const QByteArray good = f.dbf();
+    QTest::addColumn<QByteArray>("dbf");
+    QTest::addColumn<QByteArray>("dbt");
+    QTest::addColumn<int>("rows"); // -1: refused
+    QTest::addColumn<QString>("memos");
+    QTest::newRow("whole") << good << f.dbt() << 2 << "first|second";
+    // The last record cut in half: the whole records are still read.
+    QTest::newRow("cut short") << good.left(good.size() - 10) << f.dbt() << 1 << "first";
+    QTest::newRow("memo file missing") << good << QByteArray() << 2 << "|";
+    QTest::newRow("memo file cut") << good << f.dbt().left(600) << 2 << "first|";
+    QByteArray longMemo = f.dbt();
+    qToLittleEndian<quint32>(100000, longMemo.data() + 512 + 4);
+    QTest::newRow("memo longer than its file") << good << longMemo.left(530) << 2 << "first|";
+    QTest::newRow("too short") << good.left(20) << QByteArray() << -1 << "";
+    QByteArray foreign = good;
+    foreign[0] = 0x30;
+    QTest::newRow("not dBASE III or IV") << foreign << QByteArray() << -1 << "";
+    QByteArray longHeader = good;
+    qToLittleEndian<quint16>(60000, longHeader.data() + 8);
+    QTest::newRow("header past the end") << longHeader << QByteArray() << -1 << "";
+    QByteArray shortRecord = good;
+    qToLittleEndian<quint16>(4, shortRecord.data() + 10);
+    QTest::newRow("fields longer than the record") << shortRecord << QByteArray() << -1 << "";
+}
+
+void TestOldTables::damagedTables()
+{
+    QFETCH(QByteArray, dbf);
+    QFETCH(QByteArray, dbt);
+    QFETCH(int, rows);
+    if (rows < 0) {
+        QVERIFY_THROWS_EXCEPTION(OldDatabaseError, DbfTable(dbf, dbt));
+        return;
+    }
+    DbfTable t(dbf, dbt);
+    QCOMPARE(t.rowCount(), rows);
+    QStringList memos;
+    for (int row = 0; row < rows; ++row)
+        memos << t.text(row, 1);
+    QTEST(memos.join(u'|'), "memos");
+}
+
+void TestOldTables::caseInsensitiveLookup()
+{
+    QString path;
+    QCOMPARE(OldSource::FindFile(dbase(QStringLiteral("upper")), QStringLiteral("master.dbt"), &path), 0);
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("MASTER.DBT"));
+    QCOMPARE(OldSource::FindFile(dbase(QStringLiteral("upper")), QStringLiteral("other.dbf")), 2);
+    QCOMPARE(OldSource::FindFile(dbase(QStringLiteral("nowhere")), QStringLiteral("master.dbf")), 3);
+}
+
+void TestOldTables::accessMasterDetail()
+{
+    const AccessFile db(access(QStringLiteral("nwind.mdb")));
+    QCOMPARE(db.jetVersion(), 3);
+    QVERIFY(db.tableNames().contains(QStringLiteral("Umsätze")));
+    const auto orders = db.table(QStringLiteral("orders"));
+    const auto details = db.table(QStringLiteral("Order Details"));
+    QCOMPARE(orders->rowCount(), 830);
+    QCOMPARE(details->rowCount(), 2155);
+    // Rows in file order, not key order.
+    QCOMPARE(orders->integer(0, orders->columnIndex(QStringLiteral("OrderID"))), 10330);
+    QCOMPARE(orders->text(0, orders->columnIndex(QStringLiteral("ShipName"))), QStringLiteral("LILA-Supermercado"));
+    QCOMPARE(orders->dateTime(0, orders->columnIndex(QStringLiteral("OrderDate"))),
+             QDateTime(QDate(1994, 11, 16), QTime(0, 0), Qt::UTC));
+    const int key = details->columnIndex(QStringLiteral("OrderID"));
+    QCOMPARE(details->rowsWithKey(key, 10248).size(), size_t(3));
+    qsizetype total = 0;
+    for (int row = 0; row < orders->rowCount(); ++row)
+        total += qsizetype(details->rowsWithKey(key, *orders->integer(row, 0)).size());
+    QCOMPARE(total, 2155);
+
+    // Long binary values, as version 3.0 keeps its records in POINTS, come whole.
+    const auto categories = db.table(QStringLiteral("Categories"));
+    const QByteArray picture = categories->bytes(0, categories->columnIndex(QStringLiteral("Picture")));
+    QVERIFY(picture.size() > 4096);
+    QVERIFY(picture.startsWith("\x15\x1C")); // the header Access puts before an embedded object
+    QVERIFY(!categories->text(0, categories->columnIndex(QStringLiteral("Description"))).isEmpty());
+}
+
+void TestOldTables::accessJet3CodePage()
+{
+    // nwind.mdb with the code page of its header turned from 1252 into 1251: the byte
+    // at 0x3C lies in the part of the header that Jet 3 hides under a fixed key
+    // stream, so flipping bits of the stored byte flips the same bits of the value.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmar20.mdb"));
+    QVERIFY(QFile::copy(access(QStringLiteral("nwind.mdb")), path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(0x3C);
+    const char stored = f.read(1).at(0);
+    f.seek(0x3C);
+    f.write(QByteArray(1, char(stored ^ (0xE4 ^ 0xE3))));
+    f.close();
+    const AccessFile db(path);
+    QVERIFY(db.tableNames().contains(QStringLiteral("Umsдtze"))); // byte 0xE4 in code page 1251
+    QVERIFY(qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"));
+}
+
+void TestOldTables::accessJet4Values()
+{
+    const AccessFile db(access(QStringLiteral("DateTestDatabase.mdb")));
+    QCOMPARE(db.jetVersion(), 4);
+    const auto t = db.table(QStringLiteral("DateTest"));
+    QCOMPARE(t->rowCount(), 6);
+    const int id = t->columnIndex(QStringLiteral("IDCol"));
+    const int when = t->columnIndex(QStringLiteral("DateTimeCol"));
+    const int memo = t->columnIndex(QStringLiteral("LongTextCol"));
+    QCOMPARE(t->integer(0, id), 1);
+    QCOMPARE(t->dateTime(0, when)->date(), QDate(2021, 12, 2));
+    QCOMPARE(t->dateTime(1, when)->date().year(), 9999);
+    QVERIFY(t->dateTime(2, when)->date().year() < 1900);
+    QVERIFY(t->dateTime(3, when)->date().year() < 1000);
+    QCOMPARE(t->text(1, memo), QStringLiteral("Year 9999"));
+    QCOMPARE(t->text(5, memo), QStringLiteral("New line\r\nin field"));
+    QCOMPARE(t->text(1, t->columnIndex(QStringLiteral("ShortTextCol"))), QStringLiteral("Year 1999"));
+}
+
+void TestOldTables::accessErrors()
+{
+    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb")));
+    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf"))));
+    const AccessFile db(access(QStringLiteral("nwind.mdb")));
+    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, db.table(QStringLiteral("master")));
+}
+
+QTEST_GUILESS_MAIN(TestOldTables)
+#include "tst_oldtables.moc"
