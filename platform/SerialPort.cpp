@@ -1,10 +1,12 @@
 #include "SerialPort.h"
 #include "IniFile.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -20,11 +22,14 @@ std::pair<int, int> portOrder(const QString &name)
     return {rank, m.captured(2).toInt()};
 }
 
-SerialPortError::Kind kindOf(QSerialPort::SerialPortError error)
+SerialPortError::Kind kindOf(QSerialPort::SerialPortError error, const QString &device)
 {
     switch (error) {
-    case QSerialPort::PermissionError:
-        return SerialPortError::Kind::InUse;
+    case QSerialPort::PermissionError: {
+        // A lock held by another program refuses a device we could open otherwise.
+        const QFileInfo info(device);
+        return info.isReadable() && info.isWritable() ? SerialPortError::Kind::InUse : SerialPortError::Kind::NoAccess;
+    }
     case QSerialPort::DeviceNotFoundError:
         return SerialPortError::Kind::NotFound;
     default:
@@ -49,14 +54,30 @@ QStringList PresentSerialDevices()
 
 QString SerialDeviceFor(int portNumber, const QString &settingsFile)
 {
-    if (!settingsFile.isEmpty()) {
-        const QString mapped = IniFile(settingsFile).readString(QStringLiteral("COM"),
-                                                                QStringLiteral("Device%1").arg(portNumber), QString());
-        if (!mapped.isEmpty())
-            return mapped;
-    }
+    return portNumber >= 1 ? SerialDevicesForPorts(portNumber, settingsFile).constLast() : QString();
+}
+
+QStringList SerialDevicesForPorts(int count, const QString &settingsFile)
+{
+    const std::optional<IniFile> settings = settingsFile.isEmpty() ? std::nullopt : std::optional<IniFile>(settingsFile);
     const QStringList present = PresentSerialDevices();
-    return portNumber >= 1 && portNumber <= present.size() ? present.at(portNumber - 1) : QString();
+    QStringList devices;
+    for (int k = 1; k <= count; ++k) {
+        const QString mapped = settings ? settings->readString(QStringLiteral("COM"), QStringLiteral("Device%1").arg(k), QString())
+                                        : QString();
+        devices << (!mapped.isEmpty() ? mapped : k <= present.size() ? present.at(k - 1) : QString());
+    }
+    return devices;
+}
+
+QString SerialAccessHint(const QString &device)
+{
+    // The serial devices belong to a group (dialout on Debian) whose members may open them.
+    const QString group = QFileInfo(device).group();
+    const QString name = group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("dialout") : group;
+    return QStringLiteral("Нет прав на открытие %1. Чтобы получить доступ, добавьте пользователя в группу %2 "
+                          "(sudo usermod -a -G %2 $USER) и войдите в систему заново.")
+        .arg(device, name);
 }
 
 SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -107,13 +128,16 @@ void SerialPort::open()
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const SerialPortError error(kindOf(m_port->error()), name + QStringLiteral(": ") + m_port->errorString());
+        const SerialPortError error(kindOf(m_port->error(), name), name + QStringLiteral(": ") + m_port->errorString());
         m_port->clearError();
         throw error;
     }
     // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
-    for (bool set : {m_port->setDataTerminalReady(false), m_port->setRequestToSend(false)}) {
-        if (!set && m_port->error() != QSerialPort::UnsupportedOperationError) {
+    // Each line is set and its error looked at before the next: a second call would
+    // leave the first one's error in place of its own.
+    using SetLine = bool (QSerialPort::*)(bool);
+    for (SetLine setLine : {&QSerialPort::setDataTerminalReady, &QSerialPort::setRequestToSend}) {
+        if (!(m_port->*setLine)(false) && m_port->error() != QSerialPort::UnsupportedOperationError) {
             const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
             m_port->close();
             throw error;

@@ -10,11 +10,12 @@ class QSerialPort;
 
 // A port that cannot be opened, or a failure while reading or writing. `kind` lets a
 // caller tell a port held by another program from a missing one without reading the
-// platform's text, which is kept for the message.
+// platform's text, which is kept for the message. NoAccess is a device the user may
+// not open at all, whoever else holds it.
 class SerialPortError : public std::runtime_error
 {
 public:
-    enum class Kind { InUse, NotFound, Other };
+    enum class Kind { InUse, NoAccess, NotFound, Other };
     SerialPortError(Kind kind, const QString &platformText)
         : std::runtime_error(platformText.toStdString()), m_kind(kind), m_text(platformText)
     {
@@ -33,6 +34,10 @@ QStringList PresentSerialDevices();
 // The device port number k (from 1) stands for: `Device<k>` of section COM of the
 // settings file when set, else the k-th present device; empty when there is none.
 QString SerialDeviceFor(int portNumber, const QString &settingsFile);
+// The devices of port numbers 1 to `count` by the same rule, looked up once.
+QStringList SerialDevicesForPorts(int count, const QString &settingsFile);
+// How the user gets the right to open `device`, in the interface's language.
+QString SerialAccessHint(const QString &device);
 
 // A numbered serial port: 8 data bits, no parity, 1 stop bit, no flow control, DTR and
 // RTS held inactive. Every signal arrives on the thread that owns the port.
