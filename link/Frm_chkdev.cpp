@@ -193,10 +193,11 @@ void TfrmChkDev::FormActivate()
     savedPortNum = port->portNumber();
     savedDevType = cbDevType->currentIndex();
     ReadSettings();
-    // A detection left running by a cancelled showing goes on and keeps its state.
+    // A detection left running by a cancelled showing goes on: the dialog shows it
+    // detecting, with the type list and OK out of reach, until it completes.
+    cbDevType->setCurrentIndex(probing ? placeholder : Form1 ? Form1->deviceType() : -1);
     if (probing)
         return;
-    cbDevType->setCurrentIndex(Form1 ? Form1->deviceType() : -1);
     cbDevTypeChange();
 }
 

@@ -29,6 +29,8 @@ private slots:
     void detection_data();
     void detection();
     void silenceNeedsAChoice();
+    void portLostBetweenProbes();
+    void cancelLeavesDetectionRunning();
     void settingsRead_data();
     void settingsRead();
     void portEntriesNameDevices();
@@ -219,6 +221,48 @@ void TestLinkSettings::silenceNeedsAChoice()
     QVERIFY(frmChkDev->btOK->isEnabled());
     pick(frmChkDev->cbDevType, 5);
     QVERIFY(!frmChkDev->btOK->isEnabled());
+}
+
+void TestLinkSettings::portLostBetweenProbes()
+{
+    EmulatorProcess emulator({QStringLiteral("--type"), QStringLiteral("4"), QStringLiteral("--silent")});
+    QVERIFY(emulator.started());
+    startWith(QStringLiteral("Device1=%1\n").arg(emulator.path()));
+    frmChkDev->btType->click();
+    // The device is gone by the time the second probe opens the port.
+    IniFile(p->path(QStringLiteral("Velmar.v40"))).writeString(QStringLiteral("COM"), QStringLiteral("Device1"),
+                                                               QStringLiteral("/nonexistent/ttyUSB9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!p->responder.shown.isEmpty(), 5000);
+    // Long enough for a retry every 200 ms to show itself.
+    QTest::qWait(700);
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown.first().kind, Messages::Kind::Error);
+    QVERIFY2(p->responder.shown.first().text.contains(QStringLiteral("/nonexistent/ttyUSB9")),
+             qPrintable(p->responder.shown.first().text));
+    QCOMPARE(frmChkDev->cbDevType->currentText(), detecting);
+    QVERIFY(!frmChkDev->cbDevType->isEnabled());
+    QVERIFY(!frmChkDev->btOK->isEnabled());
+    QVERIFY(!frmChkDev->port->isOpen());
+    QVERIFY(frmChkDev->btType->isEnabled());
+    QVERIFY(frmChkDev->cb_PortNum->isEnabled());
+}
+
+void TestLinkSettings::cancelLeavesDetectionRunning()
+{
+    EmulatorProcess emulator({QStringLiteral("--type"), QStringLiteral("1")});
+    QVERIFY(emulator.started());
+    startWith(QStringLiteral("Device1=%1\n").arg(emulator.path()));
+    frmChkDev->btType->click();
+    frmChkDev->BitBtn1->click();
+    QVERIFY(!frmChkDev->isVisible());
+    // Shown again while the probe runs, the dialog is still detecting.
+    frmChkDev->show();
+    QCOMPARE(frmChkDev->cbDevType->currentText(), detecting);
+    QVERIFY(!frmChkDev->btOK->isEnabled());
+    QVERIFY(!frmChkDev->btType->isEnabled());
+    waitForDetection();
+    QCOMPARE(frmChkDev->cbDevType->currentText(), QStringLiteral("Varnel ver.4"));
+    QVERIFY(frmChkDev->btOK->isEnabled());
 }
 
 void TestLinkSettings::settingsRead_data()
