@@ -30,6 +30,9 @@ const QString section = QStringLiteral("COM");
 const QString detecting = QStringLiteral("определяется, пожалуйста подождите...");
 const QString undetermined = QStringLiteral("!!!не определен!!!");
 const QString noAnswer = QStringLiteral("Устройство не отвечает! Операция прервана.");
+// Styles that open a list over its box show every entry at once (all 256 ports);
+// this keeps the list below the box, to its number of visible entries.
+const QString listBelowBox = QStringLiteral("QComboBox { combobox-popup: 0; }");
 
 QString settingsFile()
 {
@@ -64,6 +67,7 @@ TfrmChkDev::TfrmChkDev(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Настройка параметров связи"));
     cb_PortNum = new QComboBox(this);
     cb_PortNum->setObjectName(QStringLiteral("cb_PortNum"));
+    cb_PortNum->setStyleSheet(listBelowBox);
     cbDevType = new QComboBox(this);
     cbDevType->setObjectName(QStringLiteral("cbDevType"));
     for (int type = 0; type < placeholder; ++type)
@@ -71,6 +75,9 @@ TfrmChkDev::TfrmChkDev(QWidget *parent) : QDialog(parent)
     cbDevType->addItem(undetermined);
     cbDevType->setCurrentIndex(-1);
     cbDevType->setMaxVisibleItems(5);
+    cbDevType->setStyleSheet(listBelowBox);
+    cbDevType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbDevType->setMinimumContentsLength(int(detecting.size()));
     btType = new QPushButton(QStringLiteral("Определить тип"), this);
     btType->setObjectName(QStringLiteral("btType"));
     btType->setAutoDefault(false);
