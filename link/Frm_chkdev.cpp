@@ -202,7 +202,7 @@ void TfrmChkDev::FormActivate()
     ReadSettings();
     // A detection left running by a cancelled showing goes on: the dialog shows it
     // detecting, with the type list and OK out of reach, until it completes.
-    cbDevType->setCurrentIndex(probing ? placeholder : Form1 ? Form1->deviceType() : -1);
+    cbDevType->setCurrentIndex(probing ? placeholder : Form1->deviceType());
     if (probing)
         return;
     cbDevTypeChange();
