@@ -378,7 +378,8 @@ void TForm1::bConnectClick()
     }
     frmChkDev->btOK->setVisible(false);
     frmChkDev->btConnect->setVisible(true);
-    if (frmChkDev->chbShow->isChecked() && frmChkDev->exec() != QDialog::Accepted)
+    // A grayed box (from a hand-edited settings file) is not a ticked one.
+    if (frmChkDev->chbShow->checkState() == Qt::Checked && frmChkDev->exec() != QDialog::Accepted)
         return;
     Form2->exec();
 }

@@ -1,0 +1,44 @@
+#include "Detection.h"
+
+namespace Detection {
+
+namespace {
+
+constexpr int varnelRecord = 257;
+constexpr int varnel2Record = 385;
+constexpr int averagingByte = 239;
+constexpr int packetCodeByte = 4;
+constexpr quint8 nothingToSend = 0xFE;
+
+bool onePowerOfTwo(quint8 v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+} // namespace
+
+QByteArray FrameModeProbe()
+{
+    return QByteArray("\x55\x00", 2);
+}
+
+QByteArray PacketModeProbe()
+{
+    return QByteArray("\x01\x00\x00\x06\x02\x01\x01", 7);
+}
+
+std::optional<int> DeviceTypeOfReply(const QByteArray &reply, qint64 count)
+{
+    std::optional<int> type;
+    if (count == varnelRecord && reply.size() > averagingByte)
+        type = onePowerOfTwo(quint8(reply[averagingByte])) ? 1 : 0;
+    else if (count == varnel2Record)
+        type = 2;
+    // Type 3 never answers in a way told apart here: it is chosen by hand.
+    if ((count > packetCodeByte && reply.size() > packetCodeByte && quint8(reply[packetCodeByte]) == nothingToSend)
+        || count > varnel2Record)
+        type = 4;
+    return type;
+}
+
+} // namespace Detection
