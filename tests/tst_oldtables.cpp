@@ -8,6 +8,12 @@
 
 // The readers of the old databases: dBASE III tables written by python3-dbf, dBASE IV
 // tables of our own builder, and real Jet 3 and Jet 4 files read through libmdb.
+
+// A skip ends only the function it is called in, so each Access test begins with it.
+#define REQUIRE_ACCESS_FIXTURES()                                                          \
+    if (!QFileInfo::exists(access(QStringLiteral("nwind.mdb"))))                           \
+        QSKIP("the shared Access fixtures are not beside the project")
+
 class TestOldTables : public QObject
 {
     Q_OBJECT
@@ -32,10 +38,7 @@ private:
     }
     static QString access(const QString &name)
     {
-        const QString path = QDir(QStringLiteral(VELMAR_ACCESS_FIXTURES)).filePath(name);
-        if (!QFileInfo::exists(path))
-            QTest::qSkip("the shared Access fixtures are not beside the project", __FILE__, __LINE__);
-        return path;
+        return QDir(QStringLiteral(VELMAR_ACCESS_FIXTURES)).filePath(name);
     }
 };
 
@@ -182,6 +185,7 @@ void TestOldTables::caseInsensitiveLookup()
 
 void TestOldTables::accessMasterDetail()
 {
+    REQUIRE_ACCESS_FIXTURES();
     const AccessFile db(access(QStringLiteral("nwind.mdb")));
     QCOMPARE(db.jetVersion(), 3);
     QVERIFY(db.tableNames().contains(QStringLiteral("Umsätze")));
@@ -211,6 +215,7 @@ void TestOldTables::accessMasterDetail()
 
 void TestOldTables::accessJet3CodePage()
 {
+    REQUIRE_ACCESS_FIXTURES();
     // nwind.mdb with the code page of its header turned from 1252 into 1251: the byte
     // at 0x3C lies in the part of the header that Jet 3 hides under a fixed key
     // stream, so flipping bits of the stored byte flips the same bits of the value.
@@ -231,6 +236,7 @@ void TestOldTables::accessJet3CodePage()
 
 void TestOldTables::accessJet4Values()
 {
+    REQUIRE_ACCESS_FIXTURES();
     const AccessFile db(access(QStringLiteral("DateTestDatabase.mdb")));
     QCOMPARE(db.jetVersion(), 4);
     const auto t = db.table(QStringLiteral("DateTest"));
@@ -250,6 +256,7 @@ void TestOldTables::accessJet4Values()
 
 void TestOldTables::accessErrors()
 {
+    REQUIRE_ACCESS_FIXTURES();
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb")));
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf"))));
     const AccessFile db(access(QStringLiteral("nwind.mdb")));
