@@ -22,6 +22,13 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
 
 EmulatorLink::~EmulatorLink()
 {
+    quit();
+}
+
+void EmulatorLink::quit()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
     if (!m_process.waitForFinished(3000))
         m_process.kill();

@@ -24,6 +24,8 @@ public:
     ~EmulatorLink();
 
     QString device() const { return m_device; }
+    // Ends the emulator, as an instrument that is switched off or unplugged.
+    void quit();
     // Settings that point the program's COM1 at the emulator.
     QString settings() const;
     QList<Traffic> traffic() const;
