@@ -113,9 +113,9 @@ void TfrmComm::FormActivate()
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
         return;
     }
-    const QString settings = TheProgram ? TheProgram->settingsFile() : QString();
+    const QString settings = TheProgram->settingsFile();
     port->setSettingsFile(settings);
-    port->setPortNumber(settings.isEmpty() ? 1 : IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
+    port->setPortNumber(IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
     cmdIndex = 0;
     packetIndex = 0;
     const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);
