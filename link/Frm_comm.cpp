@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,15 +94,20 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     btStop->setEnabled(false);
 }
 
+// An exchange runs from the showing of the dialog to its closing. Activation alone
+// does not start or stop one: a message box over the dialog, another program taking
+// the focus or the window system hiding a minimised window leave the transfer going.
 void TfrmComm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormActivate();
+    if (!event->spontaneous())
+        FormActivate();
 }
 
 void TfrmComm::hideEvent(QHideEvent *event)
 {
-    FormDeactivate();
+    if (!event->spontaneous())
+        FormDeactivate();
     QDialog::hideEvent(event);
 }
 
