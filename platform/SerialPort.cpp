@@ -86,7 +86,7 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPor
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // Open errors are thrown by open(); these come while the port is in use.
         if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
-            emit failed(m_port->errorString());
+            emit failed(m_openedDevice + QStringLiteral(": ") + m_port->errorString());
     });
 }
 
@@ -133,17 +133,17 @@ void SerialPort::open()
         throw error;
     }
     // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
-    // Each line is set and its error looked at before the next: a second call would
-    // leave the first one's error in place of its own.
-    using SetLine = bool (QSerialPort::*)(bool);
-    for (SetLine setLine : {&QSerialPort::setDataTerminalReady, &QSerialPort::setRequestToSend}) {
-        if (!(m_port->*setLine)(false) && m_port->error() != QSerialPort::UnsupportedOperationError) {
-            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
-            m_port->close();
-            throw error;
-        }
+    const auto holdInactive = [this](bool (QSerialPort::*set)(bool)) {
+        const bool done = (m_port->*set)(false) || m_port->error() == QSerialPort::UnsupportedOperationError;
         m_port->clearError();
+        return done;
+    };
+    if (!holdInactive(&QSerialPort::setDataTerminalReady) || !holdInactive(&QSerialPort::setRequestToSend)) {
+        const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+        m_port->close();
+        throw error;
     }
+    m_openedDevice = name;
     emit opened();
 }
 
@@ -163,7 +163,7 @@ bool SerialPort::isOpen() const
 void SerialPort::write(const QByteArray &bytes)
 {
     if (!m_port->isOpen() || m_port->write(bytes) != bytes.size())
-        throw SerialPortError(SerialPortError::Kind::Other, m_port->portName() + QStringLiteral(": ")
+        throw SerialPortError(SerialPortError::Kind::Other, device() + QStringLiteral(": ")
                                                                + (m_port->isOpen() ? m_port->errorString()
                                                                                    : QStringLiteral("the port is not open")));
 }
