@@ -1,6 +1,6 @@
 #include "Detection.h"
 #include "Dmodule.h"
-#include "EmulatorProcess.h"
+#include "EmulatorLink.h"
 #include "Frm_chkdev.h"
 #include "InstrumentMemory.h"
 #include "IniFile.h"
@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The link settings dialog: port and type settings, the open test of a chosen port,
@@ -64,15 +63,16 @@ QByteArray withByte(QByteArray bytes, int at, int value)
     return bytes;
 }
 
-// A memory file for one instrument whose slot 0 holds `record0` when given.
-QString memoryFile(const QTemporaryDir &dir, int type, const QByteArray &record0)
+// The emulator's sample memories with slot 0 of `type` holding `record0`, or none
+// (the emulator's own sample) when no record is given.
+std::map<int, InstrumentMemory> memoriesWith(int type, const QByteArray &record0)
 {
-    std::map<int, InstrumentMemory> memories = SampleMemories();
-    if (!record0.isEmpty())
+    std::map<int, InstrumentMemory> memories;
+    if (!record0.isEmpty()) {
+        memories = SampleMemories();
         memories[type].records[0] = record0;
-    const QString path = dir.filePath(QStringLiteral("memory.json"));
-    SaveMemory(path, memories);
-    return path;
+    }
+    return memories;
 }
 
 QStringList messagesShown(const RecordingResponder &r)
@@ -146,42 +146,38 @@ void TestLinkSettings::replyRule()
 
 void TestLinkSettings::detection_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("memoryType"); // -1: the emulator's own sample memory
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("switches");
     QTest::addColumn<QByteArray>("record0");
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("secondProbe");
     const QByteArray v4 = VarnelRecord(1, 1, 2, QString());
-    const QStringList ver4{QStringLiteral("--type"), QStringLiteral("1")};
-    QTest::newRow("ver.4, averaging 8") << ver4 << 1 << withByte(v4, 239, 8) << 1 << "Varnel ver.4" << false;
-    QTest::newRow("ver.4, averaging 128") << ver4 << 1 << withByte(v4, 239, 128) << 1 << "Varnel ver.4" << false;
-    QTest::newRow("averaging 0") << ver4 << 1 << withByte(v4, 239, 0) << 0 << "Varnel ver.3" << false;
-    QTest::newRow("averaging 3") << ver4 << 1 << withByte(v4, 239, 3) << 0 << "Varnel ver.3" << false;
-    QTest::newRow("257 bytes, 0xFE at byte 4") << ver4 << 1 << withByte(v4, 4, 0xFE) << 4 << "Kostra-2 ver.2" << false;
-    QTest::newRow("Varnel-2") << QStringList{"--type", "2"} << -1 << QByteArray() << 2 << "Varnel-2 ver.5" << false;
-    QTest::newRow("Kostra-2, full packet") << QStringList{"--type", "4"} << -1 << QByteArray() << 4 << "Kostra-2 ver.2"
+    QTest::newRow("ver.4, averaging 8") << 1 << QStringList() << withByte(v4, 239, 8) << 1 << "Varnel ver.4" << false;
+    QTest::newRow("ver.4, averaging 128") << 1 << QStringList() << withByte(v4, 239, 128) << 1 << "Varnel ver.4" << false;
+    QTest::newRow("averaging 0") << 1 << QStringList() << withByte(v4, 239, 0) << 0 << "Varnel ver.3" << false;
+    QTest::newRow("averaging 3") << 1 << QStringList() << withByte(v4, 239, 3) << 0 << "Varnel ver.3" << false;
+    QTest::newRow("257 bytes, 0xFE at byte 4") << 1 << QStringList() << withByte(v4, 4, 0xFE) << 4 << "Kostra-2 ver.2" << false;
+    QTest::newRow("Varnel-2") << 2 << QStringList() << QByteArray() << 2 << "Varnel-2 ver.5" << false;
+    QTest::newRow("Kostra-2, full packet") << 4 << QStringList() << QByteArray() << 4 << "Kostra-2 ver.2"
                                            << true;
-    QTest::newRow("Kostra-2, nothing to send") << QStringList{"--type", "4", "--empty-bank", "1"} << -1 << QByteArray() << 4
+    QTest::newRow("Kostra-2, nothing to send") << 4 << QStringList{"--empty-bank", "1"} << QByteArray() << 4
                                                << "Kostra-2 ver.2" << true;
-    QTest::newRow("partial answer") << QStringList{"--type", "1", "--cut", "100"} << -1 << QByteArray() << 5 << detecting
+    QTest::newRow("partial answer") << 1 << QStringList{"--cut", "100"} << QByteArray() << 5 << detecting
                                     << false;
 }
 
 void TestLinkSettings::detection()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(int, memoryType);
+    QFETCH(int, type);
+    QFETCH(QStringList, switches);
     QFETCH(QByteArray, record0);
     QFETCH(int, selected);
     QFETCH(QString, text);
     QFETCH(bool, secondProbe);
-    QTemporaryDir dir;
-    if (memoryType >= 0)
-        arguments << QStringLiteral("--memory") << memoryFile(dir, memoryType, record0);
-    EmulatorProcess emulator(arguments);
-    QVERIFY(emulator.started());
-    startWith(QStringLiteral("PortNum=1\nDevice1=%1\n").arg(emulator.path()));
+    EmulatorLink emulator(type, switches, memoriesWith(type, record0));
+    QVERIFY(!emulator.device().isEmpty());
+    startWith(QStringLiteral("PortNum=1\nDevice1=%1\n").arg(emulator.device()));
 
     frmChkDev->btType->click();
     QCOMPARE(frmChkDev->cbDevType->currentIndex(), 5);
@@ -200,22 +196,22 @@ void TestLinkSettings::detection()
     QVERIFY(frmChkDev->btType->isEnabled());
     QCOMPARE(frmChkDev->port->baudRate(), secondProbe ? 56000 : 9600);
     const QByteArray probes = Detection::FrameModeProbe() + (secondProbe ? Detection::PacketModeProbe() : QByteArray());
-    QCOMPARE(emulator.received().toHex(' '), probes.toHex(' '));
+    QCOMPARE(emulator.fromProgram().toHex(' '), probes.toHex(' '));
     QVERIFY(p->responder.shown.isEmpty());
 }
 
 void TestLinkSettings::silenceNeedsAChoice()
 {
-    EmulatorProcess emulator({QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--silent")});
-    QVERIFY(emulator.started());
-    startWith(QStringLiteral("Device1=%1\n").arg(emulator.path()));
+    EmulatorLink emulator(1, {QStringLiteral("--silent")});
+    QVERIFY(!emulator.device().isEmpty());
+    startWith(QStringLiteral("Device1=%1\n").arg(emulator.device()));
     frmChkDev->btType->click();
     waitForDetection();
     QCOMPARE(messagesShown(p->responder), QStringList{noAnswer});
     QCOMPARE(frmChkDev->cbDevType->currentIndex(), 5);
     QCOMPARE(frmChkDev->cbDevType->currentText(), undetermined);
     QVERIFY(!frmChkDev->btOK->isEnabled());
-    QCOMPARE(emulator.received(), Detection::FrameModeProbe() + Detection::PacketModeProbe());
+    QCOMPARE(emulator.fromProgram(), Detection::FrameModeProbe() + Detection::PacketModeProbe());
 
     pick(frmChkDev->cbDevType, 1);
     QVERIFY(frmChkDev->btOK->isEnabled());
@@ -225,9 +221,9 @@ void TestLinkSettings::silenceNeedsAChoice()
 
 void TestLinkSettings::portLostBetweenProbes()
 {
-    EmulatorProcess emulator({QStringLiteral("--type"), QStringLiteral("4"), QStringLiteral("--silent")});
-    QVERIFY(emulator.started());
-    startWith(QStringLiteral("Device1=%1\n").arg(emulator.path()));
+    EmulatorLink emulator(4, {QStringLiteral("--silent")});
+    QVERIFY(!emulator.device().isEmpty());
+    startWith(QStringLiteral("Device1=%1\n").arg(emulator.device()));
     frmChkDev->btType->click();
     // The device is gone by the time the second probe opens the port.
     IniFile(p->path(QStringLiteral("Velmar.v40"))).writeString(QStringLiteral("COM"), QStringLiteral("Device1"),
@@ -249,9 +245,9 @@ void TestLinkSettings::portLostBetweenProbes()
 
 void TestLinkSettings::cancelLeavesDetectionRunning()
 {
-    EmulatorProcess emulator({QStringLiteral("--type"), QStringLiteral("1")});
-    QVERIFY(emulator.started());
-    startWith(QStringLiteral("Device1=%1\n").arg(emulator.path()));
+    EmulatorLink emulator(1);
+    QVERIFY(!emulator.device().isEmpty());
+    startWith(QStringLiteral("Device1=%1\n").arg(emulator.device()));
     frmChkDev->btType->click();
     frmChkDev->BitBtn1->click();
     QVERIFY(!frmChkDev->isVisible());
