@@ -289,23 +289,30 @@ void TForm1::SpeedButton_inc_ref_masterClick()
 {
     TDataModule1 &dm = *DataModule1;
     Dataset &traces = dm.t_master;
-    SuspendedDisplay suspended(traces);
-    const Dataset::Bookmark position = traces.bookmark();
-    traces.tag = 2;
-    traces.first();
-    try {
-        for (int i = 0; i < dm.MasterCount; ++i) {
-            if (traces.asBoolean(QStringLiteral("PICTURE")))
-                dm.AddToComparison(traces, dm.t_picture);
-            traces.tag = 2;
-            traces.next();
+    QString refusal;
+    {
+        SuspendedDisplay suspended(traces);
+        const Dataset::Bookmark position = traces.bookmark();
+        traces.tag = 2;
+        traces.first();
+        try {
+            for (int i = 0; i < dm.MasterCount; ++i) {
+                if (traces.asBoolean(QStringLiteral("PICTURE")))
+                    dm.AddToComparison(traces, dm.t_picture);
+                traces.tag = 2;
+                traces.next();
+            }
+        } catch (const ComparisonFull &full) {
+            refusal = QString::fromStdString(full.what());
         }
-    } catch (const ComparisonFull &full) {
-        Messages::information(QString::fromStdString(full.what()));
+        traces.tag = 2;
+        if (traces.bookmarkValid(position))
+            traces.gotoBookmark(position);
     }
-    traces.tag = 2;
-    if (traces.bookmarkValid(position))
-        traces.gotoBookmark(position);
+    // Shown once the list is back on its row and shows its rows again: a suspended
+    // list would stand blank behind the message.
+    if (!refusal.isEmpty())
+        Messages::information(refusal);
 }
 
 void TForm1::SpeedButton_del_ref_masterClick()

@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    Application::setApplicationDisplayName(QStringLiteral("Velmar 4.0"));
+    Messages::setTitle(QStringLiteral("Velmar 4.0"));
     Application::setApplicationName(QStringLiteral("Velmar"));
     try {
         Program program(Application::applicationDirPath(), DataSourceRegistry::userPath());

@@ -1,9 +1,16 @@
 #include "Application.h"
 #include "Messages.h"
 
+#include <QLibraryInfo>
+
 #include <exception>
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Without the translations installed the dialogs stay in English; nothing else changes.
+    if (m_qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTexts);
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

@@ -9,6 +9,7 @@ namespace Messages {
 namespace {
 
 Responder *g_responder = nullptr;
+QString g_title;
 
 QWidget *owner()
 {
@@ -18,7 +19,7 @@ QWidget *owner()
 
 Button show(Kind kind, const QString &text, const QList<Button> &buttons)
 {
-    const Shown shown{kind, QApplication::applicationDisplayName(), text};
+    const Shown shown{kind, g_title, text};
     if (g_responder)
         return g_responder->answer(shown, buttons);
 
@@ -53,6 +54,16 @@ void setResponder(Responder *responder)
     g_responder = responder;
 }
 
+void setTitle(const QString &title)
+{
+    g_title = title;
+}
+
+QString title()
+{
+    return g_title;
+}
+
 void information(const QString &text)
 {
     show(Kind::Information, text, {Button::Ok});
@@ -84,10 +95,14 @@ std::optional<QString> openFile(const FileRequest &request)
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setNameFilter(request.fileName);
     dialog.setSizeGripEnabled(true);
-    if (request.folderChanged)
+    if (request.folderChanged) {
         QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &folder) {
             request.folderChanged(QDir(folder).filePath(request.fileName));
         });
+        // The folder the dialog opens in counts as entered too: the dialog does not
+        // report it, and a file made there now is listed with the others.
+        request.folderChanged(QDir(dialog.directory().absolutePath()).filePath(request.fileName));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

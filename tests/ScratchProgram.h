@@ -65,7 +65,7 @@ private:
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         Application app(argc, argv);                                                                                   \
-        Application::setApplicationDisplayName(QStringLiteral("Velmar 4.0"));                                          \
+        Messages::setTitle(QStringLiteral("Velmar 4.0"));                                                              \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \
