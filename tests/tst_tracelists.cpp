@@ -131,6 +131,12 @@ void TestTraceLists::addTickedTraces()
     dm.t_master.tag = 2;
     dm.t_master.first();
     dm.t_master.next();
+    // What the database list shows behind the message: its rows, on its row.
+    QString behind;
+    p->responder.whileShown = [&](const Messages::Shown &) {
+        const QAbstractItemModel *list = Form1->DBGridEh1->model();
+        behind = QStringLiteral("%1 at %2").arg(list->index(1, 3).data().toString()).arg(dm.t_master.recNo());
+    };
     Form1->SpeedButton_inc_ref_master->click();
 
     QTEST(column(dm.t_picture, "REC_ID"), "numbers");
@@ -139,6 +145,7 @@ void TestTraceLists::addTickedTraces()
     QFETCH(bool, fullMessage);
     QCOMPARE(p->responder.shown.size(), fullMessage ? 1 : 0);
     if (fullMessage) {
+        QCOMPARE(behind, QStringLiteral("trace 2 at 1"));
         QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Information);
         QCOMPARE(p->responder.shown[0].text,
                  QStringLiteral("Можно сравнивать не более 4-х рефлектограмм. Удалите ненужные рефлектограммы из таблицы сравнения"));
