@@ -366,9 +366,15 @@ void TestCursors::mouseReadout()
         QCOMPARE(text, before);
         return;
     }
-    // The distance under the mouse, within a pixel and a half.
+    // The distance under the mouse, within a pixel and a half, with at most three
+    // decimals, in the first of the two framed panels.
     const double metres = NumberText::strToFloat(text);
     QVERIFY2(qAbs(metres - fx * 100) <= 1.5 * 100 / plot.width(), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(,\\d{1,3})?$")).match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(Form1->StatusPanel0->width(), 300);
+    QCOMPARE(Form1->StatusPanel1->width(), 250);
+    for (const QLabel *panel : {Form1->StatusPanel0, Form1->StatusPanel1})
+        QVERIFY(panel->isVisible() && panel->frameShape() == QFrame::Panel);
 }
 
 void TestCursors::toggleTwice_data()
