@@ -152,6 +152,9 @@ QWidget *TForm1::buildMasterPanel()
                                           {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
     list.panel->setMinimumSize(790, 85);
     DBGridEh1 = list.grid;
+    QPalette silver = DBGridEh1->palette(); // rows other than the selected one
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    DBGridEh1->setPalette(silver);
     SpeedButton_inc_ref_master = listButton(QStringLiteral("SpeedButton_inc_ref_master"),
                                             QStringLiteral("Добавить в сравнение"), QStringLiteral("add_compare.bmp"),
                                             92, list.bar);

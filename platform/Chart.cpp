@@ -92,15 +92,15 @@ void Chart::setSeriesColour(int index, const QColor &colour)
     graph(index)->setPen(pen);
 }
 
-bool Chart::seriesDashed(int index) const
+Qt::PenStyle Chart::seriesPenStyle(int index) const
 {
-    return graph(index)->pen().style() == Qt::DashLine;
+    return graph(index)->pen().style();
 }
 
-void Chart::setSeriesDashed(int index, bool dashed)
+void Chart::setSeriesPenStyle(int index, Qt::PenStyle style)
 {
     QPen pen = graph(index)->pen();
-    pen.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+    pen.setStyle(style);
     graph(index)->setPen(pen);
 }
 

@@ -43,8 +43,9 @@ public:
     void setSeriesTitle(int index, const QString &title);
     QColor seriesColour(int index) const;
     void setSeriesColour(int index, const QColor &colour);
-    bool seriesDashed(int index) const;
-    void setSeriesDashed(int index, bool dashed);
+    // Solid, dashed or dotted.
+    Qt::PenStyle seriesPenStyle(int index) const;
+    void setSeriesPenStyle(int index, Qt::PenStyle style);
     int seriesWidth(int index) const;
     void setSeriesWidth(int index, int pixels);
     // An inactive series keeps its data and is not drawn.

@@ -22,6 +22,7 @@ private slots:
     void addTickedTraces_data();
     void addTickedTraces();
     void removingRenumbersAndRecolours();
+    void databaseListColours();
     void anyKeyRenumbers();
     void deleteKey_data();
     void deleteKey();
@@ -177,6 +178,21 @@ void TestTraceLists::removingRenumbersAndRecolours()
     background = Qt::darkBlue;
     Form1->DBGridEh2DrawColumnCell(1, true, background, text);
     QCOMPARE(background, QColor(Qt::darkBlue)); // a selected cell keeps the highlight
+}
+
+// As the screen shows them: the selected row lime, the others silver.
+void TestTraceLists::databaseListColours()
+{
+    startWith(QStringLiteral("Kostra ver.1"), 3, 0);
+    DbGrid *list = Form1->DBGridEh1;
+    const QImage shown = list->viewport()->grab().toImage();
+    const auto colourOf = [&](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 3)); // right of the short name
+        return shown.pixelColor(QPoint(cell.right() - 4, cell.center().y()) * shown.devicePixelRatio());
+    };
+    QCOMPARE(colourOf(0), QColor(0, 255, 0));
+    QCOMPARE(colourOf(1), QColor(192, 192, 192));
+    QCOMPARE(colourOf(2), QColor(192, 192, 192));
 }
 
 void TestTraceLists::anyKeyRenumbers()
