@@ -112,6 +112,7 @@ private:
     QCPAxis *axisOf(Axis axis) const;
     void applyLineStyle(int index);
     void rebuildMarks(int index);
+    void placeMarks();
     void updateTopAxis();
 
     QList<SeriesState> m_series;

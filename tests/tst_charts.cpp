@@ -57,6 +57,8 @@ private slots:
     void stepDrawing();
     void setDataAndOneReplot();
     void marksFollowTheirSeries();
+    void marksStayInsideAndApart_data();
+    void marksStayInsideAndApart();
     void pixelToCoord_data();
     void pixelToCoord();
     void bottomAxisText_data();
@@ -302,6 +304,49 @@ void TestCharts::marksFollowTheirSeries()
     // Series without marks get no items.
     fillTrace(chart, MainSeries::Trace);
     QCOMPARE(chart.itemCount(), 0);
+}
+
+void TestCharts::marksStayInsideAndApart_data()
+{
+    QTest::addColumn<double>("k1");
+    QTest::addColumn<double>("k2");
+    QTest::newRow("close together") << 50.0 << 50.4;
+    QTest::newRow("K1 right of K2") << 60.0 << 59.5;
+    QTest::newRow("both at the right edge") << 100.0 << 99.6;
+    QTest::newRow("both at the left edge") << 0.0 << 0.3;
+    QTest::newRow("far apart") << 10.0 << 90.0;
+}
+
+// The four readout marks of the two cursor lines, on the screen and on the page:
+// within the plotting rectangle and none over another.
+void TestCharts::marksStayInsideAndApart()
+{
+    QFETCH(double, k1);
+    QFETCH(double, k2);
+    Chart chart;
+    setupMainChart(chart);
+    chart.resize(500, 300);
+    chart.setAxisRange(Axis::Bottom, 0, 100);
+    chart.setSeriesData(MainSeries::K1, {k1, k1}, {-130, 130});
+    chart.setSeriesData(MainSeries::K2, {k2, k2}, {-130, 130});
+    const auto check = [&chart] {
+        const QRectF plot = QRectF(chart.axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        QList<QRectF> boxes;
+        for (int series : {MainSeries::K1, MainSeries::K2})
+            for (QCPItemText *mark : chart.markItems(series)) {
+                const QRectF box(mark->topLeft->pixelPosition(), mark->bottomRight->pixelPosition());
+                QVERIFY2(plot.contains(box), qPrintable(mark->text()));
+                for (const QRectF &other : std::as_const(boxes))
+                    QVERIFY2(!other.intersects(box), qPrintable(mark->text()));
+                boxes << box;
+            }
+    };
+    chart.replot();
+    check();
+    QImage page(1000, 600, QImage::Format_RGB32);
+    QPainter painter(&page);
+    chart.paint(painter, page.rect(), QSize(400, 250));
+    check();
 }
 
 void TestCharts::pixelToCoord_data()
