@@ -1,4 +1,5 @@
 #include "TraceCharts.h"
+#include "Fonts.h"
 
 using Axis = Chart::Axis;
 
@@ -101,8 +102,8 @@ void setupOverviewChart(Chart &chart, ChartSurface surface)
     chart.setGrid(Axis::Top, Chart::Grid::Major);
     chart.setGrid(Axis::Bottom, Chart::Grid::None);
     chart.setTicksShown(Axis::Bottom, false);
-    // The strip is short: smaller texts keep the amplitude title within it.
-    chart.setFontSize(7);
+    // The strip is short: the narrow face keeps the amplitude title within its height.
+    chart.setTextFont(Fonts::narrow());
 }
 
 void applyStepDrawing(Chart &chart, bool steps)

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Fonts.h"
 #include "Messages.h"
 
 #include <QLibraryInfo>
@@ -7,6 +8,7 @@
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    setFont(Fonts::interface());
     // Without the translations installed the dialogs stay in English; nothing else changes.
     if (m_qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);

@@ -43,19 +43,14 @@ void Chart::setColours(const Colours &colours)
         m_title->setTextColor(colours.axis);
 }
 
-void Chart::setFontSize(double points)
+void Chart::setTextFont(const QFont &font)
 {
     for (QCPAxis *axis : axisRect()->axes()) {
-        QFont font = axis->tickLabelFont();
-        font.setPointSizeF(points);
         axis->setTickLabelFont(font);
         axis->setLabelFont(font);
     }
-    if (m_title) {
-        QFont font = m_title->font();
-        font.setPointSizeF(points);
+    if (m_title)
         m_title->setFont(font);
-    }
 }
 
 int Chart::addSeries(const QString &title, const QColor &colour)

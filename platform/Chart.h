@@ -30,8 +30,8 @@ public:
     explicit Chart(QWidget *parent = nullptr);
 
     void setColours(const Colours &colours);
-    // Size of every text of the chart: tick labels, axis titles, chart title.
-    void setFontSize(double points);
+    // Font of every text of the chart: tick labels, axis titles, chart title.
+    void setTextFont(const QFont &font);
 
     // --- Series ------------------------------------------------------------
     // A new series is solid, 1 pixel wide, active, drawn by straight lines

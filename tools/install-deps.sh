@@ -8,5 +8,5 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
-  fonts-dejavu-core xvfb xauth x11-utils poppler-utils \
+  fonts-dejavu-core fonts-paratype xvfb xauth x11-utils poppler-utils \
   qt6-translations-l10n
