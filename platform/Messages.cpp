@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -96,12 +97,18 @@ std::optional<QString> openFile(const FileRequest &request)
     dialog.setNameFilter(request.fileName);
     dialog.setSizeGripEnabled(true);
     if (request.folderChanged) {
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &folder) {
+        // Every folder the dialog shows counts as entered: the one it opens in (a file
+        // made there now is listed with the others), and each one reached later. The
+        // dialog's own directoryEntered leaves out both the first folder and a typed
+        // path; its list of files follows every folder.
+        const auto entered = [&](const QString &folder) {
             request.folderChanged(QDir(folder).filePath(request.fileName));
-        });
-        // The folder the dialog opens in counts as entered too: the dialog does not
-        // report it, and a file made there now is listed with the others.
-        request.folderChanged(QDir(dialog.directory().absolutePath()).filePath(request.fileName));
+        };
+        entered(dialog.directory().absolutePath());
+        if (auto *files = dialog.findChild<QFileSystemModel *>())
+            QObject::connect(files, &QFileSystemModel::rootPathChanged, &dialog, entered);
+        else
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, entered);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

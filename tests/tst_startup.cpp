@@ -274,7 +274,7 @@ void TestStartup::folderChangeCopiesTemplate()
 }
 
 // The dialog itself, without the test answerer: the folder it opens in gets its
-// database at once, and so does each folder the dialog reports as entered.
+// database at once, and so does a folder the user moves to by typing its path.
 void TestStartup::folderChangeInTheRealDialog()
 {
     p->start();
@@ -292,7 +292,11 @@ void TestStartup::folderChangeInTheRealDialog()
         opened = true;
         QCOMPARE(QDir(dialog->directory()).absolutePath(), first);
         QVERIFY(QFile::exists(QDir(first).filePath(QStringLiteral("vlm40_data.mdb"))));
-        emit dialog->directoryEntered(next);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(next);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), next);
         QVERIFY(QFile::exists(QDir(next).filePath(QStringLiteral("vlm40_data.mdb"))));
         dialog->reject();
     });
