@@ -37,6 +37,7 @@ private slots:
     void openDatabase();
     void folderChangeCopiesTemplate();
     void folderChangeInTheRealDialog();
+    void firstKeyMovesTheDatabaseList_data();
     void firstKeyMovesTheDatabaseList();
     void emptyFirstStartSavesShownHeight();
     void workAreaFollowsTraces();
@@ -306,14 +307,33 @@ void TestStartup::folderChangeInTheRealDialog()
     QVERIFY(opened);
 }
 
+void TestStartup::firstKeyMovesTheDatabaseList_data()
+{
+    QTest::addColumn<bool>("tracesLater");
+    QTest::newRow("traces at start") << false;
+    // The list is hidden at first and takes the focus when it comes on screen.
+    QTest::newRow("traces stored later") << true;
+}
+
 // The first key after start-up goes to the database list, not to the type list.
 void TestStartup::firstKeyMovesTheDatabaseList()
 {
-    for (int id = 1; id <= 3; ++id)
-        ScratchProgram::addTrace(p->defaultDb(), id, QStringLiteral("Kostra-2 ver.2"));
+    QFETCH(bool, tracesLater);
+    if (!tracesLater)
+        for (int id = 1; id <= 3; ++id)
+            ScratchProgram::addTrace(p->defaultDb(), id, QStringLiteral("Kostra-2 ver.2"));
     p->start();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
+    if (tracesLater) {
+        QVERIFY(Form1->Panel_main->isHidden());
+        for (int id = 1; id <= 3; ++id)
+            DataModule1->appendTrace([](Dataset &t) {
+                t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2"));
+                t.setValue(QStringLiteral("SPEED"), 1.5);
+            });
+        Form1->SetupDeviceType();
+    }
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->DBGridEh1));
     QCOMPARE(DataModule1->t_master.recNo(), 0);
     QTest::keyClick(Form1->windowHandle(), Qt::Key_Down);
