@@ -233,9 +233,10 @@ void Chart::rebuildMarks(int index)
     }
 }
 
-// Every mark stays within the plotting rectangle and clear of the others: beside
-// its point towards the middle of the plot, else on its other side, else moved
-// inwards from the edge past the marks in its way. Marks are placed left to right.
+// Every mark of a point in the window stays within the plotting rectangle and clear
+// of the others: beside its point towards the middle of the plot, else on its other
+// side, else moved inwards from the edge past the marks in its way. Marks are placed
+// left to right.
 void Chart::placeMarks()
 {
     struct Placed {
@@ -264,6 +265,8 @@ void Chart::placeMarks()
         m.mark->position->setCoords(m.point.key, m.point.value);
         const QRectF onPoint(m.mark->topLeft->pixelPosition(), m.mark->bottomRight->pixelPosition());
         const QPointF at = m.mark->position->pixelPosition();
+        if (at.x() < plot.left() || at.x() > plot.right())
+            continue; // a line outside the window shows no mark
         const QPointF fromBox = at - onPoint.topLeft();
         const QSizeF size = onPoint.size();
         const bool hangs = m.mark->positionAlignment() & Qt::AlignTop; // from the top edge down

@@ -315,6 +315,7 @@ void TestCharts::marksStayInsideAndApart_data()
     QTest::newRow("both at the right edge") << 100.0 << 99.6;
     QTest::newRow("both at the left edge") << 0.0 << 0.3;
     QTest::newRow("far apart") << 10.0 << 90.0;
+    QTest::newRow("K1 left of the window") << -20.0 << 0.5;
 }
 
 // The four readout marks of the two cursor lines, on the screen and on the page:
@@ -335,6 +336,10 @@ void TestCharts::marksStayInsideAndApart()
         for (int series : {MainSeries::K1, MainSeries::K2})
             for (QCPItemText *mark : chart.markItems(series)) {
                 const QRectF box(mark->topLeft->pixelPosition(), mark->bottomRight->pixelPosition());
+                if (mark->position->key() < 0) { // its line is not drawn, nor is the mark
+                    QVERIFY(box.right() < plot.left() + box.width());
+                    continue;
+                }
                 QVERIFY2(plot.contains(box), qPrintable(mark->text()));
                 for (const QRectF &other : std::as_const(boxes))
                     QVERIFY2(!other.intersects(box), qPrintable(mark->text()));
