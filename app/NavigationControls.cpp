@@ -58,13 +58,16 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
 {
     auto *column = new QFrame(parent);
     column->setObjectName(QStringLiteral("Panel2"));
-    column->setFrameShape(QFrame::StyledPanel);
+    // A one-pixel frame and no gaps between the columns: label, two arrows and the
+    // 75-pixel value box (the 76-pixel zoom button) fit the 160 pixels side by side.
+    column->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    column->setLineWidth(1);
     column->setFixedWidth(160);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(1, 2, 1, 1);
+    layout->setContentsMargins(1, 2, 0, 1);
     layout->setSpacing(2);
     auto *rows = new QGridLayout;
-    rows->setHorizontalSpacing(1);
+    rows->setHorizontalSpacing(0);
     rows->setVerticalSpacing(2);
     layout->addLayout(rows);
 

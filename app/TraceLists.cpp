@@ -152,6 +152,9 @@ QWidget *TForm1::buildMasterPanel()
                                           {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
     list.panel->setMinimumSize(790, 85);
     DBGridEh1 = list.grid;
+    QPalette silver = DBGridEh1->palette(); // rows other than the selected one
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    DBGridEh1->setPalette(silver);
     SpeedButton_inc_ref_master = listButton(QStringLiteral("SpeedButton_inc_ref_master"),
                                             QStringLiteral("Добавить в сравнение"), QStringLiteral("add_compare.bmp"),
                                             92, list.bar);
@@ -289,23 +292,30 @@ void TForm1::SpeedButton_inc_ref_masterClick()
 {
     TDataModule1 &dm = *DataModule1;
     Dataset &traces = dm.t_master;
-    SuspendedDisplay suspended(traces);
-    const Dataset::Bookmark position = traces.bookmark();
-    traces.tag = 2;
-    traces.first();
-    try {
-        for (int i = 0; i < dm.MasterCount; ++i) {
-            if (traces.asBoolean(QStringLiteral("PICTURE")))
-                dm.AddToComparison(traces, dm.t_picture);
-            traces.tag = 2;
-            traces.next();
+    QString refusal;
+    {
+        SuspendedDisplay suspended(traces);
+        const Dataset::Bookmark position = traces.bookmark();
+        traces.tag = 2;
+        traces.first();
+        try {
+            for (int i = 0; i < dm.MasterCount; ++i) {
+                if (traces.asBoolean(QStringLiteral("PICTURE")))
+                    dm.AddToComparison(traces, dm.t_picture);
+                traces.tag = 2;
+                traces.next();
+            }
+        } catch (const ComparisonFull &full) {
+            refusal = QString::fromStdString(full.what());
         }
-    } catch (const ComparisonFull &full) {
-        Messages::information(QString::fromStdString(full.what()));
+        traces.tag = 2;
+        if (traces.bookmarkValid(position))
+            traces.gotoBookmark(position);
     }
-    traces.tag = 2;
-    if (traces.bookmarkValid(position))
-        traces.gotoBookmark(position);
+    // Shown once the list is back on its row and shows its rows again: a suspended
+    // list would stand blank behind the message.
+    if (!refusal.isEmpty())
+        Messages::information(refusal);
 }
 
 void TForm1::SpeedButton_del_ref_masterClick()

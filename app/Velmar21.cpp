@@ -236,10 +236,13 @@ void TForm1::buildWorkPanel()
     Splitter_table->installEventFilter(this);
     main->addWidget(Splitter_table, 1);
 
+    // Two sunken panels of fixed widths; the second stays empty.
     StatusPanel0 = new QLabel;
-    StatusPanel0->setFixedWidth(300);
     StatusPanel1 = new QLabel;
-    StatusPanel1->setFixedWidth(250);
+    for (auto [panel, width] : {std::pair{StatusPanel0, 300}, std::pair{StatusPanel1, 250}}) {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFixedWidth(width);
+    }
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->addWidget(StatusPanel0);
@@ -257,7 +260,7 @@ void TForm1::FormCreate()
     LoadSettings();
     btScreenClick();
     currentList = 1;
-    DBGridEh1->setFocus();
+    focusDatabaseList();
     zoomMin = 1;
     zoomMax = 1;
 }
@@ -305,14 +308,33 @@ void TForm1::restoreApproximation()
         btAproksClick();
 }
 
+void TForm1::focusDatabaseList()
+{
+    m_listWantsFocus = true;
+    takeListFocus();
+}
+
+void TForm1::takeListFocus()
+{
+    // A hidden list cannot take the focus: it is given when the list comes on screen.
+    if (m_listWantsFocus && DBGridEh1->isVisible()) {
+        DBGridEh1->setFocus();
+        m_listWantsFocus = false;
+    }
+}
+
 void TForm1::EnableWorkArea(bool flag)
 {
+    // Hiding the work area throws the focus out of it; it comes back to the list.
+    if (!flag && Panel_main->isAncestorOf(focusWidget()))
+        m_listWantsFocus = true;
     Panel_main->setVisible(flag);
     Panel_main->setEnabled(flag);
     for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btAproks), static_cast<QWidget *>(btScreen)})
         w->setEnabled(flag);
     for (QAction *a : {mnPrint, mnAproks, mnScreen})
         a->setEnabled(flag);
+    takeListFocus();
 }
 
 void TForm1::setDatabaseCaption(const QString &folder)
@@ -362,16 +384,19 @@ void TForm1::bConnectClick()
         const std::optional<QString> chosen = Messages::openFile(request);
         if (!chosen)
             return;
-        SuspendedDisplay suspended(DataModule1->t_master);
-        // The chosen file only names its folder: every trace file there is imported.
-        const QDir folder = QFileInfo(*chosen).absoluteDir();
         QStringList skipped;
-        for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.tdr")}, QDir::Files, QDir::Unsorted)) {
-            QString problem;
-            if (!ImportTraceFile(file, &problem))
-                skipped << QStringLiteral("%1: %2").arg(file.fileName(), problem);
+        {
+            SuspendedDisplay suspended(DataModule1->t_master);
+            // The chosen file only names its folder: every trace file there is imported.
+            const QDir folder = QFileInfo(*chosen).absoluteDir();
+            for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.tdr")}, QDir::Files, QDir::Unsorted)) {
+                QString problem;
+                if (!ImportTraceFile(file, &problem))
+                    skipped << QStringLiteral("%1: %2").arg(file.fileName(), problem);
+            }
+            SetupDeviceType();
         }
-        SetupDeviceType();
+        // The list shows its rows again before the warning covers it.
         if (!skipped.isEmpty())
             Messages::warning(QStringLiteral("Не загружены файлы:\n") + skipped.join(QLatin1Char('\n')));
         return;
@@ -468,7 +493,9 @@ void TForm1::setTableHeight(int height)
 {
     m_pendingTableHeight = height;
     m_tableHeightApplied = false;
-    if (Splitter_table->height() > 0 && isVisible()) {
+    // Only a splitter on screen has its real height; a hidden work area keeps the
+    // height asked for, which is then also the one saved.
+    if (Splitter_table->height() > 0 && Splitter_table->isVisible()) {
         const int total = Splitter_table->height() - Splitter_table->handleWidth();
         Splitter_table->setSizes({total - height, height});
         m_tableHeightApplied = true;
@@ -509,12 +536,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         else if (watched == Edit_k2)
             Edit_k2Click();
     }
-    if (event->type() == QEvent::Resize) {
-        if (watched == Panel_master_table)
-            Panel_master_table->setMaximumHeight(height() - 450);
-        else if (watched == Splitter_table && !m_tableHeightApplied && isVisible())
-            setTableHeight(m_pendingTableHeight);
-    }
+    if (event->type() == QEvent::Resize && watched == Panel_master_table)
+        Panel_master_table->setMaximumHeight(height() - 450);
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == Splitter_table
+        && !m_tableHeightApplied)
+        setTableHeight(m_pendingTableHeight);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -523,4 +549,5 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_tableHeightApplied)
         setTableHeight(m_pendingTableHeight);
+    takeListFocus();
 }

@@ -238,6 +238,10 @@ private:
     Plot::TracePoints m_points;     // reused by every trace of a redraw
     Plot::Pelion::Envelope m_envelope;
     void writeDistance();
+    // The database list takes the keyboard focus now, or as soon as it is on screen.
+    void focusDatabaseList();
+    void takeListFocus();
+    bool m_listWantsFocus = false;
 
     // Approximation state read from the settings, applied once the report window exists.
     bool m_storedAproks = true;

@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    Application::setApplicationDisplayName(QStringLiteral("Velmar 4.0"));
+    Messages::setTitle(QStringLiteral("Velmar 4.0"));
     Application::setApplicationName(QStringLiteral("Velmar"));
     // The menu entry and the icon installed by the package.
     Application::setDesktopFileName(QStringLiteral("velmar"));

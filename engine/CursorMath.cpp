@@ -22,7 +22,22 @@ qint32 PositionOf(float hundredths, const Plot::PlotGeometry &g)
 {
     if (g.scaledStep == 0)
         return 0;
-    return Plot::Trunc32((double(hundredths) - windowLeft(g)) / double(g.scaledStep));
+    const double place = (double(hundredths) - windowLeft(g)) / double(g.scaledStep);
+    const qint32 whole = Plot::Trunc32(place);
+    // A shown reading is rounded to hundredths, so the position it came from lies
+    // within one step of its place, on either side.
+    const QString shown = ReadingText(double(hundredths) * 0.01);
+    qint32 nearest = whole;
+    double distance = -1;
+    for (qint32 p = whole - 1; p <= whole + 1; ++p) {
+        if (ReadingText(ReadingOf(p, g)) != shown)
+            continue;
+        if (distance < 0 || std::abs(p - place) < distance) {
+            nearest = p;
+            distance = std::abs(p - place);
+        }
+    }
+    return nearest;
 }
 
 int Clamped(int position, int limit)

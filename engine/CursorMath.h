@@ -10,7 +10,10 @@ namespace Cursor {
 // Metres at which position p of the last plot's window stands.
 double ReadingOf(int position, const Plot::PlotGeometry &geometry);
 // The position of a reading given in hundredths of a metre (held as a single
-// float); not clamped. The geometry must have a step.
+// float); not clamped. A reading shown for a position gives that position back:
+// of the positions whose reading shows as the given one, the nearest is taken, so
+// that redraws and restarts never move a cursor. Any other reading gives the whole
+// part of its place in the window. The geometry must have a step.
 qint32 PositionOf(float hundredths, const Plot::PlotGeometry &geometry);
 // Positions run from 0 to the type's cursor limit.
 int Clamped(int position, int limit);

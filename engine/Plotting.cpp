@@ -299,10 +299,12 @@ void TForm1::RedrawTraces(int mode)
     case 5: geometry = PlotPelion(); break;
     default: break; // no type selected: nothing is drawn
     }
-    lastGeometry = geometry;
     emit tracesRedrawn(mode);
-    if (geometry.scaledStep == 0) // nothing was drawn: the cursors stay as they are
+    // Nothing drawn: positions, readings and lines stay, and so does the window the
+    // next cursor step moves in.
+    if (geometry.scaledStep == 0)
         return;
+    lastGeometry = geometry;
     if (mode == 1 || mode == 3)
         PositionsFromReadings(geometry);
     if (mode == 2 || mode == 3)

@@ -1,4 +1,5 @@
 #include "TraceCharts.h"
+#include "Fonts.h"
 
 using Axis = Chart::Axis;
 
@@ -24,7 +25,9 @@ Chart::Colours coloursFor(ChartSurface surface, bool overview)
 {
     if (surface == ChartSurface::Screen)
         return {QColor(32, 32, 32), Qt::black, QColor(200, 200, 200), QColor(96, 96, 96)};
-    return {overview ? kSilver : QColor(Qt::white), Qt::white, Qt::black, Qt::black};
+    // The printed overview stands on silver, the main chart on white.
+    const QColor paper = overview ? kSilver : QColor(Qt::white);
+    return {paper, paper, Qt::black, Qt::black};
 }
 
 void setupAxes(Chart &chart, ChartSurface surface, bool overview)
@@ -84,10 +87,13 @@ void setupOverviewChart(Chart &chart, ChartSurface surface)
 {
     setupAxes(chart, surface, true);
     addTraceSeries(chart, surface, Axis::Top);
+    // The window frame: dashed silver on the screen; dotted on the page, in black,
+    // since silver would not show on the page's silver.
     for (int n = OverviewSeries::FrameRight; n <= OverviewSeries::FrameTop; ++n) {
-        const int edge = chart.addSeries(QString(), kSilver);
+        const bool page = surface == ChartSurface::Page;
+        const int edge = chart.addSeries(QString(), page ? QColor(Qt::black) : kSilver);
         chart.setSeriesKeyAxis(edge, Axis::Top);
-        chart.setSeriesDashed(edge, true);
+        chart.setSeriesPenStyle(edge, page ? Qt::DotLine : Qt::DashLine);
     }
     addEnvelopes(chart);
 
@@ -96,8 +102,8 @@ void setupOverviewChart(Chart &chart, ChartSurface surface)
     chart.setGrid(Axis::Top, Chart::Grid::Major);
     chart.setGrid(Axis::Bottom, Chart::Grid::None);
     chart.setTicksShown(Axis::Bottom, false);
-    // The strip is short: smaller texts keep the amplitude title within it.
-    chart.setFontSize(7);
+    // The strip is short: the narrow face keeps the amplitude title within its height.
+    chart.setTextFont(Fonts::narrow());
 }
 
 void applyStepDrawing(Chart &chart, bool steps)

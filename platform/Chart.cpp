@@ -18,6 +18,9 @@ Chart::Chart(QWidget *parent)
     setAutoAddPlottableToLegend(false);
     setPlottingHint(QCP::phFastPolylines, true);
     setNoAntialiasingOnDrag(true);
+    // Marks are placed once the layout knows the plotting rectangle, on the screen
+    // and on the page alike.
+    connect(this, &QCustomPlot::afterLayout, this, &Chart::placeMarks);
 }
 
 void Chart::setColours(const Colours &colours)
@@ -40,19 +43,14 @@ void Chart::setColours(const Colours &colours)
         m_title->setTextColor(colours.axis);
 }
 
-void Chart::setFontSize(double points)
+void Chart::setTextFont(const QFont &font)
 {
     for (QCPAxis *axis : axisRect()->axes()) {
-        QFont font = axis->tickLabelFont();
-        font.setPointSizeF(points);
         axis->setTickLabelFont(font);
         axis->setLabelFont(font);
     }
-    if (m_title) {
-        QFont font = m_title->font();
-        font.setPointSizeF(points);
+    if (m_title)
         m_title->setFont(font);
-    }
 }
 
 int Chart::addSeries(const QString &title, const QColor &colour)
@@ -92,15 +90,15 @@ void Chart::setSeriesColour(int index, const QColor &colour)
     graph(index)->setPen(pen);
 }
 
-bool Chart::seriesDashed(int index) const
+Qt::PenStyle Chart::seriesPenStyle(int index) const
 {
-    return graph(index)->pen().style() == Qt::DashLine;
+    return graph(index)->pen().style();
 }
 
-void Chart::setSeriesDashed(int index, bool dashed)
+void Chart::setSeriesPenStyle(int index, Qt::PenStyle style)
 {
     QPen pen = graph(index)->pen();
-    pen.setStyle(dashed ? Qt::DashLine : Qt::SolidLine);
+    pen.setStyle(style);
     graph(index)->setPen(pen);
 }
 
@@ -216,7 +214,6 @@ void Chart::rebuildMarks(int index)
     if (!s.marks)
         return;
     const QCPGraph *g = graph(index);
-    const QCPRange keys = g->keyAxis()->range();
     const QCPRange values = g->valueAxis()->range();
     for (const QCPGraphData &point : *g->data()) {
         auto *mark = new QCPItemText(this);
@@ -228,12 +225,71 @@ void Chart::rebuildMarks(int index)
         mark->setBrush(s.marks->fill);
         mark->setPen(Qt::NoPen);
         mark->setPadding(QMargins(3, 1, 3, 1));
-        // The text lies towards the middle of the plot, so marks at its edges stay readable.
-        const Qt::Alignment horizontal = point.key > keys.center() ? Qt::AlignRight : Qt::AlignLeft;
+        // Placed beside its point on the plot's side; placeMarks settles left or right.
         const Qt::Alignment vertical = point.value > values.center() ? Qt::AlignTop : Qt::AlignBottom;
-        mark->setPositionAlignment(horizontal | vertical);
+        mark->setPositionAlignment(Qt::AlignLeft | vertical);
         mark->setVisible(g->visible());
         s.markItems.append(mark);
+    }
+}
+
+// Every mark of a point in the window stays within the plotting rectangle and clear
+// of the others: beside its point towards the middle of the plot, else on its other
+// side, else moved inwards from the edge past the marks in its way. Marks are placed
+// left to right.
+void Chart::placeMarks()
+{
+    struct Placed {
+        QCPItemText *mark;
+        QCPGraphData point;
+        QCPAxis *keys;
+        QCPAxis *values;
+    };
+    QList<Placed> marks;
+    for (int index = 0; index < m_series.size(); ++index) {
+        const QCPGraph *g = graph(index);
+        const QList<QCPItemText *> &items = m_series[index].markItems;
+        if (!g->visible() || items.isEmpty())
+            continue;
+        int i = 0;
+        for (const QCPGraphData &point : *g->data())
+            if (i < items.size())
+                marks.append({items[i++], point, g->keyAxis(), g->valueAxis()});
+    }
+    std::sort(marks.begin(), marks.end(), [](const Placed &a, const Placed &b) { return a.point.key < b.point.key; });
+
+    const QRectF plot = axisRect()->rect();
+    QList<QRectF> taken;
+    for (const Placed &m : std::as_const(marks)) {
+        // The text box as the mark draws it when it stands on its point.
+        m.mark->position->setCoords(m.point.key, m.point.value);
+        const QRectF onPoint(m.mark->topLeft->pixelPosition(), m.mark->bottomRight->pixelPosition());
+        const QPointF at = m.mark->position->pixelPosition();
+        if (at.x() < plot.left() || at.x() > plot.right())
+            continue; // a line outside the window shows no mark
+        const QPointF fromBox = at - onPoint.topLeft();
+        const QSizeF size = onPoint.size();
+        const bool hangs = m.mark->positionAlignment() & Qt::AlignTop; // from the top edge down
+        const bool leftFirst = at.x() > plot.center().x();
+        const auto candidate = [&](bool left, int row) {
+            const double x = std::clamp(left ? at.x() - size.width() : at.x(), plot.left(), plot.right() - size.width());
+            const double y = hangs ? plot.top() + row * size.height() : plot.bottom() - (row + 1) * size.height();
+            return QRectF(QPointF(x, y), size);
+        };
+        QRectF chosen = candidate(leftFirst, 0);
+        bool found = false;
+        for (int row = 0; row <= taken.size() && !found; ++row)
+            for (bool left : {leftFirst, !leftFirst}) {
+                const QRectF r = candidate(left, row);
+                if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &t) { return t.intersects(r); })) {
+                    chosen = r;
+                    found = true;
+                    break;
+                }
+            }
+        taken.append(chosen);
+        const QPointF to = chosen.topLeft() + fromBox;
+        m.mark->position->setCoords(m.keys->pixelToCoord(to.x()), m.values->pixelToCoord(to.y()));
     }
 }
 
@@ -299,7 +355,13 @@ void Chart::setGrid(Axis axis, Grid grid)
 
 QString Chart::bottomAxisText(double key) const
 {
-    return locale().toString(key, xAxis->numberFormat().at(0).toLatin1(), xAxis->numberPrecision());
+    // At most three decimals, trailing zeros dropped: "12,5", "37,457", "40".
+    QString text = locale().toString(std::round(key * 1000) / 1000 + 0.0, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(locale().decimalPoint()))
+        text.chop(locale().decimalPoint().size());
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 void Chart::setTitle(const QString &title)

@@ -30,8 +30,8 @@ public:
     explicit Chart(QWidget *parent = nullptr);
 
     void setColours(const Colours &colours);
-    // Size of every text of the chart: tick labels, axis titles, chart title.
-    void setFontSize(double points);
+    // Font of every text of the chart: tick labels, axis titles, chart title.
+    void setTextFont(const QFont &font);
 
     // --- Series ------------------------------------------------------------
     // A new series is solid, 1 pixel wide, active, drawn by straight lines
@@ -43,8 +43,9 @@ public:
     void setSeriesTitle(int index, const QString &title);
     QColor seriesColour(int index) const;
     void setSeriesColour(int index, const QColor &colour);
-    bool seriesDashed(int index) const;
-    void setSeriesDashed(int index, bool dashed);
+    // Solid, dashed or dotted.
+    Qt::PenStyle seriesPenStyle(int index) const;
+    void setSeriesPenStyle(int index, Qt::PenStyle style);
     int seriesWidth(int index) const;
     void setSeriesWidth(int index, int pixels);
     // An inactive series keeps its data and is not drawn.
@@ -111,6 +112,7 @@ private:
     QCPAxis *axisOf(Axis axis) const;
     void applyLineStyle(int index);
     void rebuildMarks(int index);
+    void placeMarks();
     void updateTopAxis();
 
     QList<SeriesState> m_series;

@@ -72,10 +72,12 @@ public:
         }
         const int before = m_current;
         const quint64 seen = m_version;
+        const bool blank = m_paintedBlank;
+        m_paintedBlank = false;
         takeShape();
         if (m_rows == 0)
             return;
-        if (seen != m_version) {
+        if (seen != m_version || blank) {
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
             return;
         }
@@ -111,8 +113,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const Bound b = m_bound.value(index.column());
-        if (b.field < 0 || !readable())
+        if (b.field < 0)
             return {};
+        if (!readable()) {
+            // Painted empty while the display is suspended: the resume paints every row.
+            m_paintedBlank = true;
+            return {};
+        }
         const Dataset *d = dataset();
         if (b.type == Dataset::FieldType::Boolean) {
             if (role != Qt::CheckStateRole)
@@ -204,6 +211,7 @@ private:
     int m_current = -1;
     Dataset::State m_state = Dataset::State::Inactive;
     quint64 m_version = 0; // the dataset's contents as last shown
+    mutable bool m_paintedBlank = false;
     bool m_editable = false;
 };
 

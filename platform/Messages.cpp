@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +10,7 @@ namespace Messages {
 namespace {
 
 Responder *g_responder = nullptr;
+QString g_title;
 
 QWidget *owner()
 {
@@ -18,7 +20,7 @@ QWidget *owner()
 
 Button show(Kind kind, const QString &text, const QList<Button> &buttons)
 {
-    const Shown shown{kind, QApplication::applicationDisplayName(), text};
+    const Shown shown{kind, g_title, text};
     if (g_responder)
         return g_responder->answer(shown, buttons);
 
@@ -53,6 +55,16 @@ void setResponder(Responder *responder)
     g_responder = responder;
 }
 
+void setTitle(const QString &title)
+{
+    g_title = title;
+}
+
+QString title()
+{
+    return g_title;
+}
+
 void information(const QString &text)
 {
     show(Kind::Information, text, {Button::Ok});
@@ -84,10 +96,20 @@ std::optional<QString> openFile(const FileRequest &request)
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setNameFilter(request.fileName);
     dialog.setSizeGripEnabled(true);
-    if (request.folderChanged)
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &folder) {
+    if (request.folderChanged) {
+        // Every folder the dialog shows counts as entered: the one it opens in (a file
+        // made there now is listed with the others), and each one reached later. The
+        // dialog's own directoryEntered leaves out both the first folder and a typed
+        // path; its list of files follows every folder.
+        const auto entered = [&](const QString &folder) {
             request.folderChanged(QDir(folder).filePath(request.fileName));
-        });
+        };
+        entered(dialog.directory().absolutePath());
+        if (auto *files = dialog.findChild<QFileSystemModel *>())
+            QObject::connect(files, &QFileSystemModel::rootPathChanged, &dialog, entered);
+        else
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, entered);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

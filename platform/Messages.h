@@ -40,6 +40,12 @@ public:
 
 void setResponder(Responder *responder);
 
+// The application title, which every message box carries. Kept here rather than as
+// Qt's application display name, which the platform would append to every window
+// caption.
+void setTitle(const QString &title);
+QString title();
+
 void information(const QString &text);
 void warning(const QString &text);
 Button confirm(const QString &text, const QList<Button> &buttons = {Button::Yes, Button::No});

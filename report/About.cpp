@@ -57,7 +57,12 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
         "База рефлектограмм, сравнение, отчёт.\n"
         "Разработчик: группа разработки Velmar\n"
         "Поддержка: у поставщика прибора"));
+    // The ten lines fit the box as they stand: no wrapping, nothing to scroll.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *bevelLayout = new QVBoxLayout(bevel);
+    bevelLayout->setContentsMargins(4, 2, 4, 2);
     bevelLayout->addWidget(Memo1);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);

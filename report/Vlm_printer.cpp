@@ -6,6 +6,7 @@
 
 #include <QPageLayout>
 #include <QPainter>
+#include <QAction>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -45,5 +46,11 @@ void Tform_print::preview(QWidget *over)
     setUpPage(printer);
     QPrintPreviewDialog dialog(&printer, over);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { print(*target); });
+    // The page opens readable: as large as the main window, fitted to its width. The
+    // dialog's own "fit width" action keeps its tool bar in step with the page.
+    if (over)
+        dialog.resize(over->window()->size());
+    if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
     dialog.exec();
 }

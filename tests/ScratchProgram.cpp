@@ -10,6 +10,8 @@
 Messages::Button RecordingResponder::answer(const Messages::Shown &s, const QList<Messages::Button> &buttons)
 {
     shown << s;
+    if (whileShown)
+        whileShown(s);
     if (buttons == QList<Messages::Button>{Messages::Button::Ok})
         return Messages::Button::Ok;
     if (answers.empty())

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class Program;
@@ -24,6 +25,8 @@ public:
     std::optional<QString> openFile(const Messages::FileRequest &request) override;
 
     QList<Messages::Shown> shown;
+    // Runs while a message is on screen, to see what stands behind it.
+    std::function<void(const Messages::Shown &)> whileShown;
     QList<Messages::FileRequest> fileRequests;
     std::deque<Messages::Button> answers;
     std::deque<FileAnswer> files;
@@ -65,7 +68,7 @@ private:
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         Application app(argc, argv);                                                                                   \
-        Application::setApplicationDisplayName(QStringLiteral("Velmar 4.0"));                                          \
+        Messages::setTitle(QStringLiteral("Velmar 4.0"));                                                              \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \

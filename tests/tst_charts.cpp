@@ -57,6 +57,8 @@ private slots:
     void stepDrawing();
     void setDataAndOneReplot();
     void marksFollowTheirSeries();
+    void marksStayInsideAndApart_data();
+    void marksStayInsideAndApart();
     void pixelToCoord_data();
     void pixelToCoord();
     void bottomAxisText_data();
@@ -121,7 +123,7 @@ void TestCharts::series()
     QCOMPARE(chart.seriesTitle(index), title);
     QCOMPARE(chart.seriesColour(index), colour);
     QCOMPARE(chart.seriesKeyAxis(index), keyAxis);
-    QCOMPARE(chart.seriesDashed(index), dashed);
+    QCOMPARE(chart.seriesPenStyle(index) == Qt::DashLine, dashed);
     QCOMPARE(chart.seriesActive(index), active);
     QCOMPARE(chart.seriesMarks(index).has_value(), marks);
     QVERIFY(!chart.stepDrawing(index));
@@ -129,10 +131,12 @@ void TestCharts::series()
     QCOMPARE(chart.graph(index)->scatterStyle().shape(), QCPScatterStyle::ssNone);
     QCOMPARE(chart.seriesWidth(index), 1);
 
+    // On the page the frame is dotted and black, to show on the silver overview.
     Chart page;
     setup(page, kind, ChartSurface::Page);
     QCOMPARE(page.seriesWidth(index), pageWidth);
-    QCOMPARE(page.seriesColour(index), colour);
+    QCOMPARE(page.seriesColour(index), dashed ? QColor(Qt::black) : colour);
+    QCOMPARE(page.seriesPenStyle(index), dashed ? Qt::DotLine : Qt::SolidLine);
 }
 
 void TestCharts::chartSetup_data()
@@ -232,7 +236,7 @@ void TestCharts::stepDrawing()
     expectStyles(overview, QCPGraph::lsLine, QCPGraph::lsLine);
 
     // The frame keeps its dashed silver pen through all of it.
-    QVERIFY(overview.seriesDashed(OverviewSeries::FrameTop));
+    QCOMPARE(overview.seriesPenStyle(OverviewSeries::FrameTop), Qt::DashLine);
     QCOMPARE(overview.seriesColour(OverviewSeries::FrameTop), QColor(192, 192, 192));
 }
 
@@ -302,6 +306,54 @@ void TestCharts::marksFollowTheirSeries()
     QCOMPARE(chart.itemCount(), 0);
 }
 
+void TestCharts::marksStayInsideAndApart_data()
+{
+    QTest::addColumn<double>("k1");
+    QTest::addColumn<double>("k2");
+    QTest::newRow("close together") << 50.0 << 50.4;
+    QTest::newRow("K1 right of K2") << 60.0 << 59.5;
+    QTest::newRow("both at the right edge") << 100.0 << 99.6;
+    QTest::newRow("both at the left edge") << 0.0 << 0.3;
+    QTest::newRow("far apart") << 10.0 << 90.0;
+    QTest::newRow("K1 left of the window") << -20.0 << 0.5;
+}
+
+// The four readout marks of the two cursor lines, on the screen and on the page:
+// within the plotting rectangle and none over another.
+void TestCharts::marksStayInsideAndApart()
+{
+    QFETCH(double, k1);
+    QFETCH(double, k2);
+    Chart chart;
+    setupMainChart(chart);
+    chart.resize(500, 300);
+    chart.setAxisRange(Axis::Bottom, 0, 100);
+    chart.setSeriesData(MainSeries::K1, {k1, k1}, {-130, 130});
+    chart.setSeriesData(MainSeries::K2, {k2, k2}, {-130, 130});
+    const auto check = [&chart] {
+        const QRectF plot = QRectF(chart.axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        QList<QRectF> boxes;
+        for (int series : {MainSeries::K1, MainSeries::K2})
+            for (QCPItemText *mark : chart.markItems(series)) {
+                const QRectF box(mark->topLeft->pixelPosition(), mark->bottomRight->pixelPosition());
+                if (mark->position->key() < 0) { // its line is not drawn, nor is the mark
+                    QVERIFY(box.right() < plot.left() + box.width());
+                    continue;
+                }
+                QVERIFY2(plot.contains(box), qPrintable(mark->text()));
+                for (const QRectF &other : std::as_const(boxes))
+                    QVERIFY2(!other.intersects(box), qPrintable(mark->text()));
+                boxes << box;
+            }
+    };
+    chart.replot();
+    check();
+    QImage page(1000, 600, QImage::Format_RGB32);
+    QPainter painter(&page);
+    chart.paint(painter, page.rect(), QSize(400, 250));
+    check();
+}
+
 void TestCharts::pixelToCoord_data()
 {
     QTest::addColumn<double>("fx");   // position across the plotting rectangle, 0..1
@@ -347,6 +399,10 @@ void TestCharts::bottomAxisText_data()
     QTest::newRow("whole") << 120.0 << "120";
     QTest::newRow("fraction") << 37.25 << "37,25";
     QTest::newRow("thousands") << 1500.5 << "1500,5";
+    // The mouse readout never shows more than three decimals.
+    QTest::newRow("rounded to thousandths") << 37.45678 << "37,457";
+    QTest::newRow("trailing zeros dropped") << 12.5004 << "12,5";
+    QTest::newRow("just below zero") << -0.0004 << "0";
 }
 
 void TestCharts::bottomAxisText()
@@ -364,12 +420,13 @@ void TestCharts::paintsOffscreen_data()
     QTest::addColumn<int>("surface");
     QTest::addColumn<bool>("active");
     QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("plotBackground");
 
-    const QColor dark(32, 32, 32);
-    QTest::newRow("main screen") << int(Main) << int(ChartSurface::Screen) << true << dark;
-    QTest::newRow("main page") << int(Main) << int(ChartSurface::Page) << true << QColor(Qt::white);
-    QTest::newRow("overview page") << int(Overview) << int(ChartSurface::Page) << true << QColor(192, 192, 192);
-    QTest::newRow("inactive trace") << int(Main) << int(ChartSurface::Screen) << false << dark;
+    const QColor dark(32, 32, 32), silver(192, 192, 192);
+    QTest::newRow("main screen") << int(Main) << int(ChartSurface::Screen) << true << dark << QColor(Qt::black);
+    QTest::newRow("main page") << int(Main) << int(ChartSurface::Page) << true << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("overview page") << int(Overview) << int(ChartSurface::Page) << true << silver << silver;
+    QTest::newRow("inactive trace") << int(Main) << int(ChartSurface::Screen) << false << dark << QColor(Qt::black);
 }
 
 void TestCharts::paintsOffscreen()
@@ -394,6 +451,15 @@ void TestCharts::paintsOffscreen()
         chart.paint(painter, image.rect(), QSize(400, 150));
     }
     QCOMPARE(image.pixelColor(1, 1), background);
+    // The middle of the picture lies in the plotting rectangle and shows mostly its
+    // background; the trace and the grid lines cross it.
+    QFETCH(QColor, plotBackground);
+    const QRect plot(image.width() / 3, image.height() / 3, image.width() / 3, image.height() / 3);
+    int plain = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            plain += image.pixelColor(x, y) == plotBackground;
+    QVERIFY2(plain > plot.width() * plot.height() / 2, qPrintable(QString::number(plain)));
     const int lime = limePixels(image);
     if (active)
         QVERIFY2(lime > 400, qPrintable(QString::number(lime)));

@@ -1,4 +1,5 @@
 #include "CursorMath.h"
+#include "NumberText.h"
 
 #include <QtTest>
 
@@ -10,6 +11,8 @@ class TestCursorMath : public QObject
 private slots:
     void readingAndPosition_data();
     void readingAndPosition();
+    void shownReadingGivesItsPosition_data();
+    void shownReadingGivesItsPosition();
     void clamped_data();
     void clamped();
     void distance_data();
@@ -43,6 +46,35 @@ void TestCursorMath::readingAndPosition()
     QCOMPARE(Cursor::PositionOf(float(reading * 100), geometry), position);
     // A reading between two points belongs to the point on its left.
     QCOMPARE(Cursor::PositionOf(float(reading * 100 + geometry.scaledStep / 2), geometry), position);
+}
+
+void TestCursorMath::shownReadingGivesItsPosition_data()
+{
+    QTest::addColumn<Plot::PlotGeometry>("geometry");
+    QTest::addColumn<int>("limit");
+    // Steps that are no whole number of hundredths at the velocity factor shown.
+    QTest::newRow("Varnel 100 m, KU 1,52") << Plot::PlotGeometry{100, 0, float(100 * 1.5 / 1.52), 100} << 100;
+    QTest::newRow("Varnel-2 1000 m, KU 2,999") << Plot::PlotGeometry{400, 0, float(400 * 1.5 / 2.999), 250} << 250;
+    QTest::newRow("Kostra window at 120 m, KU 1,7")
+        << Plot::PlotGeometry{50, 12000, float(50 * 1.5 / 1.7), 960} << 240;
+    QTest::newRow("Pelion, steps below a centimetre") << Plot::PlotGeometry{1, 0, float(1.5 / 1.52), 8000} << 500;
+}
+
+// The reading shown for a position, read back as the window reads it, gives the
+// position again, so redraws and restarts leave a cursor where it stands.
+void TestCursorMath::shownReadingGivesItsPosition()
+{
+    QFETCH(Plot::PlotGeometry, geometry);
+    QFETCH(int, limit);
+    for (int position = 0; position <= limit; ++position) {
+        const QString shown = Cursor::ReadingText(Cursor::ReadingOf(position, geometry));
+        const float hundredths = float(NumberText::strToFloat(shown) * 100);
+        const qint32 back = Cursor::PositionOf(hundredths, geometry);
+        // Below a centimetre a step, neighbours may share their reading; either keeps it.
+        QVERIFY2(Cursor::ReadingText(Cursor::ReadingOf(back, geometry)) == shown, qPrintable(shown));
+        if (geometry.scaledStep >= 1)
+            QCOMPARE(back, position);
+    }
 }
 
 void TestCursorMath::clamped_data()

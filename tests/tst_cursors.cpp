@@ -1,5 +1,6 @@
 #include "ArrowButton.h"
 #include "Chart.h"
+#include "DbGrid.h"
 #include "Dmodule.h"
 #include "NumberText.h"
 #include "Program.h"
@@ -34,6 +35,9 @@ private slots:
     void stepWithLongerComparisonRow();
     void nothingDrawnKeepsCursors_data();
     void nothingDrawnKeepsCursors();
+    void stepAfterEmptyingCurrentList();
+    void cursorsStayOverRedrawsAndRestarts_data();
+    void cursorsStayOverRedrawsAndRestarts();
     void mouseReadout_data();
     void mouseReadout();
     void toggleTwice_data();
@@ -263,6 +267,68 @@ void TestCursors::nothingDrawnKeepsCursors()
     }
 }
 
+// Deleting the last row of the comparison list while it is current leaves nothing
+// to draw; the next step moves on in the window still shown.
+void TestCursors::stepAfterEmptyingCurrentList()
+{
+    start(QStringLiteral("Varnel ver.3"), {varnelRow(200)}, {varnelRow(200)}, QStringLiteral("K1=36,00\nK2=0\n"));
+    QCOMPARE(Form1->posK1, 18); // 2 m a point
+    DbGrid *comparison = Form1->DBGridEh2;
+    QTest::mouseClick(comparison->viewport(), Qt::LeftButton, {},
+                      comparison->visualRect(comparison->model()->index(0, 3)).center());
+    QCOMPARE(Form1->currentList, qint8(2));
+    QTest::keyClick(comparison, Qt::Key_Delete);
+    QVERIFY(DataModule1->t_picture.isEmpty());
+    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("36,00"));
+
+    QTest::mouseClick(Form1->SpeedButton_k1_inc, Qt::LeftButton);
+    QCOMPARE(Form1->posK1, 19);
+    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("38,00"));
+    verifyLine(MainSeries::K1, 38);
+}
+
+void TestCursors::cursorsStayOverRedrawsAndRestarts_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariantMap>("row");
+    // At KU 1,52 no point of these windows lies on a whole hundredth.
+    QVariantMap varnel = varnelRow(100);
+    varnel.insert(QStringLiteral("SPEED"), 1.52);
+    QTest::newRow("Varnel 100 m") << "Varnel ver.4" << varnel;
+    QTest::newRow("Kostra 240 m") << "Kostra ver.1" << QVariantMap{{QStringLiteral("SPEED"), 1.52}};
+}
+
+// A reading taken over from a redraw gives back its own position: nothing moves
+// without the user, over redraws of either kind and over restarts.
+void TestCursors::cursorsStayOverRedrawsAndRestarts()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariantMap, row);
+    start(type, {row}, {}, QStringLiteral("K1=37,00\nK2=12,34\n"));
+    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,520"));
+    const auto state = [] {
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(Form1->posK1).arg(Form1->posK2)
+            .arg(Form1->Edit_k1->text(), Form1->Edit_k2->text(), Form1->Edit_l->text());
+    };
+    const QString settled = state();
+    for (int i = 0; i < 3; ++i) {
+        Form1->RedrawTraces(1);
+        QCOMPARE(state(), settled);
+        Form1->RedrawTraces(3);
+        QCOMPARE(state(), settled);
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+        p->responder.answers = {Messages::Button::Yes};
+        QVERIFY(Form1->close());
+        p->stop();
+        run();
+        QCOMPARE(state(), settled);
+    }
+    // The line stands at the position's exact distance, which the reading rounds.
+    const double line = points(Form1->TDBChart1, MainSeries::K1).first().x();
+    QVERIFY(qAbs(line - NumberText::strToFloat(Form1->Edit_k1->text())) <= 0.005);
+}
+
 void TestCursors::mouseReadout_data()
 {
     // Where the mouse is, as fractions of the plotting rectangle.
@@ -300,9 +366,15 @@ void TestCursors::mouseReadout()
         QCOMPARE(text, before);
         return;
     }
-    // The distance under the mouse, within a pixel and a half.
+    // The distance under the mouse, within a pixel and a half, with at most three
+    // decimals, in the first of the two framed panels.
     const double metres = NumberText::strToFloat(text);
     QVERIFY2(qAbs(metres - fx * 100) <= 1.5 * 100 / plot.width(), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(,\\d{1,3})?$")).match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(Form1->StatusPanel0->width(), 300);
+    QCOMPARE(Form1->StatusPanel1->width(), 250);
+    for (const QLabel *panel : {Form1->StatusPanel0, Form1->StatusPanel1})
+        QVERIFY(panel->isVisible() && panel->frameShape() == QFrame::Panel);
 }
 
 void TestCursors::toggleTwice_data()

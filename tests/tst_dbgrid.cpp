@@ -265,7 +265,8 @@ void TestDbGrid::tickClickTogglesAndPosts()
 }
 
 // A move repaints the row left and the row reached; a change of the contents (a
-// post, or a renumbering walk while suspended) repaints every row.
+// post, or a renumbering walk while suspended) repaints every row. A "paint" step
+// paints the grid as the screen would.
 void TestDbGrid::repaintsWhatChanged_data()
 {
     QTest::addColumn<QString>("script");
@@ -274,6 +275,8 @@ void TestDbGrid::repaintsWhatChanged_data()
     QTest::newRow("suspended walk back to its row") << "disable,next,next,first,enable" << "0-0 0-0";
     QTest::newRow("post") << "edit,shift,post" << "0-0 0-3";
     QTest::newRow("suspended edit") << "disable,next,edit,shift,post,first,enable" << "0-3";
+    // Painted empty while suspended (behind a message, say): the resume paints it all.
+    QTest::newRow("painted while suspended") << "disable,next,paint,first,enable" << "0-3";
 }
 
 void TestDbGrid::repaintsWhatChanged()
@@ -282,7 +285,12 @@ void TestDbGrid::repaintsWhatChanged()
     addTraces(4);
     m_table->open();
     QSignalSpy changes(m_grid->model(), &QAbstractItemModel::dataChanged);
-    runScript(script);
+    const QStringList steps = script.split(QStringLiteral(",paint,"));
+    for (int i = 0; i < steps.size(); ++i) {
+        if (i > 0)
+            m_grid->viewport()->grab();
+        runScript(steps[i]);
+    }
     QStringList ranges;
     for (const QList<QVariant> &change : changes)
         ranges << QStringLiteral("%1-%2").arg(change[0].toModelIndex().row()).arg(change[1].toModelIndex().row());

@@ -124,13 +124,17 @@ void TestPlotting::emptyCurrentListDrawsNothing()
     start(QStringLiteral("Varnel ver.4"), {varnelRow(100, 1, 0), varnelRow(200, 1, 0)}, {});
     Form1->RedrawTraces(0);
     QVERIFY(Form1->TDBChart1->seriesActive(MainSeries::Trace));
+    const Plot::PlotGeometry drawn = Form1->lastGeometry;
     Form1->currentList = 2;
     Form1->RedrawTraces(0);
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
         QVERIFY(!Form1->TDBChart1->seriesActive(traceGroup(slot).main));
         QVERIFY(!form_print->QRChart1->seriesActive(traceGroup(slot).overview));
     }
-    QCOMPARE(Form1->lastGeometry.scaledStep, 0.0f);
+    // The next cursor step still moves in the window last drawn.
+    QCOMPARE(Form1->lastGeometry.scaledStep, drawn.scaledStep);
+    QCOMPARE(Form1->lastGeometry.start, drawn.start);
+    QVERIFY(drawn.scaledStep != 0);
 }
 
 void TestPlotting::largestRangeShown()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -67,13 +68,18 @@ void TestReport::startWith(const QString &settings, int traces, const QStringLis
 }
 
 // Runs the print command, by default its handler itself: the button is disabled
-// while the database list is empty. The preview is closed from its own event loop.
+// while the database list is empty. The preview, which opens as large as the main
+// window with the page fitted to its width, is closed from its own event loop.
 void TestReport::print(const std::function<void()> &command)
 {
     bool previewed = false;
     QTimer::singleShot(0, [&] {
         auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
         QVERIFY(preview);
+        const auto *page = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(page);
+        QCOMPARE(page->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(preview->size(), Form1->size());
         previewed = true;
         preview->reject();
     });

@@ -1,4 +1,5 @@
 #include "Connect_ref.h"
+#include "DbGrid.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
 #include "Frm_chkdev.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -34,6 +36,10 @@ private slots:
     void openDatabase_data();
     void openDatabase();
     void folderChangeCopiesTemplate();
+    void folderChangeInTheRealDialog();
+    void firstKeyMovesTheDatabaseList_data();
+    void firstKeyMovesTheDatabaseList();
+    void emptyFirstStartSavesShownHeight();
     void workAreaFollowsTraces();
     void appendTraceNumbers();
     void linkCommand_data();
@@ -266,6 +272,94 @@ void TestStartup::folderChangeCopiesTemplate()
     p->responder.files = {{{below}, QString()}};
     Form1->btOpenClick();
     QCOMPARE(ScratchProgram::traceCount(made), 1);
+}
+
+// The dialog itself, without the test answerer: the folder it opens in gets its
+// database at once, and so does a folder the user moves to by typing its path.
+void TestStartup::folderChangeInTheRealDialog()
+{
+    p->start();
+    const QString first = p->path(QStringLiteral("Data/line 4"));
+    const QString next = p->path(QStringLiteral("Data/line 5"));
+    QDir().mkpath(first);
+    QDir().mkpath(next);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(first); // where a dialog without a folder of its own opens
+    Messages::setResponder(nullptr);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        opened = true;
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), first);
+        QVERIFY(QFile::exists(QDir(first).filePath(QStringLiteral("vlm40_data.mdb"))));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(next);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), next);
+        QVERIFY(QFile::exists(QDir(next).filePath(QStringLiteral("vlm40_data.mdb"))));
+        dialog->reject();
+    });
+    Form1->btOpenClick();
+    Messages::setResponder(&p->responder);
+    QDir::setCurrent(previous);
+    QVERIFY(opened);
+}
+
+void TestStartup::firstKeyMovesTheDatabaseList_data()
+{
+    QTest::addColumn<bool>("tracesLater");
+    QTest::newRow("traces at start") << false;
+    // The list is hidden at first and takes the focus when it comes on screen.
+    QTest::newRow("traces stored later") << true;
+}
+
+// The first key after start-up goes to the database list, not to the type list.
+void TestStartup::firstKeyMovesTheDatabaseList()
+{
+    QFETCH(bool, tracesLater);
+    if (!tracesLater)
+        for (int id = 1; id <= 3; ++id)
+            ScratchProgram::addTrace(p->defaultDb(), id, QStringLiteral("Kostra-2 ver.2"));
+    p->start();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    if (tracesLater) {
+        QVERIFY(Form1->Panel_main->isHidden());
+        for (int id = 1; id <= 3; ++id)
+            DataModule1->appendTrace([](Dataset &t) {
+                t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2"));
+                t.setValue(QStringLiteral("SPEED"), 1.5);
+            });
+        Form1->SetupDeviceType();
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->DBGridEh1));
+    QCOMPARE(DataModule1->t_master.recNo(), 0);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_Down);
+    QCOMPARE(Form1->ComboBox_type->currentText(), QStringLiteral("Kostra-2 ver.2"));
+    QVERIFY(!Form1->Panel_main->isHidden());
+    QCOMPARE(DataModule1->t_master.recNo(), 1);
+}
+
+// A first start on an empty database keeps the bottom panel's height while the
+// work area is hidden, so the next start with traces shows it at that height.
+void TestStartup::emptyFirstStartSavesShownHeight()
+{
+    p->start();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(Form1->Panel_main->isHidden());
+    p->responder.answers = {Messages::Button::Yes};
+    QVERIFY(Form1->close());
+    QVERIFY2(p->readSettings().contains(QStringLiteral("Table_Height=110")), qPrintable(p->readSettings()));
+    p->stop();
+
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    p->start();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_COMPARE(Form1->Panel_master_table->height(), 110);
 }
 
 void TestStartup::workAreaFollowsTraces()

@@ -22,6 +22,7 @@ private slots:
     void addTickedTraces_data();
     void addTickedTraces();
     void removingRenumbersAndRecolours();
+    void databaseListColours();
     void anyKeyRenumbers();
     void deleteKey_data();
     void deleteKey();
@@ -131,6 +132,12 @@ void TestTraceLists::addTickedTraces()
     dm.t_master.tag = 2;
     dm.t_master.first();
     dm.t_master.next();
+    // What the database list shows behind the message: its rows, on its row.
+    QString behind;
+    p->responder.whileShown = [&](const Messages::Shown &) {
+        const QAbstractItemModel *list = Form1->DBGridEh1->model();
+        behind = QStringLiteral("%1 at %2").arg(list->index(1, 3).data().toString()).arg(dm.t_master.recNo());
+    };
     Form1->SpeedButton_inc_ref_master->click();
 
     QTEST(column(dm.t_picture, "REC_ID"), "numbers");
@@ -139,6 +146,7 @@ void TestTraceLists::addTickedTraces()
     QFETCH(bool, fullMessage);
     QCOMPARE(p->responder.shown.size(), fullMessage ? 1 : 0);
     if (fullMessage) {
+        QCOMPARE(behind, QStringLiteral("trace 2 at 1"));
         QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Information);
         QCOMPARE(p->responder.shown[0].text,
                  QStringLiteral("Можно сравнивать не более 4-х рефлектограмм. Удалите ненужные рефлектограммы из таблицы сравнения"));
@@ -170,6 +178,21 @@ void TestTraceLists::removingRenumbersAndRecolours()
     background = Qt::darkBlue;
     Form1->DBGridEh2DrawColumnCell(1, true, background, text);
     QCOMPARE(background, QColor(Qt::darkBlue)); // a selected cell keeps the highlight
+}
+
+// As the screen shows them: the selected row lime, the others silver.
+void TestTraceLists::databaseListColours()
+{
+    startWith(QStringLiteral("Kostra ver.1"), 3, 0);
+    DbGrid *list = Form1->DBGridEh1;
+    const QImage shown = list->viewport()->grab().toImage();
+    const auto colourOf = [&](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 3)); // right of the short name
+        return shown.pixelColor(QPoint(cell.right() - 4, cell.center().y()) * shown.devicePixelRatio());
+    };
+    QCOMPARE(colourOf(0), QColor(0, 255, 0));
+    QCOMPARE(colourOf(1), QColor(192, 192, 192));
+    QCOMPARE(colourOf(2), QColor(192, 192, 192));
 }
 
 void TestTraceLists::anyKeyRenumbers()

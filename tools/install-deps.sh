@@ -12,5 +12,6 @@ apt-get install -y -qq --no-install-recommends \
   libbenchmark-dev \
   pkg-config mdbtools-dev python3-dbf \
   clang libclang-rt-dev \
-  fonts-dejavu-core xvfb xauth poppler-utils \
+  fonts-dejavu-core fonts-paratype xvfb xauth x11-utils poppler-utils \
+  qt6-translations-l10n \
   dpkg-dev desktop-file-utils
