@@ -282,17 +282,20 @@ void TForm1::LoadSettings()
 
 void TForm1::SaveSettings()
 {
+    // One save for the whole section: a full disk keeps the old file whole.
     IniFile ini(TheProgram->settingsFile());
-    ini.writeString(kSection, QStringLiteral("Type"), ComboBox_type->currentText());
-    ini.writeString(kSection, QStringLiteral("K1"), Edit_k1->text());
-    ini.writeString(kSection, QStringLiteral("POS_K1"), NumberText::intToStr(posK1));
-    ini.writeString(kSection, QStringLiteral("K2"), Edit_k2->text());
-    ini.writeString(kSection, QStringLiteral("POS_K2"), NumberText::intToStr(posK2));
-    ini.writeString(kSection, QStringLiteral("KU"), Edit_ku->text());
-    ini.writeString(kSection, QStringLiteral("Zoom"), Button_zoom->text());
-    ini.writeString(kSection, QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False"));
-    ini.writeString(kSection, QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False"));
-    ini.writeString(kSection, QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight()));
+    ini.writeStrings(kSection, {
+        {QStringLiteral("Type"), ComboBox_type->currentText()},
+        {QStringLiteral("K1"), Edit_k1->text()},
+        {QStringLiteral("POS_K1"), NumberText::intToStr(posK1)},
+        {QStringLiteral("K2"), Edit_k2->text()},
+        {QStringLiteral("POS_K2"), NumberText::intToStr(posK2)},
+        {QStringLiteral("KU"), Edit_ku->text()},
+        {QStringLiteral("Zoom"), Button_zoom->text()},
+        {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight())},
+    });
 }
 
 void TForm1::restoreApproximation()
@@ -328,8 +331,10 @@ void TForm1::btOpenClick()
         return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     DataSourceRegistry &registry = TheProgram->registry();
-    DataModule1->Database1.disconnect();
+    // Written while the old database is still open: when the registry cannot be
+    // written, its error is reported and the lists stay on the old database.
     registry.setDbq(kTraceSource, path);
+    DataModule1->Database1.disconnect();
     setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));
     DataModule1->Database1.connect();
     DataModule1->t_master.open();

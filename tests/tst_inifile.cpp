@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@ private slots:
     void readBool();
     void writesTypedValues();
     void unwritableFileThrows();
+    void fullDiskKeepsOldFile();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -271,6 +273,23 @@ void TestIniFile::unwritableFileThrows()
     } catch (const std::runtime_error &e) {
         QVERIFY2(QString::fromStdString(e.what()).contains(path), e.what());
     }
+}
+
+void TestIniFile::fullDiskKeepsOldFile()
+{
+    const QByteArray old = "[S]\nk=old\n";
+    putFile(old);
+    IniFile ini(filePath());
+    try {
+        const FileSizeLimit full(old.size() + 4); // room for the old file, not the new one
+        ini.writeString("S", "k", QString(200, QLatin1Char('x')));
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains(filePath()), e.what());
+    }
+    QCOMPARE(fileContent(), old);
+    QCOMPARE(ini.readString("S", "k", ""), QStringLiteral("old")); // what is read is what the file holds
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini"})); // no temporary left
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

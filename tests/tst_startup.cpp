@@ -1,6 +1,7 @@
 #include "Connect_ref.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
+#include "FileSizeLimit.h"
 #include "Frm_chkdev.h"
 #include "Program.h"
 #include "ScratchProgram.h"
@@ -29,6 +30,7 @@ private slots:
     void settingsRoundTrip();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
+    void fullDiskKeepsSettingsAndRegistry();
     void badNumberStopsCreationHandler();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
@@ -181,6 +183,44 @@ void TestStartup::unwritableSettingsDoNotBlockExit()
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
+}
+
+void TestStartup::fullDiskKeepsSettingsAndRegistry()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString other = p->path(QStringLiteral("field work/line 7/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    const QString settings = QStringLiteral("[Form1]\nType=Kostra-2 ver.2\n");
+    p->writeSettings(settings);
+    QFile registryFile(p->registryPath());
+    QVERIFY(registryFile.open(QIODevice::ReadOnly));
+    const QByteArray registry = registryFile.readAll();
+    registryFile.close();
+    p->start();
+    const QString caption = Form1->windowTitle();
+
+    {
+        const FileSizeLimit full(registry.size() + 2);
+        p->responder.files = {{{}, other}};
+        QVERIFY_THROWS_EXCEPTION(std::exception, Form1->btOpenClick());
+        QVERIFY(registryFile.open(QIODevice::ReadOnly));
+        QCOMPARE(registryFile.readAll(), registry);
+        registryFile.close();
+        // The lists stay on the database the registry still names.
+        QCOMPARE(registryDbq(), p->defaultDb());
+        QVERIFY(DataModule1->t_master.active());
+        QCOMPARE(DataModule1->MasterCount, 1);
+        QCOMPARE(Form1->windowTitle(), caption);
+
+        p->responder.answers = {Messages::Button::Yes};
+        QVERIFY(Form1->close());
+        QCOMPARE(p->readSettings(), settings);
+        QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
+        QVERIFY(p->responder.shown.last().text.contains(QStringLiteral("Velmar.v40")));
+        QVERIFY(p->responder.shown.last().text.contains(QStringLiteral("прежний файл оставлен без изменений")));
+    }
 }
 
 void TestStartup::badNumberStopsCreationHandler()
