@@ -4,7 +4,8 @@
 #include <QPair>
 #include <QVector>
 
-// An INI-style settings file in UTF-8. Reads come from the copy loaded at
+// An INI-style settings file in UTF-8 (one that is not valid UTF-8 is read as
+// code page 1251). Reads come from the copy loaded at
 // construction; every write rewrites the whole file at once, keeping every other
 // key, section, comment and unparseable line in its order. Section and key
 // names compare without regard to letter case, as the desktop INI files do;

@@ -2,6 +2,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +22,7 @@ private slots:
     void namesIgnoreCase_data();
     void namesIgnoreCase();
     void cyrillicRoundTrip();
+    void codePage1251File();
     void missingFile();
     void garbageFile();
     void readInteger_data();
@@ -165,6 +167,20 @@ void TestIniFile::cyrillicRoundTrip()
     const IniFile reread(filePath());
     QCOMPARE(reread.sections(), QStringList({section}));
     QCOMPARE(reread.readString(section, key, ""), value);
+}
+
+void TestIniFile::codePage1251File()
+{
+    // The old program's file: Cyrillic keys and values in code page 1251.
+    const QString text = QStringLiteral("[Form1]\nСглаживание=True\nЛиния=Фидер №7\n");
+    putFile(QStringEncoder("windows-1251")(text));
+
+    IniFile ini(filePath());
+    QCOMPARE(ini.readString("Form1", QStringLiteral("Сглаживание"), ""), QStringLiteral("True"));
+    QCOMPARE(ini.readString("Form1", QStringLiteral("Линия"), ""), QStringLiteral("Фидер №7"));
+
+    ini.writeString("Form1", "K1", "1,25");
+    QCOMPARE(fileContent(), QString(text + "K1=1,25\n").toUtf8()); // written back in UTF-8
 }
 
 void TestIniFile::missingFile()
