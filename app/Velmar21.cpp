@@ -50,6 +50,15 @@ void setIconIfPresent(ToolButton *button, const QString &file)
         button->setIcon(picture);
 }
 
+// A cursor reading that is not a number fails here, once, like a bad position:
+// shown, it would fail every redraw and every import after it.
+QString readingFrom(const IniFile &ini, const QString &key)
+{
+    const QString text = ini.readString(kSection, key, QStringLiteral("0"));
+    NumberText::strToFloat(text);
+    return text;
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -267,9 +276,9 @@ void TForm1::LoadSettings()
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
-    Edit_k1->setText(ini.readString(kSection, QStringLiteral("K1"), QStringLiteral("0")));
+    Edit_k1->setText(readingFrom(ini, QStringLiteral("K1")));
     posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
-    Edit_k2->setText(ini.readString(kSection, QStringLiteral("K2"), QStringLiteral("0")));
+    Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
     posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
     Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     Button_zoom->setText(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));

@@ -32,6 +32,8 @@ private slots:
     void unwritableSettingsDoNotBlockExit();
     void fullDiskKeepsSettingsAndRegistry();
     void badNumberStopsCreationHandler();
+    void badReadingIsOneError_data();
+    void badReadingIsOneError();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
     void openDatabase();
@@ -234,6 +236,31 @@ void TestStartup::badNumberStopsCreationHandler()
     QCOMPARE(Form1->zoomMax, 1);
     // The rest of start-up goes on.
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
+}
+
+void TestStartup::badReadingIsOneError_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("K1") << "K1";
+    QTest::newRow("K2") << "K2";
+}
+
+void TestStartup::badReadingIsOneError()
+{
+    QFETCH(QString, key);
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    p->writeSettings(QStringLiteral("[Form1]\n%1=abc\n").arg(key));
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid floating point value")));
+    // The rest of start-up works: the lists open, a redraw or a move says nothing more.
+    QVERIFY(DataModule1->t_master2.active());
+    QCOMPARE(DataModule1->MasterCount, 1);
+    Form1->RedrawTraces(1);
+    QCOMPARE(p->responder.shown.size(), 1);
+    p->responder.answers = {Messages::Button::Yes};
+    QVERIFY(Form1->close());
+    QVERIFY(!p->readSettings().contains(QStringLiteral("abc")));
 }
 
 void TestStartup::typeMatchesCaseSensitively()
