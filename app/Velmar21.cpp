@@ -1,4 +1,5 @@
 #include "Velmar21.h"
+#include "Application.h"
 #include "About.h"
 #include "Connect_ref.h"
 #include "Chart.h"
@@ -123,40 +124,40 @@ void TForm1::buildToolBar()
     layout->addWidget(ComboBox_type);
     layout->addStretch();
 
-    connect(btOpen, &QToolButton::clicked, this, &TForm1::btOpenClick);
-    connect(btPrint, &QToolButton::clicked, this, &TForm1::btPrintClick);
-    connect(btConnect, &QToolButton::clicked, this, &TForm1::bConnectClick);
-    connect(btAproks, &QToolButton::clicked, this, &TForm1::btAproksClick);
-    connect(btScreen, &QToolButton::clicked, this, &TForm1::btScreenClick);
+    connect(btOpen, &QToolButton::clicked, this, reporting([this] { btOpenClick(); }));
+    connect(btPrint, &QToolButton::clicked, this, reporting([this] { btPrintClick(); }));
+    connect(btConnect, &QToolButton::clicked, this, reporting([this] { bConnectClick(); }));
+    connect(btAproks, &QToolButton::clicked, this, reporting([this] { btAproksClick(); }));
+    connect(btScreen, &QToolButton::clicked, this, reporting([this] { btScreenClick(); }));
     // Only the user's choice counts as a change; selecting in code does not.
-    connect(ComboBox_type, qOverload<int>(&QComboBox::activated), this, &TForm1::ComboBox_typeChange);
+    connect(ComboBox_type, qOverload<int>(&QComboBox::activated), this, reporting([this] { ComboBox_typeChange(); }));
 }
 
 void TForm1::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
-    mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, &TForm1::btOpenClick);
+    mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, reporting([this] { btOpenClick(); }));
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(mnPrint, &QAction::triggered, this, &TForm1::btPrintClick);
+    connect(mnPrint, &QAction::triggered, this, reporting([this] { btPrintClick(); }));
     mnImport = file->addAction(QStringLiteral("Импорт..."));
     file->addSeparator();
     mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
-    mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, &TForm1::btAproksClick);
+    mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, reporting([this] { btAproksClick(); }));
     mnAproks->setCheckable(true);
     mnAproks->setChecked(true);
-    mnScreen = view->addAction(QStringLiteral("Экран"), this, &TForm1::btScreenClick);
+    mnScreen = view->addAction(QStringLiteral("Экран"), this, reporting([this] { btScreenClick(); }));
     mnScreen->setCheckable(true);
     mnScreen->setChecked(true);
     // A click flips the mark first; the toggles then set it to the mode they apply.
 
     QMenu *device = menuBar()->addMenu(QStringLiteral("Прибор"));
-    mnConnect = device->addAction(QStringLiteral("Связь..."), this, &TForm1::bConnectClick);
-    mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, &TForm1::mnOptionsClick);
+    mnConnect = device->addAction(QStringLiteral("Связь..."), this, reporting([this] { bConnectClick(); }));
+    mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, reporting([this] { mnOptionsClick(); }));
 
-    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, &TForm1::mnAboutClick);
+    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, reporting([this] { mnAboutClick(); }));
 
     const std::pair<QAction *, const char *> names[] = {
         {mnOpen, "mnOpen"},       {mnPrint, "mnPrint"},     {mnImport, "mnImport"},   {mnExit, "mnExit"},
@@ -222,7 +223,8 @@ void TForm1::buildWorkPanel()
     TDBChart1 = new Chart;
     TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
     setupMainChart(*TDBChart1);
-    connect(TDBChart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); });
+    connect(TDBChart1, &QCustomPlot::mouseMove, this,
+            reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
     Splitter_charts->addWidget(Panel_up_chart);
     Splitter_charts->addWidget(TDBChart1);
     Splitter_charts->setStretchFactor(1, 1);
@@ -496,10 +498,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // The cursor reading boxes take no focus but choose the active cursor on a click.
     if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == Edit_k1)
-            Edit_k1Click();
-        else if (watched == Edit_k2)
-            Edit_k2Click();
+        reportingErrors([&] {
+            if (watched == Edit_k1)
+                Edit_k1Click();
+            else if (watched == Edit_k2)
+                Edit_k2Click();
+        });
     }
     if (event->type() == QEvent::Resize) {
         if (watched == Panel_master_table)

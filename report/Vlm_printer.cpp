@@ -1,4 +1,5 @@
 #include "Vlm_printer.h"
+#include "Application.h"
 #include "Chart.h"
 #include "Program.h"
 #include "ReportPage.h"
@@ -44,6 +45,6 @@ void Tform_print::preview(QWidget *over)
     QPrinter printer;
     setUpPage(printer);
     QPrintPreviewDialog dialog(&printer, over);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { print(*target); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, reporting([this](QPrinter *target) { print(*target); }));
     dialog.exec();
 }
