@@ -354,7 +354,14 @@ bool Dataset::post()
         cancel();
         return false;
     }
-    writeRow();
+    try {
+        writeRow();
+    } catch (const DatabaseError &) {
+        // A change the file refused (read-only, full) is dropped once its error is
+        // on its way: left pending, it would fail every later move again.
+        cancel();
+        throw;
+    }
     m_state = State::Browse;
     notifyState();
     notifyDataChange();

@@ -20,7 +20,8 @@ class DataSource;
 //   move:   pending change posted; beforeScroll; move; data sources told; afterScroll
 //   append: pending change posted; beforeScroll; new row (insert state); told; afterInsert; afterScroll
 //   edit:   beforeEdit; edit state
-//   post:   beforePost (false refuses: the change is cancelled); write; browse; told; afterPost
+//   post:   beforePost (false refuses: the change is cancelled); write (a failed
+//           write cancels the change, then throws); browse; told; afterPost
 //   cancel: change dropped; browse; told
 //   remove: beforeScroll; delete; told; afterDelete; afterScroll
 //   close:  rows dropped; told; afterClose

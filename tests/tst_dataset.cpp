@@ -2,6 +2,7 @@
 #include "TraceTable.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The dataset layer carries every reaction of the program: the events must fire in
@@ -19,6 +20,7 @@ private slots:
     void emptyDatasetRefusesDelete();
     void resumingDisplayWhileFailing();
     void refusedPostRestoresRow();
+    void failedWriteDropsTheChange();
     void textForms();
     void blobsAreReadOnDemand();
     void filterBindsItsValue();
@@ -148,6 +150,34 @@ void TestDataset::refusedPostRestoresRow()
     // A refused new row disappears.
     runScript(QStringLiteral("append,badshift,post"));
     QCOMPARE(m_table->recordCount(), 1);
+}
+
+// A write the file refuses (read-only, full) is reported once; the change is
+// dropped, so the next move does not fail on it again.
+void TestDataset::failedWriteDropsTheChange()
+{
+    addTraces(2);
+    m_table->open();
+    QSqlQuery(m_connection->database()).exec(QStringLiteral("PRAGMA query_only = ON"));
+
+    m_table->edit();
+    m_table->setValue(QStringLiteral("SDVIG"), 9);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->next());
+    QCOMPARE(m_table->state(), Dataset::State::Browse);
+    QCOMPARE(m_table->recNo(), 0);
+    QCOMPARE(m_table->asInteger(QStringLiteral("SDVIG")), 0);
+    m_table->next();
+    QCOMPARE(m_table->recNo(), 1);
+
+    m_table->append();
+    m_table->setValue(QStringLiteral("REC_ID"), 3);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->post());
+    QCOMPARE(m_table->state(), Dataset::State::Browse);
+    QCOMPARE(m_table->recordCount(), 2);
+    m_table->first();
+
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->remove());
+    QCOMPARE(m_table->recordCount(), 2);
 }
 
 void TestDataset::textForms()
