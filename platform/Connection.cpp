@@ -110,3 +110,27 @@ void Connection::detach(Dataset *dataset)
 {
     m_datasets.removeAll(dataset);
 }
+
+Transaction::Transaction(Connection &connection) : m_db(connection.database())
+{
+    if (!m_db.transaction())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(connection.dataSourceName(), m_db.lastError().text()));
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_db.commit()) {
+        m_open = false;
+        return;
+    }
+    const QString problem = m_db.lastError().text();
+    m_db.rollback();
+    m_open = false;
+    throw DatabaseError(problem);
+}

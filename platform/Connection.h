@@ -43,3 +43,20 @@ private:
     bool m_connected = false;
     QVector<Dataset *> m_datasets;
 };
+
+// The writes of a scope as one transaction of a connection: they reach the file
+// together at commit(), and are undone when the scope ends without it.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection); // throws DatabaseError
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit(); // throws DatabaseError; the writes are then undone
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = true;
+};

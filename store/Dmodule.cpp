@@ -332,14 +332,25 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
     Dataset &d = dataset;
     const int n = d.recordCount();
     SuspendedDisplay suspended(d);
-    d.tag = 2;
-    d.first();
-    for (int i = 0; i < n && !d.isEmpty(); ++i) {
+    // One transaction: an interruption part way deletes nothing.
+    try {
+        Transaction transaction(*d.connection());
         d.tag = 2;
-        if (d.asBoolean(QStringLiteral("PICTURE")))
-            d.remove();
-        else
-            d.next();
+        d.first();
+        for (int i = 0; i < n && !d.isEmpty(); ++i) {
+            d.tag = 2;
+            if (d.asBoolean(QStringLiteral("PICTURE")))
+                d.remove();
+            else
+                d.next();
+        }
+        transaction.commit();
+    } catch (const DatabaseError &) {
+        // The rows already taken from the list are back in the file: read them again.
+        d.tag = 2;
+        d.close();
+        d.open();
+        throw;
     }
     d.tag = 2;
     d.first();

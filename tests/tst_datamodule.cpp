@@ -1,3 +1,4 @@
+#include "DatabaseError.h"
 #include "Dmodule.h"
 #include "NumberText.h"
 #include "Program.h"
@@ -32,6 +33,7 @@ private slots:
     void traceShift_data();
     void traceShift();
     void failedAppendLeavesNoRow();
+    void interruptedDeleteMarkedDeletesNothing();
 
 private:
     // Starts with `traces` traces of `type` (shifts 1, 2, ...; SPEED 1,1 1,2 ...) and
@@ -366,6 +368,27 @@ void TestDataModule::failedAppendLeavesNoRow()
     QCOMPARE(all.recordCount(), 2);
     DataModule1->appendTrace([](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra ver.1")); });
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
+}
+
+// Deleting the ticked rows is one transaction: a failure part way leaves every row.
+void TestDataModule::interruptedDeleteMarkedDeletesNothing()
+{
+    for (int i = 1; i <= 4; ++i)
+        ScratchProgram::addTrace(p->defaultDb(), i, QStringLiteral("Kostra ver.1"), {{QStringLiteral("PICTURE"), true}});
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON master WHEN old.REC_ID = 3 "
+                                                           "BEGIN SELECT RAISE(ABORT, 'interrupted'); END"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
+    p->start();
+    TDataModule1 &dm = *DataModule1;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.DeleteMarked(dm.t_master));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 4);
+    QCOMPARE(dm.t_master.recordCount(), 4);
+    QCOMPARE(dm.MasterCount, 4);
+
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("DROP TRIGGER fail"));
+    dm.DeleteMarked(dm.t_master);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 0);
+    QCOMPARE(dm.MasterCount, 0);
 }
 
 VELMAR_TEST_MAIN(TestDataModule)
