@@ -52,15 +52,17 @@ void Connection::connect()
     url.setQuery(QStringLiteral("mode=rw"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        // Another program's lock is waited for a second, then reported as busy.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
         QString problem;
+        QSqlError failure;
         if (!db.open()) {
-            problem = db.lastError().text();
+            failure = db.lastError();
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-                problem = q.lastError().text();
+                failure = q.lastError();
             } else {
                 QStringList tables;
                 while (q.next())
@@ -77,11 +79,14 @@ void Connection::connect()
                 q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             }
         }
-        if (!problem.isEmpty()) {
+        if (!problem.isEmpty() || failure.isValid()) {
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_qtName);
-            throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): %3").arg(m_dataSource, file, problem));
+            const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
+            if (failure.isValid())
+                throwSqlError(context, failure);
+            throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
         }
     }
     m_connected = true;
@@ -111,10 +116,10 @@ void Connection::detach(Dataset *dataset)
     m_datasets.removeAll(dataset);
 }
 
-Transaction::Transaction(Connection &connection) : m_db(connection.database())
+Transaction::Transaction(Connection &connection) : m_db(connection.database()), m_name(connection.dataSourceName())
 {
     if (!m_db.transaction())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(connection.dataSourceName(), m_db.lastError().text()));
+        throwSqlError(connection.dataSourceName(), m_db.lastError());
 }
 
 Transaction::~Transaction()
@@ -129,8 +134,8 @@ void Transaction::commit()
         m_open = false;
         return;
     }
-    const QString problem = m_db.lastError().text();
+    const QSqlError problem = m_db.lastError();
     m_db.rollback();
     m_open = false;
-    throw DatabaseError(problem);
+    throwSqlError(m_name, problem);
 }

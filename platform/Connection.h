@@ -58,5 +58,6 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_name;
     bool m_open = true;
 };

@@ -178,11 +178,11 @@ void Dataset::readRows()
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     for (const QVariant &p : std::as_const(m_params))
         q.addBindValue(p);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     m_rows.clear();
     while (q.next()) {
         Row row;
@@ -397,7 +397,7 @@ void Dataset::writeRow()
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     ++m_version;
 
     Row stored = m_buffer;
@@ -458,7 +458,7 @@ void Dataset::remove()
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
     q.addBindValue(m_rows[m_current].rowid);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     m_rows.removeAt(m_current);
     ++m_version;
     m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -569,13 +569,13 @@ QByteArray Dataset::asBytes(int index) const
     if (query == m_blobQueries.end()) {
         QSqlQuery q(m_connection->database());
         if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
-            throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+            throwSqlError(m_name, q.lastError());
         query = m_blobQueries.insert(index, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, m_rows[m_current].rowid);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     const QByteArray bytes = q.next() ? q.value(0).toByteArray() : QByteArray();
     q.finish();
     return bytes;

@@ -119,6 +119,8 @@ void TDataModule1::DataModuleCreate()
     const QString defaultDb = TheProgram->file(kDefaultTraceDb);
     try {
         openDatabases();
+    } catch (const DatabaseBusy &) {
+        throw; // held by another program, not missing: the registry stays as it is
     } catch (const DatabaseError &) {
         // Only the trace database is repaired: restore the default one from the
         // template when it is missing (never over an existing file) and point the

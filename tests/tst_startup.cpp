@@ -9,6 +9,8 @@
 #include "Velmar21.h"
 
 #include <QCheckBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@ private slots:
     void fallBackToDefaultDatabase_data();
     void fallBackToDefaultDatabase();
     void templateAndDefaultMissing();
+    void lockedDatabaseIsNotMissing();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
@@ -125,6 +128,35 @@ void TestStartup::templateAndDefaultMissing()
     QVERIFY(Form2 && frmChkDev);
     QVERIFY(!QFile::exists(p->defaultDb()));
     QVERIFY(!DataModule1->t_master.active());
+}
+
+// Another program holds the trace database: said so, and the registry and the
+// default database are left alone.
+void TestStartup::lockedDatabaseIsNotMissing()
+{
+    const QString other = p->path(QStringLiteral("field work/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    ScratchProgram::addTrace(other, 1, QStringLiteral("Kostra-2 ver.2"));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(other);
+        QVERIFY(holder.open());
+        QSqlQuery q(holder);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE master SET SDVIG = 1")));
+
+        p->start();
+        QCOMPARE(p->responder.shown.size(), 1);
+        QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("база данных занята другой программой")));
+        QCOMPARE(registryDbq(), other);
+        QVERIFY(!DataModule1->t_master.active());
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void TestStartup::settingsRoundTrip()
