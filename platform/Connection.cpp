@@ -70,6 +70,8 @@ void Connection::connect()
                 for (const QString &t : std::as_const(m_expectedTables))
                     if (!tables.contains(t.toLower()))
                         problem = QStringLiteral("в ней нет таблицы «%1»").arg(t);
+                if (problem.isEmpty())
+                    problem = missingColumn(db);
             }
             if (problem.isEmpty()) {
                 // A held button posts a row every few milliseconds: the write-ahead
@@ -90,6 +92,27 @@ void Connection::connect()
         }
     }
     m_connected = true;
+}
+
+void Connection::setExpectedColumns(const QString &table, const QStringList &columns)
+{
+    m_expectedColumns.insert(table, columns);
+}
+
+// A table without a column the program reads is a foreign file, like one without the table.
+QString Connection::missingColumn(const QSqlDatabase &db) const
+{
+    for (auto it = m_expectedColumns.cbegin(); it != m_expectedColumns.cend(); ++it) {
+        QSqlQuery q(db);
+        QStringList present;
+        if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(it.key())))
+            while (q.next())
+                present << q.value(1).toString();
+        for (const QString &column : it.value())
+            if (!present.contains(column, Qt::CaseInsensitive))
+                return QStringLiteral("в таблице «%1» нет столбца «%2»").arg(it.key(), column);
+    }
+    return QString();
 }
 
 void Connection::disconnect()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,11 @@ public:
     // The file the data source points at now.
     QString fileName() const;
 
-    // Throws DatabaseError when the file is missing, is not a database or lacks a table.
+    // Columns that `table` must have besides any others.
+    void setExpectedColumns(const QString &table, const QStringList &columns);
+
+    // Throws DatabaseError when the file is missing, is not a database or lacks a
+    // table or column; DatabaseBusy when another program holds it.
     void connect();
     // Closes every dataset on the connection first.
     void disconnect();
@@ -34,11 +39,13 @@ private:
     friend class Dataset;
     void attach(Dataset *dataset);
     void detach(Dataset *dataset);
+    QString missingColumn(const QSqlDatabase &db) const;
 
     QString m_dataSource;
     DataSourceRegistry &m_registry;
     QString m_defaultFile;
     QStringList m_expectedTables;
+    QHash<QString, QStringList> m_expectedColumns;
     QString m_qtName;
     bool m_connected = false;
     QVector<Dataset *> m_datasets;

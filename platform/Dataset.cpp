@@ -161,7 +161,7 @@ void Dataset::readFields()
     } while (q.next());
 }
 
-void Dataset::readRows()
+QStringList Dataset::readRows()
 {
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
@@ -184,14 +184,35 @@ void Dataset::readRows()
     if (!q.exec())
         throwSqlError(m_name, q.lastError());
     m_rows.clear();
+    QStringList damaged;
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
         row.values.resize(m_fields.size());
-        for (int c = 0; c < scalar.size(); ++c)
-            row.values[scalar[c]] = normalized(m_fields[scalar[c]].type, q.value(c + 1));
+        QVector<int> unreadable;
+        for (int c = 0; c < scalar.size(); ++c) {
+            try {
+                row.values[scalar[c]] = normalized(m_fields[scalar[c]].type, q.value(c + 1));
+            } catch (const ConversionError &) {
+                unreadable << c; // one damaged value must not make the whole table unreadable
+            }
+        }
+        for (int c : std::as_const(unreadable))
+            damaged << QStringLiteral("%1, столбец «%2»: «%3»")
+                           .arg(rowName(row), m_fields[scalar[c]].name, q.value(c + 1).toString());
         m_rows.append(std::move(row));
     }
+    return damaged;
+}
+
+// A row named as the user knows it: by its key, or by a number in its first column
+// (the comparison table's position), else by its place in the file.
+QString Dataset::rowName(const Row &row) const
+{
+    const int named = m_keyField >= 0 ? m_keyField : (!m_fields.isEmpty() && m_fields[0].type == FieldType::Integer ? 0 : -1);
+    if (named >= 0 && !row.values[named].isNull())
+        return QStringLiteral("строка %1 %2").arg(m_fields[named].name, row.values[named].toString());
+    return QStringLiteral("строка %1").arg(row.rowid);
 }
 
 void Dataset::open()
@@ -201,7 +222,7 @@ void Dataset::open()
     if (!m_connection || !m_connection->connected())
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
-    readRows();
+    const QStringList damaged = readRows();
     ++m_version;
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -211,6 +232,8 @@ void Dataset::open()
     notifyState();
     notifyDataChange();
     fire(afterScroll);
+    if (!damaged.isEmpty() && onDamagedValues)
+        onDamagedValues(*this, damaged);
 }
 
 void Dataset::close()

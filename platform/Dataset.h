@@ -126,6 +126,9 @@ public:
     Event afterPost;
     Event afterDelete;
     Event afterClose;
+    // Values that do not read as their column's type (text in a number column) are
+    // read as empty; at the end of each open this is told which ones, one line each.
+    std::function<void(Dataset &, const QStringList &)> onDamagedValues;
 
 private:
     friend class Connection;
@@ -145,7 +148,8 @@ private:
     void requireActive() const;
     void requireRow() const;
     void readFields();
-    void readRows();
+    QStringList readRows(); // the values read as empty
+    QString rowName(const Row &row) const;
     void postPending();
     void moveTo(int row);
     void writeRow();

@@ -2,6 +2,7 @@
 #include "DataSourceRegistry.h"
 #include "DbGrid.h"
 #include "DatabaseError.h"
+#include "Messages.h"
 #include "Program.h"
 #include "NumberText.h"
 #include "Velmar21.h"
@@ -44,6 +45,14 @@ void useTable(Dataset &dataset, const QString &table)
     dataset.setFieldDecimals(QStringLiteral("SPEED"), 3);
 }
 
+// A value shown in a box that is parsed at every redraw: an empty one (never
+// written, or damaged) shows what an empty list shows.
+QString textOr(const Dataset &dataset, const QString &field, const QString &empty)
+{
+    const QString text = dataset.asString(field);
+    return text.isEmpty() ? empty : text;
+}
+
 } // namespace
 
 QString folderOf(const QString &path)
@@ -67,6 +76,20 @@ TDataModule1::TDataModule1()
       ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list)
 {
     setObjectName(QStringLiteral("DataModule1"));
+    const QStringList traceColumns{
+        QStringLiteral("REC_ID"), QStringLiteral("PICTURE"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
+        QStringLiteral("SCALE"), QStringLiteral("DLIT"), QStringLiteral("AMPL"), QStringLiteral("NAKOPL"),
+        QStringLiteral("SOGLAS"), QStringLiteral("SPEED"), QStringLiteral("DATE"), QStringLiteral("SDVIG"),
+        QStringLiteral("ZOOM_L"), QStringLiteral("POINTS"), QStringLiteral("DEVICE_TYPE"), QStringLiteral("START_PLAN")};
+    Database1.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database2.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database3.setExpectedColumns(QStringLiteral("list_ku"),
+                                 {QStringLiteral("name_ku"), QStringLiteral("value_ku"), QStringLiteral("picture")});
+    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), {QStringLiteral("NUM_ID"), QStringLiteral("name_ku"),
+                                                                 QStringLiteral("value_ku"), QStringLiteral("picture")});
+    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"),
+                                 {QStringLiteral("REC_ID_LIST"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
+                                  QStringLiteral("SCALE"), QStringLiteral("DATE"), QStringLiteral("PICTURE")});
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
     useTable(t_picture, QStringLiteral("master"));
@@ -86,6 +109,8 @@ TDataModule1::TDataModule1()
     t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
     t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
     t_ku_list.afterInsert = [this](Dataset &d) { t_ku_listAfterInsert(d); };
+    for (Dataset *d : {&t_master, &t_master2, &t_picture, &t_ku_list, &t_ku_list_temp, &t_refl_list})
+        d->onDamagedValues = [this](Dataset &dataset, const QStringList &values) { reportDamage(dataset, values); };
     t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
 }
 
@@ -140,6 +165,29 @@ void TDataModule1::DataModuleCreate()
     t_master.tag = 0;
 }
 
+// Each damaged value is told once a run, however often its table is opened again
+// (every change of device type re-opens the trace tables).
+void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
+{
+    const QString file = dataset.connection()->fileName();
+    QStringList fresh;
+    for (const QString &value : values)
+        if (!m_reportedDamage.contains(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value)) {
+            m_reportedDamage.insert(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value);
+            fresh << value;
+        }
+    if (fresh.isEmpty())
+        return;
+    const int shown = 10;
+    QString text = QStringLiteral("В базе данных «%1», таблица «%2», есть значения, которые не читаются; "
+                                  "они показаны пустыми:\n")
+                       .arg(file, dataset.tableName())
+                 + QStringList(fresh.mid(0, shown)).join(QLatin1Char('\n'));
+    if (fresh.size() > shown)
+        text += QStringLiteral("\n… и ещё %1").arg(fresh.size() - shown);
+    Messages::warning(text);
+}
+
 void TDataModule1::showCurrentTrace(bool hasTrace)
 {
     if (!hasTrace) {
@@ -148,12 +196,12 @@ void TDataModule1::showCurrentTrace(bool hasTrace)
         Form1->Button_zoom->setText(QStringLiteral("1"));
         return;
     }
-    Form1->Edit_ku->setText(t_master.asString(QStringLiteral("SPEED")));
+    Form1->Edit_ku->setText(textOr(t_master, QStringLiteral("SPEED"), QStringLiteral("1,5")));
     Form1->currentList = 1;
-    Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
+    Form1->Edit_sdvig->setText(textOr(t_master, QStringLiteral("SDVIG"), QStringLiteral("0")));
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (isVarnel(Form1->deviceType()))
-        Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
+        Form1->Button_zoom->setText(textOr(t_master, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
 }
 
 void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
@@ -243,9 +291,9 @@ void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
     }
     if (dataset.tag != 2) {
         Form1->currentList = 2;
-        Form1->Edit_sdvig->setText(dataset.asString(QStringLiteral("SDVIG")));
+        Form1->Edit_sdvig->setText(textOr(dataset, QStringLiteral("SDVIG"), QStringLiteral("0")));
         if (isVarnel(Form1->deviceType())) {
-            Form1->Button_zoom->setText(dataset.asString(QStringLiteral("ZOOM_L")));
+            Form1->Button_zoom->setText(textOr(dataset, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
             Form1->RedrawTraces(1);
         }
     }
