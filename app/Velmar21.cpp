@@ -342,8 +342,10 @@ void TForm1::btOpenClick()
         return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     DataSourceRegistry &registry = TheProgram->registry();
-    // Written while the old database is still open: when the registry cannot be
-    // written, its error is reported and the lists stay on the old database.
+    // Checked and written while the old database is still open: when another copy
+    // holds the new one or the registry cannot be written, the error is reported
+    // and the lists stay on the old database.
+    DataModule1->Database1.ensureFree(path);
     registry.setDbq(kTraceSource, path);
     DataModule1->Database1.disconnect();
     setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));

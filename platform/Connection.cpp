@@ -4,6 +4,7 @@
 #include "Dataset.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -11,7 +12,22 @@
 
 namespace {
 int g_connectionSerial = 0;
+
+// The lock beside a database file that keeps a second copy of the program from
+// writing it: held while connected, and taken over from a copy that died.
+std::unique_ptr<QLockFile> lockBeside(const QString &file, const QString &dataSource)
+{
+    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // a copy that runs for days keeps its lock
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        throw DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
+                               .arg(dataSource, file));
+    return nullptr; // a folder where no lock can be made: nobody else can write there either
 }
+
+} // namespace
 
 Connection::Connection(const QString &dataSource, DataSourceRegistry &registry, const QString &defaultFile,
                        const QStringList &expectedTables)
@@ -45,6 +61,9 @@ void Connection::connect()
     if (!QFileInfo(file).isFile())
         throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): файл не найден")
                                 .arg(m_dataSource, file));
+
+    if (m_singleCopy)
+        m_lock = lockBeside(file, m_dataSource);
 
     // mode=rw fails on a missing file instead of making an empty one; the URL form
     // keeps characters such as '?' or '#' in the path from reaching the option text.
@@ -85,6 +104,7 @@ void Connection::connect()
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_qtName);
+            m_lock.reset();
             const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
             if (failure.isValid())
                 throwSqlError(context, failure);
@@ -126,7 +146,15 @@ void Connection::disconnect()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_qtName);
+    m_lock.reset();
     m_connected = false;
+}
+
+void Connection::ensureFree(const QString &file) const
+{
+    if (!m_singleCopy || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
+        return; // this connection's own file
+    lockBeside(file, m_dataSource);
 }
 
 void Connection::attach(Dataset *dataset)

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 class Dataset;
+class QLockFile;
 class DataSourceRegistry;
 
 // A named connection to one database file. The file is looked up in the
@@ -23,6 +25,12 @@ public:
     QString dataSourceName() const { return m_dataSource; }
     // The file the data source points at now.
     QString fileName() const;
+
+    // One copy of the program at a time: while connected, a lock beside the file
+    // makes another copy's connect fail with DatabaseBusy.
+    void setSingleCopy(bool single) { m_singleCopy = single; }
+    // Throws DatabaseBusy when another copy holds `file`.
+    void ensureFree(const QString &file) const;
 
     // Columns that `table` must have besides any others.
     void setExpectedColumns(const QString &table, const QStringList &columns);
@@ -48,6 +56,8 @@ private:
     QHash<QString, QStringList> m_expectedColumns;
     QString m_qtName;
     bool m_connected = false;
+    bool m_singleCopy = false;
+    std::unique_ptr<QLockFile> m_lock;
     QVector<Dataset *> m_datasets;
 };
 

@@ -82,6 +82,7 @@ TDataModule1::TDataModule1()
         QStringLiteral("SOGLAS"), QStringLiteral("SPEED"), QStringLiteral("DATE"), QStringLiteral("SDVIG"),
         QStringLiteral("ZOOM_L"), QStringLiteral("POINTS"), QStringLiteral("DEVICE_TYPE"), QStringLiteral("START_PLAN")};
     Database1.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database1.setSingleCopy(true);
     Database2.setExpectedColumns(QStringLiteral("master"), traceColumns);
     Database3.setExpectedColumns(QStringLiteral("list_ku"),
                                  {QStringLiteral("name_ku"), QStringLiteral("value_ku"), QStringLiteral("picture")});

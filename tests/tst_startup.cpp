@@ -1,5 +1,6 @@
 #include "Connect_ref.h"
 #include "DataSourceRegistry.h"
+#include "DatabaseError.h"
 #include "Dmodule.h"
 #include "FileSizeLimit.h"
 #include "Frm_chkdev.h"
@@ -9,6 +10,7 @@
 #include "Velmar21.h"
 
 #include <QCheckBox>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QComboBox>
@@ -30,6 +32,7 @@ private slots:
     void fallBackToDefaultDatabase();
     void templateAndDefaultMissing();
     void lockedDatabaseIsNotMissing();
+    void secondCopyIsRefused();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
@@ -157,6 +160,42 @@ void TestStartup::lockedDatabaseIsNotMissing()
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
+
+// Another copy of the program holds a trace database: at start-up nothing is
+// opened in its place; opening it later keeps the database that was open.
+void TestStartup::secondCopyIsRefused()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString other = p->path(QStringLiteral("field work/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    QLockFile otherCopy(other + QStringLiteral(".lock"));
+    QVERIFY(otherCopy.tryLock(0));
+
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("уже открыта другой копией программы")));
+    QCOMPARE(registryDbq(), other);
+    QVERIFY(!DataModule1->t_master.active());
+    p->stop();
+
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    p->responder.shown.clear();
+    p->start();
+    p->responder.files = {{{}, other}};
+    QVERIFY_THROWS_EXCEPTION(DatabaseBusy, Form1->btOpenClick());
+    QCOMPARE(registryDbq(), p->defaultDb());
+    QCOMPARE(DataModule1->MasterCount, 1);
+
+    otherCopy.unlock();
+    p->responder.files = {{{}, other}};
+    Form1->btOpenClick();
+    QCOMPARE(registryDbq(), other);
+    QVERIFY(QFile::exists(other + QStringLiteral(".lock")));
+    QVERIFY(!QFile::exists(p->defaultDb() + QStringLiteral(".lock")));
 }
 
 void TestStartup::settingsRoundTrip()
