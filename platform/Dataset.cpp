@@ -84,6 +84,17 @@ QVariant bindable(Dataset::FieldType type, const QVariant &value)
     return value;
 }
 
+// Whether the file holds a value exactly as the row holds it, so that a write can
+// name the row by it: not so for a number kept as text, or a damaged value.
+bool storedAsHeld(const QVariant &stored, const QVariant &held)
+{
+    if (stored.isNull() || held.isNull())
+        return stored.isNull() && held.isNull();
+    if ((stored.typeId() == QMetaType::QString) != (held.typeId() == QMetaType::QString))
+        return false;
+    return stored == held;
+}
+
 } // namespace
 
 Dataset::Dataset(Connection &connection, const QString &name) : m_connection(&connection), m_name(name)
@@ -184,19 +195,27 @@ QStringList Dataset::readRows()
     if (!q.exec())
         throwSqlError(m_name, q.lastError());
     m_rows.clear();
+    m_looseFields.clear();
     QStringList damaged;
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
         row.values.resize(m_fields.size());
         QVector<int> unreadable;
+        QVector<int> loose;
         for (int c = 0; c < scalar.size(); ++c) {
+            const int field = scalar[c];
+            const QVariant stored = q.value(c + 1);
             try {
-                row.values[scalar[c]] = normalized(m_fields[scalar[c]].type, q.value(c + 1));
+                row.values[field] = normalized(m_fields[field].type, stored);
             } catch (const ConversionError &) {
                 unreadable << c; // one damaged value must not make the whole table unreadable
             }
+            if (!storedAsHeld(stored, bindable(m_fields[field].type, row.values[field])))
+                loose << field;
         }
+        if (!loose.isEmpty())
+            m_looseFields.insert(row.rowid, loose);
         for (int c : std::as_const(unreadable))
             damaged << QStringLiteral("%1, столбец «%2»: «%3»")
                            .arg(rowName(row), m_fields[scalar[c]].name, q.value(c + 1).toString());
@@ -413,15 +432,25 @@ void Dataset::writeRow()
     } else {
         if (columns.isEmpty())
             return;
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, "))));
-        values << m_buffer.rowid;
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, ")), rowMatch(m_rows[m_current], values)));
     }
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
         throwSqlError(m_name, q.lastError());
+    if (!inserting && q.numRowsAffected() != 1)
+        changedBehind();
     ++m_version;
+    if (!inserting) {
+        // The columns just written now hold exactly what the row holds.
+        auto loose = m_looseFields.find(m_buffer.rowid);
+        if (loose != m_looseFields.end()) {
+            loose->erase(std::remove_if(loose->begin(), loose->end(), [this](int f) { return m_modified[f]; }), loose->end());
+            if (loose->isEmpty())
+                m_looseFields.erase(loose);
+        }
+    }
 
     Row stored = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i)
@@ -438,6 +467,32 @@ void Dataset::writeRow()
     m_rows.removeAt(m_current);
     m_current = sortedPosition(stored);
     m_rows.insert(m_current, stored);
+}
+
+// The condition that names exactly the row the list shows: its place in the file
+// and every value it holds there. Another program's change to the row, or a new row
+// in the place of a deleted one, then matches nothing.
+QString Dataset::rowMatch(const Row &row, QVariantList &values) const
+{
+    QStringList terms{QStringLiteral("rowid = ?")};
+    values << row.rowid;
+    const QVector<int> loose = m_looseFields.value(row.rowid);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].type == FieldType::Blob || loose.contains(i))
+            continue;
+        terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
+        values << bindable(m_fields[i].type, row.values[i]);
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+void Dataset::changedBehind()
+{
+    close();
+    open();
+    throw DatabaseError(QStringLiteral("%1: запись изменена или удалена другой программой; список прочитан заново, "
+                                       "изменение не сохранено")
+                            .arg(m_name));
 }
 
 // A new row takes its place in key order; a table without a key keeps insertion order.
@@ -478,10 +533,15 @@ void Dataset::remove()
     requireRow();
     fire(beforeScroll);
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
-    q.addBindValue(m_rows[m_current].rowid);
+    QVariantList values;
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), rowMatch(m_rows[m_current], values)));
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
     if (!q.exec())
         throwSqlError(m_name, q.lastError());
+    if (q.numRowsAffected() != 1)
+        changedBehind();
+    m_looseFields.remove(m_rows[m_current].rowid);
     m_rows.removeAt(m_current);
     ++m_version;
     m_current = std::min(m_current, int(m_rows.size()) - 1);

@@ -150,6 +150,8 @@ private:
     void readFields();
     QStringList readRows(); // the values read as empty
     QString rowName(const Row &row) const;
+    QString rowMatch(const Row &row, QVariantList &values) const;
+    [[noreturn]] void changedBehind();
     void postPending();
     void moveTo(int row);
     void writeRow();
@@ -179,6 +181,7 @@ private:
     int m_disabled = 0;
     quint64 m_version = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries;
+    QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DataSource *> m_sources;
 };
 
