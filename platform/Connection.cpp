@@ -65,17 +65,46 @@ void Connection::connect()
     if (m_singleCopy)
         m_lock = lockBeside(file, m_dataSource);
 
+    // A database once written in WAL mode cannot be opened for writing where its
+    // index file cannot be made (a read-only folder, a full disk): it is opened
+    // read-only then, first shared, else as a file nobody changes.
+    QSqlError failure;
+    QString problem;
+    for (const QString &mode : {QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")}) {
+        failure = QSqlError();
+        problem = tryOpen(file, mode, failure);
+        if (problem.isEmpty() && !failure.isValid()) {
+            m_readOnly = mode != QLatin1String("mode=rw");
+            m_connected = true;
+            if (afterConnect)
+                afterConnect(*this);
+            return;
+        }
+        // A foreign file, or one another program holds, is that in any mode.
+        if (!problem.isEmpty() || isBusy(failure))
+            break;
+    }
+    m_lock.reset();
+    const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
+    if (failure.isValid())
+        throwSqlError(context, failure);
+    throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
+}
+
+// Opens the file in one mode and checks its tables; on failure the Qt connection
+// is removed again and the reason returned (a database error in `failure`).
+QString Connection::tryOpen(const QString &file, const QString &mode, QSqlError &failure)
+{
     // mode=rw fails on a missing file instead of making an empty one; the URL form
     // keeps characters such as '?' or '#' in the path from reaching the option text.
     QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=rw"));
+    url.setQuery(mode);
+    QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
         // Another program's lock is waited for a second, then reported as busy.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        QString problem;
-        QSqlError failure;
         if (!db.open()) {
             failure = db.lastError();
         } else {
@@ -92,7 +121,7 @@ void Connection::connect()
                 if (problem.isEmpty())
                     problem = missingColumn(db);
             }
-            if (problem.isEmpty()) {
+            if (problem.isEmpty() && !failure.isValid() && mode == QLatin1String("mode=rw")) {
                 // A held button posts a row every few milliseconds: the write-ahead
                 // log with normal sync loses at most the last posts in a crash and
                 // never corrupts the file.
@@ -100,18 +129,12 @@ void Connection::connect()
                 q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             }
         }
-        if (!problem.isEmpty() || failure.isValid()) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtName);
-            m_lock.reset();
-            const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
-            if (failure.isValid())
-                throwSqlError(context, failure);
-            throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
-        }
+        if (problem.isEmpty() && !failure.isValid())
+            return QString();
+        db.close();
     }
-    m_connected = true;
+    QSqlDatabase::removeDatabase(m_qtName);
+    return problem;
 }
 
 void Connection::setExpectedColumns(const QString &table, const QStringList &columns)
@@ -148,6 +171,7 @@ void Connection::disconnect()
     QSqlDatabase::removeDatabase(m_qtName);
     m_lock.reset();
     m_connected = false;
+    m_readOnly = false;
 }
 
 void Connection::ensureFree(const QString &file) const

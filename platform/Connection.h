@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class Dataset;
 class QLockFile;
+class QSqlError;
 class DataSourceRegistry;
 
 // A named connection to one database file. The file is looked up in the
@@ -41,6 +43,11 @@ public:
     // Closes every dataset on the connection first.
     void disconnect();
     bool connected() const { return m_connected; }
+    // Connected, but the file could only be opened for reading.
+    bool readOnly() const { return m_readOnly; }
+
+    // Runs after every successful connect.
+    std::function<void(Connection &)> afterConnect;
     QSqlDatabase database() const;
 
 private:
@@ -48,6 +55,7 @@ private:
     void attach(Dataset *dataset);
     void detach(Dataset *dataset);
     QString missingColumn(const QSqlDatabase &db) const;
+    QString tryOpen(const QString &file, const QString &mode, QSqlError &failure);
 
     QString m_dataSource;
     DataSourceRegistry &m_registry;
@@ -57,6 +65,7 @@ private:
     QString m_qtName;
     bool m_connected = false;
     bool m_singleCopy = false;
+    bool m_readOnly = false;
     std::unique_ptr<QLockFile> m_lock;
     QVector<Dataset *> m_datasets;
 };

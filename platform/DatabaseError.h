@@ -21,6 +21,9 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// Another program holds the file (SQLite's busy or locked).
+bool isBusy(const QSqlError &error);
+
 // The text of a failed statement, "<context>: <reason>"; a busy or locked file is
 // named as such, in the interface's language, and raised as DatabaseBusy.
 [[noreturn]] void throwSqlError(const QString &context, const QSqlError &error);

@@ -110,6 +110,8 @@ TDataModule1::TDataModule1()
     t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
     t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
     t_ku_list.afterInsert = [this](Dataset &d) { t_ku_listAfterInsert(d); };
+    for (Connection *c : {&Database1, &Database2, &Database3})
+        c->afterConnect = [this](Connection &connection) { reportReadOnly(connection); };
     for (Dataset *d : {&t_master, &t_master2, &t_picture, &t_ku_list, &t_ku_list_temp, &t_refl_list})
         d->onDamagedValues = [this](Dataset &dataset, const QStringList &values) { reportDamage(dataset, values); };
     t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
@@ -187,6 +189,18 @@ void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
     if (fresh.size() > shown)
         text += QStringLiteral("\n… и ещё %1").arg(fresh.size() - shown);
     Messages::warning(text);
+}
+
+// Told once a run for each file: the trace connection reconnects at every type change.
+void TDataModule1::reportReadOnly(Connection &connection)
+{
+    const QString file = connection.fileName();
+    if (!connection.readOnly() || m_reportedReadOnly.contains(file))
+        return;
+    m_reportedReadOnly.insert(file);
+    Messages::warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения: в её папку или на диск нельзя "
+                                     "записать. Рефлектограммы можно просматривать и печатать, изменения не сохраняются.")
+                          .arg(connection.dataSourceName(), file));
 }
 
 void TDataModule1::showCurrentTrace(bool hasTrace)

@@ -33,6 +33,7 @@ private slots:
     void templateAndDefaultMissing();
     void lockedDatabaseIsNotMissing();
     void secondCopyIsRefused();
+    void fullDiskOpensReadOnly();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
@@ -196,6 +197,31 @@ void TestStartup::secondCopyIsRefused()
     QCOMPARE(registryDbq(), other);
     QVERIFY(QFile::exists(other + QStringLiteral(".lock")));
     QVERIFY(!QFile::exists(p->defaultDb() + QStringLiteral(".lock")));
+}
+
+// A database once used in WAL mode, on a disk where nothing more can be written:
+// it opens read-only, the user is told, and the traces can be browsed.
+void TestStartup::fullDiskOpensReadOnly()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    ScratchProgram::addTrace(p->defaultDb(), 2, QStringLiteral("Kostra-2 ver.2"));
+    for (const char *db : {"Data/vlm40_data.mdb", "Data/vlm40_pic.mdb", "Data/vlm40_list.mdb"})
+        ScratchProgram::execSql(p->path(QLatin1String(db)), QStringLiteral("PRAGMA journal_mode = WAL"));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    {
+        const FileSizeLimit full(0);
+        p->start();
+        QVERIFY(DataModule1->t_master.active());
+        QVERIFY(DataModule1->t_picture.active());
+        QVERIFY(DataModule1->t_ku_list.active());
+        QCOMPARE(DataModule1->MasterCount, 2);
+        DataModule1->t_master.next();
+        QCOMPARE(DataModule1->t_master.recNo(), 1);
+    }
+    QCOMPARE(registryDbq(), p->defaultDb());
+    QVERIFY(!p->responder.shown.isEmpty());
+    for (const Messages::Shown &shown : p->responder.shown)
+        QVERIFY2(shown.text.contains(QStringLiteral("только для чтения")), qPrintable(shown.text));
 }
 
 void TestStartup::settingsRoundTrip()
