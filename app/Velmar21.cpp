@@ -378,18 +378,30 @@ void TForm1::bConnectClick()
         const std::optional<QString> chosen = Messages::openFile(request);
         if (!chosen)
             return;
-        SuspendedDisplay suspended(DataModule1->t_master);
-        // The chosen file only names its folder: every trace file there is imported.
-        const QDir folder = QFileInfo(*chosen).absoluteDir();
         QStringList skipped;
-        for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.tdr")}, QDir::Files, QDir::Unsorted)) {
-            QString problem;
-            if (!ImportTraceFile(file, &problem))
-                skipped << QStringLiteral("%1: %2").arg(file.fileName(), problem);
+        QString failure;
+        {
+            SuspendedDisplay suspended(DataModule1->t_master);
+            // The chosen file only names its folder: every trace file there is imported,
+            // hidden ones and names in another code page included.
+            const QString folder = QFileInfo(*chosen).absolutePath();
+            try {
+                for (const FolderFiles::Entry &file : FolderFiles::List(folder, QStringLiteral(".tdr"))) {
+                    QString problem;
+                    if (!ImportTraceFile(folder, file, &problem))
+                        skipped << QStringLiteral("%1: %2").arg(file.name, problem);
+                }
+            } catch (const std::exception &e) {
+                failure = QString::fromStdString(e.what()); // the rows stored before it stay
+            }
+            // The list is queried again however the import ended.
+            SetupDeviceType();
         }
-        SetupDeviceType();
+        if (!failure.isEmpty())
+            Messages::exceptionBox(failure);
         if (!skipped.isEmpty())
-            Messages::warning(QStringLiteral("Не загружены файлы:\n") + skipped.join(QLatin1Char('\n')));
+            Messages::warning(QStringLiteral("Не загружено файлов: %1.").arg(skipped.size()),
+                              skipped.join(QLatin1Char('\n')));
         return;
     }
     frmChkDev->btOK->setVisible(false);

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
@@ -226,7 +228,12 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     qint64 recId = 1;
     if (!t.isEmpty()) {
         t.last();
-        recId = t.asInteger(QStringLiteral("REC_ID")) + 1;
+        const qint64 lastId = t.asInteger(QStringLiteral("REC_ID"));
+        if (lastId == std::numeric_limits<qint64>::max())
+            throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
+                                               "номер (%1), следующего номера нет")
+                                    .arg(lastId));
+        recId = lastId + 1;
     }
     t.append();
     postOrCancel(t, [&] {
