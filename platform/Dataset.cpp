@@ -160,13 +160,20 @@ void Dataset::readFields()
     m_fields.clear();
     m_fieldIndex.clear();
     m_keyField = -1;
+    m_keyIsRowid = false;
     do {
         Field f;
         f.name = q.value(1).toString();
         f.type = typeFromDeclaration(q.value(2).toString());
         f.decimals = m_decimals.value(f.name.toUpper(), -1);
-        if (q.value(5).toInt() == 1)
+        // Values stored after a blob in the row are reached only by reading past the
+        // blob: they are read when asked for, or opening a list would read every sample.
+        f.onDemand = f.type != FieldType::Blob
+            && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
+        if (q.value(5).toInt() == 1) {
             m_keyField = m_fields.size();
+            m_keyIsRowid = q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
         m_fieldIndex.insert(f.name.toUpper(), m_fields.size());
         m_fields.append(f);
     } while (q.next());
@@ -174,18 +181,20 @@ void Dataset::readFields()
 
 QStringList Dataset::readRows()
 {
+    // On demand, and where the key is the row's place, the places are all there is to read.
+    m_lazy = m_onDemand && (m_keyField < 0 || m_keyIsRowid);
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].type != FieldType::Blob) {
+    for (int i = 0; i < m_fields.size() && !m_lazy; ++i)
+        if (m_fields[i].type != FieldType::Blob && !m_fields[i].onDemand) {
             columns << quoted(m_fields[i].name);
             scalar << i;
         }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
-    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
-                           : QStringLiteral(" ORDER BY rowid");
+    sql += m_keyField >= 0 && !m_lazy ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+                                      : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -200,6 +209,10 @@ QStringList Dataset::readRows()
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
+        if (m_lazy) {
+            m_rows.append(std::move(row));
+            continue;
+        }
         row.values.resize(m_fields.size());
         QVector<int> unreadable;
         QVector<int> loose;
@@ -382,6 +395,10 @@ void Dataset::edit()
     }
     fire(beforeEdit);
     m_buffer = m_rows[m_current];
+    m_buffer.values.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_lazy || m_fields[i].onDemand)
+            m_buffer.values[i] = held(m_current, i);
     m_modified = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     notifyState();
@@ -454,15 +471,21 @@ void Dataset::writeRow()
 
     Row stored = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].type == FieldType::Blob)
+        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand)
             stored.values[i] = QVariant();
+    if (!inserting)
+        stored.rowid = m_buffer.rowid;
+    else
+        stored.rowid = q.lastInsertId().toLongLong();
+    if (m_lazy)
+        stored.values.clear(); // read from the file when asked for, as every other row
     if (!inserting) {
         m_rows[m_current] = stored;
         return;
     }
-    stored.rowid = q.lastInsertId().toLongLong();
     // An integer key left unassigned is the row number the file gave it.
-    if (m_keyField >= 0 && stored.values[m_keyField].isNull() && m_fields[m_keyField].type == FieldType::Integer)
+    if (!m_lazy && m_keyField >= 0 && stored.values[m_keyField].isNull()
+        && m_fields[m_keyField].type == FieldType::Integer)
         stored.values[m_keyField] = stored.rowid;
     m_rows.removeAt(m_current);
     m_current = sortedPosition(stored);
@@ -477,8 +500,8 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
     QStringList terms{QStringLiteral("rowid = ?")};
     values << row.rowid;
     const QVector<int> loose = m_looseFields.value(row.rowid);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].type == FieldType::Blob || loose.contains(i))
+    for (int i = 0; i < m_fields.size() && !m_lazy; ++i) {
+        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand || loose.contains(i))
             continue;
         terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
         values << bindable(m_fields[i].type, row.values[i]);
@@ -500,9 +523,10 @@ int Dataset::sortedPosition(const Row &row) const
 {
     if (m_keyField < 0)
         return m_rows.size();
-    const double key = row.values[m_keyField].toDouble();
+    const auto keyOf = [this](const Row &r) { return m_lazy ? double(r.rowid) : r.values[m_keyField].toDouble(); };
+    const double key = keyOf(row);
     const auto it = std::upper_bound(m_rows.cbegin(), m_rows.cend(), key,
-                                     [this](double k, const Row &r) { return k < r.values[m_keyField].toDouble(); });
+                                     [&keyOf](double k, const Row &r) { return k < keyOf(r); });
     return int(it - m_rows.cbegin());
 }
 
@@ -579,7 +603,43 @@ QVariant Dataset::value(int index) const
     if (m_fields[index].type == FieldType::Blob)
         return asBytes(index);
     const bool editing = m_state == State::Edit || m_state == State::Insert;
-    return editing ? m_buffer.values[index] : m_rows[m_current].values[index];
+    return editing ? m_buffer.values[index] : held(m_current, index);
+}
+
+// A scalar value of a row as the dataset holds it: in memory, or on demand from the file.
+QVariant Dataset::held(int row, int index) const
+{
+    if (!m_lazy && !m_fields[index].onDemand)
+        return m_rows[row].values[index];
+    if (m_lazy && index == m_keyField)
+        return m_rows[row].rowid;
+    if (m_fields[index].type == FieldType::Blob)
+        return QVariant();
+    try {
+        return normalized(m_fields[index].type, readStored(m_rows[row].rowid, index));
+    } catch (const ConversionError &) {
+        return QVariant(); // a damaged value reads as empty
+    }
+}
+
+// One prepared statement per column for as long as the dataset is open: a redraw
+// reads several blobs, the button repeat every few milliseconds.
+QVariant Dataset::readStored(qint64 rowid, int index) const
+{
+    auto query = m_blobQueries.find(index);
+    if (query == m_blobQueries.end()) {
+        QSqlQuery q(m_connection->database());
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
+            throwSqlError(m_name, q.lastError());
+        query = m_blobQueries.insert(index, q);
+    }
+    QSqlQuery &q = *query;
+    q.bindValue(0, rowid);
+    if (!q.exec())
+        throwSqlError(m_name, q.lastError());
+    const QVariant stored = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return stored;
 }
 
 QVariant Dataset::valueAt(int row, int index) const
@@ -587,7 +647,7 @@ QVariant Dataset::valueAt(int row, int index) const
     if (row < 0 || row >= m_rows.size() || index < 0 || index >= m_fields.size())
         return QVariant();
     const bool editing = m_state == State::Edit || m_state == State::Insert;
-    return editing && row == m_current ? m_buffer.values[index] : m_rows[row].values[index];
+    return editing && row == m_current ? m_buffer.values[index] : held(row, index);
 }
 
 QString Dataset::textAt(int row, int index) const
@@ -646,22 +706,7 @@ QByteArray Dataset::asBytes(int index) const
         return m_buffer.values[index].toByteArray();
     if (m_fields.value(index).type != FieldType::Blob)
         return value(index).toByteArray();
-    // One prepared statement per blob column for as long as the dataset is open:
-    // a redraw reads several blobs, the button repeat every few milliseconds.
-    auto query = m_blobQueries.find(index);
-    if (query == m_blobQueries.end()) {
-        QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
-            throwSqlError(m_name, q.lastError());
-        query = m_blobQueries.insert(index, q);
-    }
-    QSqlQuery &q = *query;
-    q.bindValue(0, m_rows[m_current].rowid);
-    if (!q.exec())
-        throwSqlError(m_name, q.lastError());
-    const QByteArray bytes = q.next() ? q.value(0).toByteArray() : QByteArray();
-    q.finish();
-    return bytes;
+    return readStored(m_rows[m_current].rowid, index).toByteArray();
 }
 
 void Dataset::setValue(int index, const QVariant &value)

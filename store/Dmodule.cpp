@@ -95,6 +95,9 @@ TDataModule1::TDataModule1()
                                   QStringLiteral("SCALE"), QStringLiteral("DATE"), QStringLiteral("PICTURE")});
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
+    // Every trace of every type, only ever appended to: a trace archive of years
+    // must not be held in memory twice.
+    t_master2.setValuesOnDemand(true);
     useTable(t_picture, QStringLiteral("master"));
     t_ku_list.setTableName(QStringLiteral("list_ku"));
     t_ku_list.setFieldDecimals(QStringLiteral("value_ku"), 3);
