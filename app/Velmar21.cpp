@@ -4,6 +4,7 @@
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "DataSourceRegistry.h"
+#include "DatabaseError.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
@@ -346,9 +347,25 @@ void TForm1::btOpenClick()
     // holds the new one or the registry cannot be written, the error is reported
     // and the lists stay on the old database.
     DataModule1->Database1.ensureFree(path);
+    const QString previous = DataModule1->Database1.fileName();
     registry.setDbq(kTraceSource, path);
     DataModule1->Database1.disconnect();
     setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));
+    try {
+        DataModule1->Database1.connect();
+    } catch (const DatabaseBusy &) {
+        // Held by another program, so not a file to keep pointing at: back to the
+        // database that was open, and the error goes on to be shown.
+        registry.setDbq(kTraceSource, previous);
+        setDatabaseCaption(folderOf(previous));
+        reopenTraceDatabase();
+        throw;
+    }
+    reopenTraceDatabase();
+}
+
+void TForm1::reopenTraceDatabase()
+{
     DataModule1->Database1.connect();
     DataModule1->t_master.open();
     DataModule1->t_picture.open();

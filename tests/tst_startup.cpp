@@ -158,6 +158,17 @@ void TestStartup::lockedDatabaseIsNotMissing()
         QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("база данных занята другой программой")));
         QCOMPARE(registryDbq(), other);
         QVERIFY(!DataModule1->t_master.active());
+        p->stop();
+
+        // Opened later from the default database: the program stays where it was.
+        ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+        DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+        p->start();
+        p->responder.files = {{{}, other}};
+        QVERIFY_THROWS_EXCEPTION(DatabaseBusy, Form1->btOpenClick());
+        QCOMPARE(registryDbq(), p->defaultDb());
+        QCOMPARE(DataModule1->MasterCount, 1);
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
