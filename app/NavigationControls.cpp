@@ -1,4 +1,5 @@
 // The left column of the main window: cursors K1 and K2, the distance, the velocity
+#include "Application.h"
 // factor, the shift and the zoom, with buttons that act on the press, repeat while
 // held and (cursors, velocity factor) accelerate.
 
@@ -88,7 +89,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     TimerSdvigDown = timer("TimerSdvigDown");
     cngTimeout = timer("cngTimeout");
     cngTimeout->setInterval(500);
-    connect(cngTimeout, &QTimer::timeout, this, &TForm1::cngTimeoutTimer);
+    connect(cngTimeout, &QTimer::timeout, this, reporting([this] { cngTimeoutTimer(); }));
 
     // The 21-pixel captions keep their blanks (" K1 ") in a 33-pixel label: condensed.
     QFont labelFont = pixelFont(font(), 21);
@@ -190,9 +191,9 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     }
     layout->addWidget(buildVelocityList(), 1);
 
-    connect(Label_k1, &ClickLabel::clicked, this, &TForm1::Label_k1Click);
-    connect(Label_k2, &ClickLabel::clicked, this, &TForm1::Label_k2Click);
-    connect(Button_zoom, &QPushButton::clicked, this, &TForm1::Button_zoomClick);
+    connect(Label_k1, &ClickLabel::clicked, this, reporting([this] { Label_k1Click(); }));
+    connect(Label_k2, &ClickLabel::clicked, this, reporting([this] { Label_k2Click(); }));
+    connect(Button_zoom, &QPushButton::clicked, this, reporting([this] { Button_zoomClick(); }));
     const auto k1 = [this] { if (Label_k1->isEnabled()) Label_k1Click(); };
     const auto k2 = [this] { if (Label_k2->isEnabled()) Label_k2Click(); };
     wireArrow(SpeedButton_k1_inc, Timer_k1_inc, kCursorRepeat, k1, [this] { return cursorStep(false, +1); });
@@ -227,7 +228,7 @@ void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rul
             throw;
         }
     };
-    connect(button, &ArrowButton::mouseDown, this, [=] {
+    connect(button, &ArrowButton::mouseDown, this, reporting([=] {
         if (onPress)
             onPress();
         if (!guardedStep() && !rule.startsAlways)
@@ -236,12 +237,12 @@ void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rul
         timer->start();
         if (rule.accelerates)
             cngTimeout->start();
-    });
-    connect(timer, &QTimer::timeout, this, [=] {
+    }));
+    connect(timer, &QTimer::timeout, this, reporting([=] {
         timer->setInterval(rule.tickInterval);
         guardedStep();
-    });
-    connect(button, &ArrowButton::mouseUp, this, release);
+    }));
+    connect(button, &ArrowButton::mouseUp, this, reporting(release));
 }
 
 bool TForm1::K1Active() const

@@ -1,4 +1,5 @@
 // The main window's three lists: the traces of the selected type, the comparison
+#include "Application.h"
 // set and the user's velocity factors, with their buttons and navigators.
 
 #include "DbGrid.h"
@@ -138,7 +139,7 @@ QWidget *TForm1::buildComparisonPanel()
     DBGridEh2->setCellColours([this](int row, const QString &, bool selected, QColor &background, QColor &text) {
         DBGridEh2DrawColumnCell(row, selected, background, text);
     });
-    connect(SpeedButton_del_ref_picture, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_pictureClick);
+    connect(SpeedButton_del_ref_picture, &QToolButton::clicked, this, reporting([this] { SpeedButton_del_ref_pictureClick(); }));
     return list.panel;
 }
 
@@ -174,8 +175,8 @@ QWidget *TForm1::buildMasterPanel()
     DBGridEh1->setCellColours([this](int row, const QString &, bool, QColor &background, QColor &text) {
         DBGridEh1DrawColumnCell(row, background, text);
     });
-    connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_inc_ref_masterClick);
-    connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, &TForm1::SpeedButton_del_ref_masterClick);
+    connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_inc_ref_masterClick(); }));
+    connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_del_ref_masterClick(); }));
     return list.panel;
 }
 
@@ -203,7 +204,7 @@ QWidget *TForm1::buildVelocityList()
                            {QStringLiteral("value_ku"), QStringLiteral("  К.У."), 37, true},
                            {QStringLiteral("picture"), QString(), 0, false}});
     layout->addWidget(DBGridEh3, 1);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
     return panel;
 }
 

@@ -1,8 +1,10 @@
 #include "Velmar21.h"
+#include "Application.h"
 #include "About.h"
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "DataSourceRegistry.h"
+#include "DatabaseError.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
@@ -49,6 +51,15 @@ void setIconIfPresent(ToolButton *button, const QString &file)
     const QPixmap picture(TheProgram->file(file));
     if (!picture.isNull())
         button->setIcon(picture);
+}
+
+// A cursor reading that is not a number fails here, once, like a bad position:
+// shown, it would fail every redraw and every import after it.
+QString readingFrom(const IniFile &ini, const QString &key)
+{
+    const QString text = ini.readString(kSection, key, QStringLiteral("0"));
+    NumberText::strToFloat(text);
+    return text;
 }
 
 } // namespace
@@ -115,41 +126,41 @@ void TForm1::buildToolBar()
     layout->addWidget(ComboBox_type);
     layout->addStretch();
 
-    connect(btOpen, &QToolButton::clicked, this, &TForm1::btOpenClick);
-    connect(btPrint, &QToolButton::clicked, this, &TForm1::btPrintClick);
-    connect(btImport, &QToolButton::clicked, this, &TForm1::btImportClick);
-    connect(btConnect, &QToolButton::clicked, this, &TForm1::bConnectClick);
-    connect(btAproks, &QToolButton::clicked, this, &TForm1::btAproksClick);
-    connect(btScreen, &QToolButton::clicked, this, &TForm1::btScreenClick);
+    connect(btOpen, &QToolButton::clicked, this, reporting([this] { btOpenClick(); }));
+    connect(btPrint, &QToolButton::clicked, this, reporting([this] { btPrintClick(); }));
+    connect(btImport, &QToolButton::clicked, this, reporting([this] { btImportClick(); }));
+    connect(btConnect, &QToolButton::clicked, this, reporting([this] { bConnectClick(); }));
+    connect(btAproks, &QToolButton::clicked, this, reporting([this] { btAproksClick(); }));
+    connect(btScreen, &QToolButton::clicked, this, reporting([this] { btScreenClick(); }));
     // Only the user's choice counts as a change; selecting in code does not.
-    connect(ComboBox_type, qOverload<int>(&QComboBox::activated), this, &TForm1::ComboBox_typeChange);
+    connect(ComboBox_type, qOverload<int>(&QComboBox::activated), this, reporting([this] { ComboBox_typeChange(); }));
 }
 
 void TForm1::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
-    mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, &TForm1::btOpenClick);
+    mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, reporting([this] { btOpenClick(); }));
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(mnPrint, &QAction::triggered, this, &TForm1::btPrintClick);
-    mnImport = file->addAction(QStringLiteral("Импорт..."), this, &TForm1::mnImportClick);
+    connect(mnPrint, &QAction::triggered, this, reporting([this] { btPrintClick(); }));
+    mnImport = file->addAction(QStringLiteral("Импорт..."), this, reporting([this] { mnImportClick(); }));
     file->addSeparator();
     mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
-    mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, &TForm1::btAproksClick);
+    mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, reporting([this] { btAproksClick(); }));
     mnAproks->setCheckable(true);
     mnAproks->setChecked(true);
-    mnScreen = view->addAction(QStringLiteral("Экран"), this, &TForm1::btScreenClick);
+    mnScreen = view->addAction(QStringLiteral("Экран"), this, reporting([this] { btScreenClick(); }));
     mnScreen->setCheckable(true);
     mnScreen->setChecked(true);
     // A click flips the mark first; the toggles then set it to the mode they apply.
 
     QMenu *device = menuBar()->addMenu(QStringLiteral("Прибор"));
-    mnConnect = device->addAction(QStringLiteral("Связь..."), this, &TForm1::bConnectClick);
-    mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, &TForm1::mnOptionsClick);
+    mnConnect = device->addAction(QStringLiteral("Связь..."), this, reporting([this] { bConnectClick(); }));
+    mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, reporting([this] { mnOptionsClick(); }));
 
-    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, &TForm1::mnAboutClick);
+    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, reporting([this] { mnAboutClick(); }));
 
     const std::pair<QAction *, const char *> names[] = {
         {mnOpen, "mnOpen"},       {mnPrint, "mnPrint"},     {mnImport, "mnImport"},   {mnExit, "mnExit"},
@@ -215,7 +226,8 @@ void TForm1::buildWorkPanel()
     TDBChart1 = new Chart;
     TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
     setupMainChart(*TDBChart1);
-    connect(TDBChart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); });
+    connect(TDBChart1, &QCustomPlot::mouseMove, this,
+            reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
     Splitter_charts->addWidget(Panel_up_chart);
     Splitter_charts->addWidget(TDBChart1);
     Splitter_charts->setStretchFactor(1, 1);
@@ -272,9 +284,9 @@ void TForm1::LoadSettings()
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
-    Edit_k1->setText(ini.readString(kSection, QStringLiteral("K1"), QStringLiteral("0")));
+    Edit_k1->setText(readingFrom(ini, QStringLiteral("K1")));
     posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
-    Edit_k2->setText(ini.readString(kSection, QStringLiteral("K2"), QStringLiteral("0")));
+    Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
     posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
     Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     Button_zoom->setText(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
@@ -287,17 +299,20 @@ void TForm1::LoadSettings()
 
 void TForm1::SaveSettings()
 {
+    // One save for the whole section: a full disk keeps the old file whole.
     IniFile ini(TheProgram->settingsFile());
-    ini.writeString(kSection, QStringLiteral("Type"), ComboBox_type->currentText());
-    ini.writeString(kSection, QStringLiteral("K1"), Edit_k1->text());
-    ini.writeString(kSection, QStringLiteral("POS_K1"), NumberText::intToStr(posK1));
-    ini.writeString(kSection, QStringLiteral("K2"), Edit_k2->text());
-    ini.writeString(kSection, QStringLiteral("POS_K2"), NumberText::intToStr(posK2));
-    ini.writeString(kSection, QStringLiteral("KU"), Edit_ku->text());
-    ini.writeString(kSection, QStringLiteral("Zoom"), Button_zoom->text());
-    ini.writeString(kSection, QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False"));
-    ini.writeString(kSection, QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False"));
-    ini.writeString(kSection, QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight()));
+    ini.writeStrings(kSection, {
+        {QStringLiteral("Type"), ComboBox_type->currentText()},
+        {QStringLiteral("K1"), Edit_k1->text()},
+        {QStringLiteral("POS_K1"), NumberText::intToStr(posK1)},
+        {QStringLiteral("K2"), Edit_k2->text()},
+        {QStringLiteral("POS_K2"), NumberText::intToStr(posK2)},
+        {QStringLiteral("KU"), Edit_ku->text()},
+        {QStringLiteral("Zoom"), Button_zoom->text()},
+        {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight())},
+    });
 }
 
 void TForm1::restoreApproximation()
@@ -352,9 +367,29 @@ void TForm1::btOpenClick()
         return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     DataSourceRegistry &registry = TheProgram->registry();
-    DataModule1->Database1.disconnect();
+    // Checked and written while the old database is still open: when another copy
+    // holds the new one or the registry cannot be written, the error is reported
+    // and the lists stay on the old database.
+    DataModule1->Database1.ensureFree(path);
+    const QString previous = DataModule1->Database1.fileName();
     registry.setDbq(kTraceSource, path);
+    DataModule1->Database1.disconnect();
     setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));
+    try {
+        DataModule1->Database1.connect();
+    } catch (const DatabaseBusy &) {
+        // Held by another program, so not a file to keep pointing at: back to the
+        // database that was open, and the error goes on to be shown.
+        registry.setDbq(kTraceSource, previous);
+        setDatabaseCaption(folderOf(previous));
+        reopenTraceDatabase();
+        throw;
+    }
+    reopenTraceDatabase();
+}
+
+void TForm1::reopenTraceDatabase()
+{
     DataModule1->Database1.connect();
     DataModule1->t_master.open();
     DataModule1->t_picture.open();
@@ -385,20 +420,30 @@ void TForm1::bConnectClick()
         if (!chosen)
             return;
         QStringList skipped;
+        QString failure;
         {
             SuspendedDisplay suspended(DataModule1->t_master);
-            // The chosen file only names its folder: every trace file there is imported.
-            const QDir folder = QFileInfo(*chosen).absoluteDir();
-            for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.tdr")}, QDir::Files, QDir::Unsorted)) {
-                QString problem;
-                if (!ImportTraceFile(file, &problem))
-                    skipped << QStringLiteral("%1: %2").arg(file.fileName(), problem);
+            // The chosen file only names its folder: every trace file there is imported,
+            // hidden ones and names in another code page included.
+            const QString folder = QFileInfo(*chosen).absolutePath();
+            try {
+                for (const FolderFiles::Entry &file : FolderFiles::List(folder, QStringLiteral(".tdr"))) {
+                    QString problem;
+                    if (!ImportTraceFile(folder, file, &problem))
+                        skipped << QStringLiteral("%1: %2").arg(file.name, problem);
+                }
+            } catch (const std::exception &e) {
+                failure = QString::fromStdString(e.what()); // the rows stored before it stay
             }
+            // The list is queried again however the import ended.
             SetupDeviceType();
         }
         // The list shows its rows again before the warning covers it.
+        if (!failure.isEmpty())
+            Messages::exceptionBox(failure);
         if (!skipped.isEmpty())
-            Messages::warning(QStringLiteral("Не загружены файлы:\n") + skipped.join(QLatin1Char('\n')));
+            Messages::warning(QStringLiteral("Не загружено файлов: %1.").arg(skipped.size()),
+                              skipped.join(QLatin1Char('\n')));
         return;
     }
     frmChkDev->btOK->setVisible(false);
@@ -531,10 +576,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // The cursor reading boxes take no focus but choose the active cursor on a click.
     if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == Edit_k1)
-            Edit_k1Click();
-        else if (watched == Edit_k2)
-            Edit_k2Click();
+        reportingErrors([&] {
+            if (watched == Edit_k1)
+                Edit_k1Click();
+            else if (watched == Edit_k2)
+                Edit_k2Click();
+        });
     }
     if (event->type() == QEvent::Resize && watched == Panel_master_table)
         Panel_master_table->setMaximumHeight(height() - 450);

@@ -217,6 +217,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Connects the trace database the registry names, opens its lists and redraws.
+    void reopenTraceDatabase();
     void buildToolBar();
     void buildMenus();
     void buildWorkPanel();

@@ -58,7 +58,7 @@ QByteArray pointsOf(const TraceShape &shape)
 
 // One prepared statement in one transaction: a connection per row would make the
 // fixture take longer than everything it measures.
-void write(const QString &dbFile, int selectedType)
+void write(const QString &dbFile, int selectedType, int count)
 {
     const QString name = QStringLiteral("large-trace-db");
     {
@@ -70,7 +70,7 @@ void write(const QString &dbFile, int selectedType)
         q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, BANK_NUM, MEMO, SCALE, DLIT, AMPL, NAKOPL, SOGLAS, "
                                  "SPEED, DATE, SDVIG, ZOOM_L, POINTS, DEVICE_TYPE, START_PLAN) "
                                  "VALUES (?, 0, ?, ?, ?, 3, 2, 4, 40, 1.5, '1.2.2026 3:04:05', 0, 0, ?, ?, 0)"));
-        for (int recId = 1; recId <= TraceCount; ++recId) {
+        for (int recId = 1; recId <= count; ++recId) {
             const TraceShape shape = shapeOf(recId, selectedType);
             q.addBindValue(recId);
             q.addBindValue(recId);

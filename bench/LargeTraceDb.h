@@ -10,9 +10,10 @@ inline constexpr int TraceCount = 10000;
 inline constexpr int SelectedEvery = 10;
 inline constexpr int SelectedCount = TraceCount / SelectedEvery;
 
-// Writes the traces into the master table of an existing, empty trace database.
-// The selected traces all have their type's longest range; the others walk
-// through the other types and their ranges. Throws std::runtime_error.
-void write(const QString &dbFile, int selectedType);
+// Writes the traces into the master table of an existing, empty trace database:
+// `count` of them, every tenth of the selected type. The selected traces all have
+// their type's longest range; the others walk through the other types and their
+// ranges. Throws std::runtime_error.
+void write(const QString &dbFile, int selectedType, int count = TraceCount);
 
 } // namespace LargeTraceDb

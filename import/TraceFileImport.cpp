@@ -3,20 +3,16 @@
 #include "NumberText.h"
 #include "TraceFile.h"
 
-#include <QFile>
 
-bool ImportTraceFile(const QFileInfo &file, QString *problem)
+bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QString *problem)
 {
-    QFile f(file.absoluteFilePath());
-    if (!f.open(QIODevice::ReadOnly)) {
-        *problem = f.errorString();
+    const std::optional<QByteArray> contents = FolderFiles::Read(folder, file, TraceFile::FileSize, problem);
+    if (!contents)
         return false;
-    }
-    const std::optional<TraceFile::Record> record = TraceFile::Decode(f.read(TraceFile::FileSize), problem);
+    const std::optional<TraceFile::Record> record = TraceFile::Decode(*contents, problem);
     if (!record)
         return false;
-    // Not every file system keeps a creation time; the last change is the nearest.
-    const QDateTime created = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
+    const QDateTime created = file.created;
     DataModule1->appendTrace([&](Dataset &t) {
         t.setValue(QStringLiteral("BANK_NUM"), t.value(QStringLiteral("REC_ID")));
         t.setValue(QStringLiteral("DATE"), TraceFile::DateText(created.toLocalTime()));
@@ -27,7 +23,7 @@ bool ImportTraceFile(const QFileInfo &file, QString *problem)
         t.setAsString(QStringLiteral("SPEED"), NumberText::formatFixed(record->speed, 4, 3));
         t.setValue(QStringLiteral("SOGLAS"), record->soglas);
         t.setValue(QStringLiteral("ZOOM_L"), 0.0);
-        t.setValue(QStringLiteral("MEMO"), TraceFile::NameOf(file.fileName()));
+        t.setValue(QStringLiteral("MEMO"), TraceFile::NameOf(file.name));
         t.setValue(QStringLiteral("POINTS"), record->points);
         t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Pelion ver.1"));
         t.setValue(QStringLiteral("START_PLAN"), 0.0);

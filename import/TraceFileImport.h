@@ -1,7 +1,9 @@
 #pragma once
-#include <QFileInfo>
+#include "FolderFiles.h"
+
 #include <QString>
 
-// Appends one trace file as a new Pelion trace. False, with the reason, when the
-// file cannot be read or is not a trace file: it is skipped, nothing is stored.
-bool ImportTraceFile(const QFileInfo &file, QString *problem);
+// Appends one trace file of `folder` as a new Pelion trace. False, with the reason,
+// when the file cannot be read or is not a trace file: it is skipped, nothing is
+// stored. A database error is thrown.
+bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QString *problem);

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -11,7 +12,22 @@
 
 namespace {
 int g_connectionSerial = 0;
+
+// The lock beside a database file that keeps a second copy of the program from
+// writing it: held while connected, and taken over from a copy that died.
+std::unique_ptr<QLockFile> lockBeside(const QString &file, const QString &dataSource)
+{
+    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // a copy that runs for days keeps its lock
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        throw DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
+                               .arg(dataSource, file));
+    return nullptr; // a folder where no lock can be made: nobody else can write there either
 }
+
+} // namespace
 
 Connection::Connection(const QString &dataSource, DataSourceRegistry &registry, const QString &defaultFile,
                        const QStringList &expectedTables)
@@ -46,21 +62,55 @@ void Connection::connect()
         throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): файл не найден")
                                 .arg(m_dataSource, file));
 
+    if (m_singleCopy)
+        m_lock = lockBeside(file, m_dataSource);
+
+    // A database once written in WAL mode cannot be opened for writing where its
+    // index file cannot be made (a read-only folder, a full disk): it is opened
+    // read-only then, first shared, else as a file nobody changes.
+    QSqlError failure;
+    QString problem;
+    for (const QString &mode : {QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")}) {
+        failure = QSqlError();
+        problem = tryOpen(file, mode, failure);
+        if (problem.isEmpty() && !failure.isValid()) {
+            m_readOnly = mode != QLatin1String("mode=rw");
+            m_connected = true;
+            if (afterConnect)
+                afterConnect(*this);
+            return;
+        }
+        // A foreign file, or one another program holds, is that in any mode.
+        if (!problem.isEmpty() || isBusy(failure))
+            break;
+    }
+    m_lock.reset();
+    const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
+    if (failure.isValid())
+        throwSqlError(context, failure);
+    throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
+}
+
+// Opens the file in one mode and checks its tables; on failure the Qt connection
+// is removed again and the reason returned (a database error in `failure`).
+QString Connection::tryOpen(const QString &file, const QString &mode, QSqlError &failure)
+{
     // mode=rw fails on a missing file instead of making an empty one; the URL form
     // keeps characters such as '?' or '#' in the path from reaching the option text.
     QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=rw"));
+    url.setQuery(mode);
+    QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        // Another program's lock is waited for a second, then reported as busy.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        QString problem;
         if (!db.open()) {
-            problem = db.lastError().text();
+            failure = db.lastError();
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-                problem = q.lastError().text();
+                failure = q.lastError();
             } else {
                 QStringList tables;
                 while (q.next())
@@ -68,8 +118,10 @@ void Connection::connect()
                 for (const QString &t : std::as_const(m_expectedTables))
                     if (!tables.contains(t.toLower()))
                         problem = QStringLiteral("в ней нет таблицы «%1»").arg(t);
+                if (problem.isEmpty())
+                    problem = missingColumn(db);
             }
-            if (problem.isEmpty()) {
+            if (problem.isEmpty() && !failure.isValid() && mode == QLatin1String("mode=rw")) {
                 // A held button posts a row every few milliseconds: the write-ahead
                 // log with normal sync loses at most the last posts in a crash and
                 // never corrupts the file.
@@ -77,14 +129,33 @@ void Connection::connect()
                 q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             }
         }
-        if (!problem.isEmpty()) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtName);
-            throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): %3").arg(m_dataSource, file, problem));
-        }
+        if (problem.isEmpty() && !failure.isValid())
+            return QString();
+        db.close();
     }
-    m_connected = true;
+    QSqlDatabase::removeDatabase(m_qtName);
+    return problem;
+}
+
+void Connection::setExpectedColumns(const QString &table, const QStringList &columns)
+{
+    m_expectedColumns.insert(table, columns);
+}
+
+// A table without a column the program reads is a foreign file, like one without the table.
+QString Connection::missingColumn(const QSqlDatabase &db) const
+{
+    for (auto it = m_expectedColumns.cbegin(); it != m_expectedColumns.cend(); ++it) {
+        QSqlQuery q(db);
+        QStringList present;
+        if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(it.key())))
+            while (q.next())
+                present << q.value(1).toString();
+        for (const QString &column : it.value())
+            if (!present.contains(column, Qt::CaseInsensitive))
+                return QStringLiteral("в таблице «%1» нет столбца «%2»").arg(it.key(), column);
+    }
+    return QString();
 }
 
 void Connection::disconnect()
@@ -98,7 +169,16 @@ void Connection::disconnect()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_qtName);
+    m_lock.reset();
     m_connected = false;
+    m_readOnly = false;
+}
+
+void Connection::ensureFree(const QString &file) const
+{
+    if (!m_singleCopy || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
+        return; // this connection's own file
+    lockBeside(file, m_dataSource);
 }
 
 void Connection::attach(Dataset *dataset)
@@ -109,4 +189,28 @@ void Connection::attach(Dataset *dataset)
 void Connection::detach(Dataset *dataset)
 {
     m_datasets.removeAll(dataset);
+}
+
+Transaction::Transaction(Connection &connection) : m_db(connection.database()), m_name(connection.dataSourceName())
+{
+    if (!m_db.transaction())
+        throwSqlError(connection.dataSourceName(), m_db.lastError());
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_db.commit()) {
+        m_open = false;
+        return;
+    }
+    const QSqlError problem = m_db.lastError();
+    m_db.rollback();
+    m_open = false;
+    throwSqlError(m_name, problem);
 }

@@ -1,10 +1,15 @@
 #pragma once
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class Dataset;
+class QLockFile;
+class QSqlError;
 class DataSourceRegistry;
 
 // A named connection to one database file. The file is looked up in the
@@ -23,23 +28,62 @@ public:
     // The file the data source points at now.
     QString fileName() const;
 
-    // Throws DatabaseError when the file is missing, is not a database or lacks a table.
+    // One copy of the program at a time: while connected, a lock beside the file
+    // makes another copy's connect fail with DatabaseBusy.
+    void setSingleCopy(bool single) { m_singleCopy = single; }
+    // Throws DatabaseBusy when another copy holds `file`.
+    void ensureFree(const QString &file) const;
+
+    // Columns that `table` must have besides any others.
+    void setExpectedColumns(const QString &table, const QStringList &columns);
+
+    // Throws DatabaseError when the file is missing, is not a database or lacks a
+    // table or column; DatabaseBusy when another program holds it.
     void connect();
     // Closes every dataset on the connection first.
     void disconnect();
     bool connected() const { return m_connected; }
+    // Connected, but the file could only be opened for reading.
+    bool readOnly() const { return m_readOnly; }
+
+    // Runs after every successful connect.
+    std::function<void(Connection &)> afterConnect;
     QSqlDatabase database() const;
 
 private:
     friend class Dataset;
     void attach(Dataset *dataset);
     void detach(Dataset *dataset);
+    QString missingColumn(const QSqlDatabase &db) const;
+    QString tryOpen(const QString &file, const QString &mode, QSqlError &failure);
 
     QString m_dataSource;
     DataSourceRegistry &m_registry;
     QString m_defaultFile;
     QStringList m_expectedTables;
+    QHash<QString, QStringList> m_expectedColumns;
     QString m_qtName;
     bool m_connected = false;
+    bool m_singleCopy = false;
+    bool m_readOnly = false;
+    std::unique_ptr<QLockFile> m_lock;
     QVector<Dataset *> m_datasets;
+};
+
+// The writes of a scope as one transaction of a connection: they reach the file
+// together at commit(), and are undone when the scope ends without it.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection); // throws DatabaseError
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit(); // throws DatabaseError; the writes are then undone
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    bool m_open = true;
 };

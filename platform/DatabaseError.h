@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+class QSqlError;
+
 // An error of the data layer: a database that will not open, a query that fails,
 // a move or a change the dataset refuses. Callers catch these and nothing else.
 class DatabaseError : public std::runtime_error
@@ -10,3 +12,18 @@ public:
     explicit DatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
+
+// The file is there and usable, but another program holds it: never to be taken
+// for a missing or damaged file.
+class DatabaseBusy : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// Another program holds the file (SQLite's busy or locked).
+bool isBusy(const QSqlError &error);
+
+// The text of a failed statement, "<context>: <reason>"; a busy or locked file is
+// named as such, in the interface's language, and raised as DatabaseBusy.
+[[noreturn]] void throwSqlError(const QString &context, const QSqlError &error);

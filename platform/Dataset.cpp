@@ -84,6 +84,17 @@ QVariant bindable(Dataset::FieldType type, const QVariant &value)
     return value;
 }
 
+// Whether the file holds a value exactly as the row holds it, so that a write can
+// name the row by it: not so for a number kept as text, or a damaged value.
+bool storedAsHeld(const QVariant &stored, const QVariant &held)
+{
+    if (stored.isNull() || held.isNull())
+        return stored.isNull() && held.isNull();
+    if ((stored.typeId() == QMetaType::QString) != (held.typeId() == QMetaType::QString))
+        return false;
+    return stored == held;
+}
+
 } // namespace
 
 Dataset::Dataset(Connection &connection, const QString &name) : m_connection(&connection), m_name(name)
@@ -149,49 +160,91 @@ void Dataset::readFields()
     m_fields.clear();
     m_fieldIndex.clear();
     m_keyField = -1;
+    m_keyIsRowid = false;
     do {
         Field f;
         f.name = q.value(1).toString();
         f.type = typeFromDeclaration(q.value(2).toString());
         f.decimals = m_decimals.value(f.name.toUpper(), -1);
-        if (q.value(5).toInt() == 1)
+        // Values stored after a blob in the row are reached only by reading past the
+        // blob: they are read when asked for, or opening a list would read every sample.
+        f.onDemand = f.type != FieldType::Blob
+            && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
+        if (q.value(5).toInt() == 1) {
             m_keyField = m_fields.size();
+            m_keyIsRowid = q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
         m_fieldIndex.insert(f.name.toUpper(), m_fields.size());
         m_fields.append(f);
     } while (q.next());
 }
 
-void Dataset::readRows()
+QStringList Dataset::readRows()
 {
+    // On demand, and where the key is the row's place, the places are all there is to read.
+    m_lazy = m_onDemand && (m_keyField < 0 || m_keyIsRowid);
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].type != FieldType::Blob) {
+    for (int i = 0; i < m_fields.size() && !m_lazy; ++i)
+        if (m_fields[i].type != FieldType::Blob && !m_fields[i].onDemand) {
             columns << quoted(m_fields[i].name);
             scalar << i;
         }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
-    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
-                           : QStringLiteral(" ORDER BY rowid");
+    sql += m_keyField >= 0 && !m_lazy ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+                                      : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     for (const QVariant &p : std::as_const(m_params))
         q.addBindValue(p);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
     m_rows.clear();
+    m_looseFields.clear();
+    QStringList damaged;
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
+        if (m_lazy) {
+            m_rows.append(std::move(row));
+            continue;
+        }
         row.values.resize(m_fields.size());
-        for (int c = 0; c < scalar.size(); ++c)
-            row.values[scalar[c]] = normalized(m_fields[scalar[c]].type, q.value(c + 1));
+        QVector<int> unreadable;
+        QVector<int> loose;
+        for (int c = 0; c < scalar.size(); ++c) {
+            const int field = scalar[c];
+            const QVariant stored = q.value(c + 1);
+            try {
+                row.values[field] = normalized(m_fields[field].type, stored);
+            } catch (const ConversionError &) {
+                unreadable << c; // one damaged value must not make the whole table unreadable
+            }
+            if (!storedAsHeld(stored, bindable(m_fields[field].type, row.values[field])))
+                loose << field;
+        }
+        if (!loose.isEmpty())
+            m_looseFields.insert(row.rowid, loose);
+        for (int c : std::as_const(unreadable))
+            damaged << QStringLiteral("%1, столбец «%2»: «%3»")
+                           .arg(rowName(row), m_fields[scalar[c]].name, q.value(c + 1).toString());
         m_rows.append(std::move(row));
     }
+    return damaged;
+}
+
+// A row named as the user knows it: by its key, or by a number in its first column
+// (the comparison table's position), else by its place in the file.
+QString Dataset::rowName(const Row &row) const
+{
+    const int named = m_keyField >= 0 ? m_keyField : (!m_fields.isEmpty() && m_fields[0].type == FieldType::Integer ? 0 : -1);
+    if (named >= 0 && !row.values[named].isNull())
+        return QStringLiteral("строка %1 %2").arg(m_fields[named].name, row.values[named].toString());
+    return QStringLiteral("строка %1").arg(row.rowid);
 }
 
 void Dataset::open()
@@ -201,7 +254,7 @@ void Dataset::open()
     if (!m_connection || !m_connection->connected())
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
-    readRows();
+    const QStringList damaged = readRows();
     ++m_version;
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -211,6 +264,8 @@ void Dataset::open()
     notifyState();
     notifyDataChange();
     fire(afterScroll);
+    if (!damaged.isEmpty() && onDamagedValues)
+        onDamagedValues(*this, damaged);
 }
 
 void Dataset::close()
@@ -340,6 +395,10 @@ void Dataset::edit()
     }
     fire(beforeEdit);
     m_buffer = m_rows[m_current];
+    m_buffer.values.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_lazy || m_fields[i].onDemand)
+            m_buffer.values[i] = held(m_current, i);
     m_modified = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     notifyState();
@@ -354,7 +413,14 @@ bool Dataset::post()
         cancel();
         return false;
     }
-    writeRow();
+    try {
+        writeRow();
+    } catch (const DatabaseError &) {
+        // A change the file refused (read-only, full) is dropped once its error is
+        // on its way: left pending, it would fail every later move again.
+        cancel();
+        throw;
+    }
     m_state = State::Browse;
     notifyState();
     notifyDataChange();
@@ -383,31 +449,73 @@ void Dataset::writeRow()
     } else {
         if (columns.isEmpty())
             return;
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, "))));
-        values << m_buffer.rowid;
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, ")), rowMatch(m_rows[m_current], values)));
     }
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
+    if (!inserting && q.numRowsAffected() != 1)
+        changedBehind();
     ++m_version;
+    if (!inserting) {
+        // The columns just written now hold exactly what the row holds.
+        auto loose = m_looseFields.find(m_buffer.rowid);
+        if (loose != m_looseFields.end()) {
+            loose->erase(std::remove_if(loose->begin(), loose->end(), [this](int f) { return m_modified[f]; }), loose->end());
+            if (loose->isEmpty())
+                m_looseFields.erase(loose);
+        }
+    }
 
     Row stored = m_buffer;
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].type == FieldType::Blob)
+        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand)
             stored.values[i] = QVariant();
+    if (!inserting)
+        stored.rowid = m_buffer.rowid;
+    else
+        stored.rowid = q.lastInsertId().toLongLong();
+    if (m_lazy)
+        stored.values.clear(); // read from the file when asked for, as every other row
     if (!inserting) {
         m_rows[m_current] = stored;
         return;
     }
-    stored.rowid = q.lastInsertId().toLongLong();
     // An integer key left unassigned is the row number the file gave it.
-    if (m_keyField >= 0 && stored.values[m_keyField].isNull() && m_fields[m_keyField].type == FieldType::Integer)
+    if (!m_lazy && m_keyField >= 0 && stored.values[m_keyField].isNull()
+        && m_fields[m_keyField].type == FieldType::Integer)
         stored.values[m_keyField] = stored.rowid;
     m_rows.removeAt(m_current);
     m_current = sortedPosition(stored);
     m_rows.insert(m_current, stored);
+}
+
+// The condition that names exactly the row the list shows: its place in the file
+// and every value it holds there. Another program's change to the row, or a new row
+// in the place of a deleted one, then matches nothing.
+QString Dataset::rowMatch(const Row &row, QVariantList &values) const
+{
+    QStringList terms{QStringLiteral("rowid = ?")};
+    values << row.rowid;
+    const QVector<int> loose = m_looseFields.value(row.rowid);
+    for (int i = 0; i < m_fields.size() && !m_lazy; ++i) {
+        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand || loose.contains(i))
+            continue;
+        terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
+        values << bindable(m_fields[i].type, row.values[i]);
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+void Dataset::changedBehind()
+{
+    close();
+    open();
+    throw DatabaseError(QStringLiteral("%1: запись изменена или удалена другой программой; список прочитан заново, "
+                                       "изменение не сохранено")
+                            .arg(m_name));
 }
 
 // A new row takes its place in key order; a table without a key keeps insertion order.
@@ -415,9 +523,10 @@ int Dataset::sortedPosition(const Row &row) const
 {
     if (m_keyField < 0)
         return m_rows.size();
-    const double key = row.values[m_keyField].toDouble();
+    const auto keyOf = [this](const Row &r) { return m_lazy ? double(r.rowid) : r.values[m_keyField].toDouble(); };
+    const double key = keyOf(row);
     const auto it = std::upper_bound(m_rows.cbegin(), m_rows.cend(), key,
-                                     [this](double k, const Row &r) { return k < r.values[m_keyField].toDouble(); });
+                                     [&keyOf](double k, const Row &r) { return k < keyOf(r); });
     return int(it - m_rows.cbegin());
 }
 
@@ -448,10 +557,15 @@ void Dataset::remove()
     requireRow();
     fire(beforeScroll);
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
-    q.addBindValue(m_rows[m_current].rowid);
+    QVariantList values;
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), rowMatch(m_rows[m_current], values)));
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
+        throwSqlError(m_name, q.lastError());
+    if (q.numRowsAffected() != 1)
+        changedBehind();
+    m_looseFields.remove(m_rows[m_current].rowid);
     m_rows.removeAt(m_current);
     ++m_version;
     m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -489,7 +603,43 @@ QVariant Dataset::value(int index) const
     if (m_fields[index].type == FieldType::Blob)
         return asBytes(index);
     const bool editing = m_state == State::Edit || m_state == State::Insert;
-    return editing ? m_buffer.values[index] : m_rows[m_current].values[index];
+    return editing ? m_buffer.values[index] : held(m_current, index);
+}
+
+// A scalar value of a row as the dataset holds it: in memory, or on demand from the file.
+QVariant Dataset::held(int row, int index) const
+{
+    if (!m_lazy && !m_fields[index].onDemand)
+        return m_rows[row].values[index];
+    if (m_lazy && index == m_keyField)
+        return m_rows[row].rowid;
+    if (m_fields[index].type == FieldType::Blob)
+        return QVariant();
+    try {
+        return normalized(m_fields[index].type, readStored(m_rows[row].rowid, index));
+    } catch (const ConversionError &) {
+        return QVariant(); // a damaged value reads as empty
+    }
+}
+
+// One prepared statement per column for as long as the dataset is open: a redraw
+// reads several blobs, the button repeat every few milliseconds.
+QVariant Dataset::readStored(qint64 rowid, int index) const
+{
+    auto query = m_blobQueries.find(index);
+    if (query == m_blobQueries.end()) {
+        QSqlQuery q(m_connection->database());
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
+            throwSqlError(m_name, q.lastError());
+        query = m_blobQueries.insert(index, q);
+    }
+    QSqlQuery &q = *query;
+    q.bindValue(0, rowid);
+    if (!q.exec())
+        throwSqlError(m_name, q.lastError());
+    const QVariant stored = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return stored;
 }
 
 QVariant Dataset::valueAt(int row, int index) const
@@ -497,7 +647,7 @@ QVariant Dataset::valueAt(int row, int index) const
     if (row < 0 || row >= m_rows.size() || index < 0 || index >= m_fields.size())
         return QVariant();
     const bool editing = m_state == State::Edit || m_state == State::Insert;
-    return editing && row == m_current ? m_buffer.values[index] : m_rows[row].values[index];
+    return editing && row == m_current ? m_buffer.values[index] : held(row, index);
 }
 
 QString Dataset::textAt(int row, int index) const
@@ -556,22 +706,7 @@ QByteArray Dataset::asBytes(int index) const
         return m_buffer.values[index].toByteArray();
     if (m_fields.value(index).type != FieldType::Blob)
         return value(index).toByteArray();
-    // One prepared statement per blob column for as long as the dataset is open:
-    // a redraw reads several blobs, the button repeat every few milliseconds.
-    auto query = m_blobQueries.find(index);
-    if (query == m_blobQueries.end()) {
-        QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
-            throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
-        query = m_blobQueries.insert(index, q);
-    }
-    QSqlQuery &q = *query;
-    q.bindValue(0, m_rows[m_current].rowid);
-    if (!q.exec())
-        throw DatabaseError(QStringLiteral("%1: %2").arg(m_name, q.lastError().text()));
-    const QByteArray bytes = q.next() ? q.value(0).toByteArray() : QByteArray();
-    q.finish();
-    return bytes;
+    return readStored(m_rows[m_current].rowid, index).toByteArray();
 }
 
 void Dataset::setValue(int index, const QVariant &value)

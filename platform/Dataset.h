@@ -13,14 +13,16 @@ class DataSource;
 
 // The ordered rows of one table, or of a filter over one table (a live query: its
 // rows can be edited, appended and deleted), with a current row. Scalar columns
-// are held in memory; blob columns are read from the file only when asked for.
+// stored before the first blob are held in memory; blobs and the columns after
+// them are read from the file only when asked for.
 //
 // Events fire synchronously inside each operation, in this order:
 //   open:   rows read; afterOpen; data sources told; afterScroll
 //   move:   pending change posted; beforeScroll; move; data sources told; afterScroll
 //   append: pending change posted; beforeScroll; new row (insert state); told; afterInsert; afterScroll
 //   edit:   beforeEdit; edit state
-//   post:   beforePost (false refuses: the change is cancelled); write; browse; told; afterPost
+//   post:   beforePost (false refuses: the change is cancelled); write (a failed
+//           write cancels the change, then throws); browse; told; afterPost
 //   cancel: change dropped; browse; told
 //   remove: beforeScroll; delete; told; afterDelete; afterScroll
 //   close:  rows dropped; told; afterClose
@@ -49,6 +51,10 @@ public:
     void setFilter(const QString &where, const QVariantList &params = {});
     QString tableName() const { return m_table; }
     QString sqlText() const;
+    // Only the rows' places are held, and every value is read from the file when
+    // asked for: for a table of every trace that is only appended to. Takes effect
+    // at the next open, where the table's key is its row number (or it has none).
+    void setValuesOnDemand(bool onDemand) { m_onDemand = onDemand; }
     // Text form of a number column with a fixed count of decimals ("1,500").
     void setFieldDecimals(const QString &field, int decimals);
 
@@ -125,6 +131,9 @@ public:
     Event afterPost;
     Event afterDelete;
     Event afterClose;
+    // Values that do not read as their column's type (text in a number column) are
+    // read as empty; at the end of each open this is told which ones, one line each.
+    std::function<void(Dataset &, const QStringList &)> onDamagedValues;
 
 private:
     friend class Connection;
@@ -134,17 +143,23 @@ private:
         QString name;
         FieldType type;
         int decimals = -1;
+        bool onDemand = false; // stored after a blob: read from the file when asked for
     };
     struct Row {
         qint64 rowid = 0;       // 0 for a row not yet posted
-        QVector<QVariant> values; // blob columns stay null: read on demand
+        QVector<QVariant> values; // blob columns stay null: read on demand; empty when every value is
     };
 
     QString textOf(int index, const QVariant &value) const;
     void requireActive() const;
     void requireRow() const;
     void readFields();
-    void readRows();
+    QStringList readRows(); // the values read as empty
+    QString rowName(const Row &row) const;
+    QString rowMatch(const Row &row, QVariantList &values) const;
+    QVariant held(int row, int index) const;
+    QVariant readStored(qint64 rowid, int index) const;
+    [[noreturn]] void changedBehind();
     void postPending();
     void moveTo(int row);
     void writeRow();
@@ -162,6 +177,9 @@ private:
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex;
     int m_keyField = -1;
+    bool m_keyIsRowid = false; // an INTEGER PRIMARY KEY names the row's place itself
+    bool m_onDemand = false;
+    bool m_lazy = false;       // on demand in effect since the last open
 
     State m_state = State::Inactive;
     QVector<Row> m_rows;
@@ -174,6 +192,7 @@ private:
     int m_disabled = 0;
     quint64 m_version = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries;
+    QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DataSource *> m_sources;
 };
 

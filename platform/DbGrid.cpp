@@ -1,4 +1,5 @@
 #include "DbGrid.h"
+#include "Application.h"
 #include "DataSource.h"
 #include "Dataset.h"
 
@@ -172,13 +173,16 @@ public:
             return false;
         Dataset *d = dataset();
         const QString text = value.toString();
-        if (d->state() == Dataset::State::Browse) {
-            if (text == d->textAt(index.row(), field))
-                return false; // opened and left without a change: no edit
-            d->edit();
-        }
-        d->setAsString(field, text);
-        return true;
+        // Called from inside the view: a text that does not parse is reported here,
+        // and the editor closes as usual with the row's value unchanged.
+        return reportingErrors([&] {
+            if (d->state() == Dataset::State::Browse) {
+                if (text == d->textAt(index.row(), field))
+                    return; // opened and left without a change: no edit
+                d->edit();
+            }
+            d->setAsString(field, text);
+        });
     }
 
 private:
@@ -257,7 +261,7 @@ public:
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor))
-            connect(line, &QLineEdit::textEdited, m_model, [model = m_model] { model->beginEdit(); });
+            connect(line, &QLineEdit::textEdited, m_model, reporting([model = m_model] { model->beginEdit(); }));
         return editor;
     }
 
@@ -399,15 +403,14 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 void DbGrid::moveDatasetTo(Dataset::Bookmark target)
 {
     Dataset *d = m_model->dataset();
-    try {
+    const bool moved = reportingErrors([&] {
         // A move posts a pending change itself, but only after it has found the row.
         if (m_model->editing())
             d->post();
         d->gotoBookmark(target);
-    } catch (...) {
-        showCurrent(); // the error goes on to the application; the grid stays true to the dataset
-        throw;
-    }
+    });
+    if (!moved)
+        showCurrent(); // the grid stays true to the dataset
 }
 
 // Enter posts the row and Esc cancels it. The model's own submit is left alone: the
@@ -417,13 +420,22 @@ void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
     if (!m_model->editing())
         return;
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
-        m_model->dataset()->post();
-    else if (hint == QAbstractItemDelegate::RevertModelCache)
-        m_model->dataset()->cancel();
+    reportingErrors([&] {
+        if (hint == QAbstractItemDelegate::SubmitModelCache)
+            m_model->dataset()->post();
+        else if (hint == QAbstractItemDelegate::RevertModelCache)
+            m_model->dataset()->cancel();
+    });
 }
 
+// The key, mouse and double-click handlers are our edge towards Qt: the owner's
+// handlers and the dataset's events run inside them, and their errors end here.
 void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    reportingErrors([&] { handleKey(event); });
+}
+
+void DbGrid::handleKey(QKeyEvent *event)
 {
     if (state() == EditingState) { // a key the open editor passed on; its delegate sees to Enter and Esc
         QTableView::keyPressEvent(event);
@@ -457,12 +469,17 @@ void DbGrid::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressedTick = event->button() == Qt::LeftButton && m_model->isTick(index.column()) ? index : QModelIndex();
-    emit mouseDown(event->button());
+    reportingErrors([&] { emit mouseDown(event->button()); });
 }
 
 void DbGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
+    reportingErrors([&] { handleRelease(event); });
+}
+
+void DbGrid::handleRelease(QMouseEvent *event)
+{
     // The view selects the pressed row even where the dataset's handlers went on
     // elsewhere, and a release outside the rows clears its selection.
     showCurrent();
@@ -478,7 +495,7 @@ void DbGrid::mouseReleaseEvent(QMouseEvent *event)
 void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
-    emit doubleClicked();
+    reportingErrors([&] { emit doubleClicked(); });
 }
 
 void DbGrid::toggleTick(int column)

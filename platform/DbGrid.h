@@ -67,6 +67,8 @@ private:
     void repaintRowMarks();
     void moveDatasetTo(Dataset::Bookmark target);
     void toggleTick(int column);
+    void handleKey(QKeyEvent *event);
+    void handleRelease(QMouseEvent *event);
 
     DbGridModel *m_model;
     DbGridDelegate *m_delegate;

@@ -1,4 +1,5 @@
 #include "DbNavigator.h"
+#include "Application.h"
 #include "DataSource.h"
 #include "Dataset.h"
 
@@ -71,7 +72,7 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
         button->setFocusPolicy(Qt::ClickFocus);
         button->setIcon(glyph(b, colour));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(button, &QToolButton::clicked, this, [this, b] { press(b); });
+        connect(button, &QToolButton::clicked, this, reporting([this, b] { press(b); }));
         layout->addWidget(button);
         m_buttons[slotOf(b)] = button;
     }
@@ -117,7 +118,7 @@ QToolButton *DbNavigator::button(Button button) const
     return m_buttons[slotOf(button)];
 }
 
-// Errors go on to the caller: the application object shows them.
+// Errors go on to the caller; a click reports them in the exception box.
 void DbNavigator::press(Button button)
 {
     Dataset *d = m_source ? m_source->dataSet() : nullptr;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <stdexcept>
 
@@ -33,6 +34,18 @@ auto lineIn(Lines &lines, const QString &key)
     });
 }
 
+// The old Windows program wrote its settings in code page 1251: a file that is not
+// valid UTF-8 is read as 1251 (and written back in UTF-8 by the next save).
+QString decoded(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1251("windows-1251");
+    return cp1251.isValid() ? QString(cp1251(bytes)) : text;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -44,7 +57,7 @@ IniFile::IniFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file reads as an empty one
-    QString content = QString::fromUtf8(file.readAll());
+    QString content = decoded(file.readAll());
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     QStringList lines = content.split(QLatin1Char('\n'));
@@ -130,7 +143,7 @@ QStringList IniFile::sections() const
     return names;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     const QString name = key.trimmed();
     const QString stored = value.trimmed(); // what a later read of the file would give
@@ -151,7 +164,24 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             --at;
         s->lines.insert(at, Line{name + QLatin1Char('=') + stored, name, stored});
     }
-    save();
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString &section, const QVector<QPair<QString, QString>> &values)
+{
+    const QVector<Section> before = m_sections;
+    for (const auto &[key, value] : values)
+        setValue(section, key, value);
+    try {
+        save();
+    } catch (...) {
+        m_sections = before; // reads keep giving what the file holds
+        throw;
+    }
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -173,11 +203,17 @@ void IniFile::save() const
         for (const Line &line : section.lines)
             data += line.text.toUtf8() + '\n';
     }
-    // QSaveFile writes a temporary file and renames it over the old one, so a
-    // crash in between leaves the previous settings intact.
+    // QSaveFile writes a temporary file and renames it over the old one. Its commit
+    // does not notice a buffered write that fails on a full disk and would rename a
+    // cut file over the old one, so the flush is checked here first.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write the settings file %1: %2")
-                                     .arg(m_path, file.errorString())
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
+        && file.error() == QFileDevice::NoError;
+    const QString problem = file.errorString();
+    if (!written)
+        file.cancelWriting();
+    if (!written || !file.commit())
+        throw std::runtime_error(QStringLiteral("Не удалось записать файл «%1» (%2); прежний файл оставлен без изменений")
+                                     .arg(m_path, written ? file.errorString() : problem)
                                      .toStdString());
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVector>
 
-// An INI-style settings file in UTF-8. Reads come from the copy loaded at
+// An INI-style settings file in UTF-8 (one that is not valid UTF-8 is read as
+// code page 1251). Reads come from the copy loaded at
 // construction; every write rewrites the whole file at once, keeping every other
 // key, section, comment and unparseable line in its order. Section and key
 // names compare without regard to letter case, as the desktop INI files do;
@@ -23,10 +25,14 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
 
-    // Throws std::runtime_error with the file name when the file cannot be written.
+    // Each write saves the file. When the file cannot be written in full (a full
+    // disk, a read-only folder) the old file stays as it was, so do the values read
+    // from this object, and std::runtime_error names the file.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
+    // Several keys of one section in one save: all of them are stored or none.
+    void writeStrings(const QString &section, const QVector<QPair<QString, QString>> &values);
 
 private:
     struct Line {
@@ -41,6 +47,7 @@ private:
 
     const Section *findSection(const QString &name) const;
     const Line *findLine(const QString &section, const QString &key) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
     void save() const;
 
     QString m_path;

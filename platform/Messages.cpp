@@ -18,9 +18,9 @@ QWidget *owner()
     return w ? w : QApplication::activeWindow();
 }
 
-Button show(Kind kind, const QString &text, const QList<Button> &buttons)
+Button show(Kind kind, const QString &text, const QList<Button> &buttons, const QString &details = QString())
 {
-    const Shown shown{kind, g_title, text};
+    const Shown shown{kind, g_title, text, details};
     if (g_responder)
         return g_responder->answer(shown, buttons);
 
@@ -32,6 +32,7 @@ Button show(Kind kind, const QString &text, const QList<Button> &buttons)
     case Kind::Confirmation: icon = QMessageBox::Question; break;
     }
     QMessageBox box(icon, shown.title, text, QMessageBox::NoButton, owner());
+    box.setDetailedText(details);
     for (Button b : buttons) {
         switch (b) {
         case Button::Ok: box.addButton(QMessageBox::Ok); break;
@@ -73,6 +74,11 @@ void information(const QString &text)
 void warning(const QString &text)
 {
     show(Kind::Warning, text, {Button::Ok});
+}
+
+void warning(const QString &text, const QString &details)
+{
+    show(Kind::Warning, text, {Button::Ok}, details);
 }
 
 Button confirm(const QString &text, const QList<Button> &buttons)

@@ -17,6 +17,7 @@ struct Shown {
     Kind kind;
     QString title;
     QString text;
+    QString details; // a long list, shown in a scrolling box below the text
 };
 
 // What an open-file dialog is asked to show. `folderChanged` runs each time the
@@ -48,6 +49,8 @@ QString title();
 
 void information(const QString &text);
 void warning(const QString &text);
+// A warning with a list too long for a message box: the list scrolls in a box of its own.
+void warning(const QString &text, const QString &details);
 Button confirm(const QString &text, const QList<Button> &buttons = {Button::Yes, Button::No});
 // The exception box: the error text, titled with the application title.
 void exceptionBox(const QString &text);

@@ -1,4 +1,5 @@
 #include "Frm_edtfld.h"
+#include "Application.h"
 #include "Dmodule.h"
 
 #include <QFrame>
@@ -37,7 +38,7 @@ TfrmEdtFld::TfrmEdtFld(QWidget *parent) : QDialog(parent)
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmEdtFld::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, reporting([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;

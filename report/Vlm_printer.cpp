@@ -1,4 +1,5 @@
 #include "Vlm_printer.h"
+#include "Application.h"
 #include "Chart.h"
 #include "Program.h"
 #include "ReportPage.h"
@@ -45,7 +46,7 @@ void Tform_print::preview(QWidget *over)
     QPrinter printer;
     setUpPage(printer);
     QPrintPreviewDialog dialog(&printer, over);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { print(*target); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, reporting([this](QPrinter *target) { print(*target); }));
     // The page opens readable: as large as the main window, fitted to its width. The
     // dialog's own "fit width" action keeps its tool bar in step with the page.
     if (over)

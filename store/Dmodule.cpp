@@ -2,6 +2,7 @@
 #include "DataSourceRegistry.h"
 #include "DbGrid.h"
 #include "DatabaseError.h"
+#include "Messages.h"
 #include "Program.h"
 #include "NumberText.h"
 #include "Velmar21.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 TDataModule1 *DataModule1 = nullptr;
 
@@ -28,6 +31,14 @@ void useTable(Dataset &dataset, const QString &table)
 {
     dataset.setTableName(table);
     dataset.setFieldDecimals(QStringLiteral("SPEED"), 3);
+}
+
+// A value shown in a box that is parsed at every redraw: an empty one (never
+// written, or damaged) shows what an empty list shows.
+QString textOr(const Dataset &dataset, const QString &field, const QString &empty)
+{
+    const QString text = dataset.asString(field);
+    return text.isEmpty() ? empty : text;
 }
 
 } // namespace
@@ -53,8 +64,26 @@ TDataModule1::TDataModule1()
       ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list)
 {
     setObjectName(QStringLiteral("DataModule1"));
+    const QStringList traceColumns{
+        QStringLiteral("REC_ID"), QStringLiteral("PICTURE"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
+        QStringLiteral("SCALE"), QStringLiteral("DLIT"), QStringLiteral("AMPL"), QStringLiteral("NAKOPL"),
+        QStringLiteral("SOGLAS"), QStringLiteral("SPEED"), QStringLiteral("DATE"), QStringLiteral("SDVIG"),
+        QStringLiteral("ZOOM_L"), QStringLiteral("POINTS"), QStringLiteral("DEVICE_TYPE"), QStringLiteral("START_PLAN")};
+    Database1.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database1.setSingleCopy(true);
+    Database2.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database3.setExpectedColumns(QStringLiteral("list_ku"),
+                                 {QStringLiteral("name_ku"), QStringLiteral("value_ku"), QStringLiteral("picture")});
+    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), {QStringLiteral("NUM_ID"), QStringLiteral("name_ku"),
+                                                                 QStringLiteral("value_ku"), QStringLiteral("picture")});
+    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"),
+                                 {QStringLiteral("REC_ID_LIST"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
+                                  QStringLiteral("SCALE"), QStringLiteral("DATE"), QStringLiteral("PICTURE")});
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
+    // Every trace of every type, only ever appended to: a trace archive of years
+    // must not be held in memory twice.
+    t_master2.setValuesOnDemand(true);
     useTable(t_picture, QStringLiteral("master"));
     t_ku_list.setTableName(QStringLiteral("list_ku"));
     t_ku_list.setFieldDecimals(QStringLiteral("value_ku"), 3);
@@ -72,6 +101,10 @@ TDataModule1::TDataModule1()
     t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
     t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
     t_ku_list.afterInsert = [this](Dataset &d) { t_ku_listAfterInsert(d); };
+    for (Connection *c : {&Database1, &Database2, &Database3})
+        c->afterConnect = [this](Connection &connection) { reportReadOnly(connection); };
+    for (Dataset *d : {&t_master, &t_master2, &t_picture, &t_ku_list, &t_ku_list_temp, &t_refl_list})
+        d->onDamagedValues = [this](Dataset &dataset, const QStringList &values) { reportDamage(dataset, values); };
     t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
 }
 
@@ -105,6 +138,8 @@ void TDataModule1::DataModuleCreate()
     const QString defaultDb = TheProgram->file(kDefaultTraceDb);
     try {
         openDatabases();
+    } catch (const DatabaseBusy &) {
+        throw; // held by another program, not missing: the registry stays as it is
     } catch (const DatabaseError &) {
         // Only the trace database is repaired: restore the default one from the
         // template when it is missing (never over an existing file) and point the
@@ -124,6 +159,41 @@ void TDataModule1::DataModuleCreate()
     t_master.tag = 0;
 }
 
+// Each damaged value is told once a run, however often its table is opened again
+// (every change of device type re-opens the trace tables).
+void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
+{
+    const QString file = dataset.connection()->fileName();
+    QStringList fresh;
+    for (const QString &value : values)
+        if (!m_reportedDamage.contains(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value)) {
+            m_reportedDamage.insert(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value);
+            fresh << value;
+        }
+    if (fresh.isEmpty())
+        return;
+    const int shown = 10;
+    QString text = QStringLiteral("В базе данных «%1», таблица «%2», есть значения, которые не читаются; "
+                                  "они показаны пустыми:\n")
+                       .arg(file, dataset.tableName())
+                 + QStringList(fresh.mid(0, shown)).join(QLatin1Char('\n'));
+    if (fresh.size() > shown)
+        text += QStringLiteral("\n… и ещё %1").arg(fresh.size() - shown);
+    Messages::warning(text);
+}
+
+// Told once a run for each file: the trace connection reconnects at every type change.
+void TDataModule1::reportReadOnly(Connection &connection)
+{
+    const QString file = connection.fileName();
+    if (!connection.readOnly() || m_reportedReadOnly.contains(file))
+        return;
+    m_reportedReadOnly.insert(file);
+    Messages::warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения: в её папку или на диск нельзя "
+                                     "записать. Рефлектограммы можно просматривать и печатать, изменения не сохраняются.")
+                          .arg(connection.dataSourceName(), file));
+}
+
 void TDataModule1::showCurrentTrace(bool hasTrace)
 {
     if (!hasTrace) {
@@ -133,13 +203,12 @@ void TDataModule1::showCurrentTrace(bool hasTrace)
         return;
     }
     // A trace recorded without a velocity factor is shown at the reference one.
-    const QString speed = t_master.asString(QStringLiteral("SPEED"));
-    Form1->Edit_ku->setText(speed.isEmpty() ? QStringLiteral("1,500") : speed);
+    Form1->Edit_ku->setText(textOr(t_master, QStringLiteral("SPEED"), QStringLiteral("1,500")));
     Form1->currentList = 1;
-    Form1->Edit_sdvig->setText(t_master.asString(QStringLiteral("SDVIG")));
+    Form1->Edit_sdvig->setText(textOr(t_master, QStringLiteral("SDVIG"), QStringLiteral("0")));
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (isVarnel(Form1->deviceType()))
-        Form1->Button_zoom->setText(t_master.asString(QStringLiteral("ZOOM_L")));
+        Form1->Button_zoom->setText(textOr(t_master, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
 }
 
 void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
@@ -149,7 +218,12 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     qint64 recId = 1;
     if (!t.isEmpty()) {
         t.last();
-        recId = t.asInteger(QStringLiteral("REC_ID")) + 1;
+        const qint64 lastId = t.asInteger(QStringLiteral("REC_ID"));
+        if (lastId == std::numeric_limits<qint64>::max())
+            throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
+                                               "номер (%1), следующего номера нет")
+                                    .arg(lastId));
+        recId = lastId + 1;
     }
     t.append();
     postOrCancel(t, [&] {
@@ -229,9 +303,9 @@ void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
     }
     if (dataset.tag != 2) {
         Form1->currentList = 2;
-        Form1->Edit_sdvig->setText(dataset.asString(QStringLiteral("SDVIG")));
+        Form1->Edit_sdvig->setText(textOr(dataset, QStringLiteral("SDVIG"), QStringLiteral("0")));
         if (isVarnel(Form1->deviceType())) {
-            Form1->Button_zoom->setText(dataset.asString(QStringLiteral("ZOOM_L")));
+            Form1->Button_zoom->setText(textOr(dataset, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
             Form1->RedrawTraces(1);
         }
     }
@@ -320,14 +394,25 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
     Dataset &d = dataset;
     const int n = d.recordCount();
     SuspendedDisplay suspended(d);
-    d.tag = 2;
-    d.first();
-    for (int i = 0; i < n && !d.isEmpty(); ++i) {
+    // One transaction: an interruption part way deletes nothing.
+    try {
+        Transaction transaction(*d.connection());
         d.tag = 2;
-        if (d.asBoolean(QStringLiteral("PICTURE")))
-            d.remove();
-        else
-            d.next();
+        d.first();
+        for (int i = 0; i < n && !d.isEmpty(); ++i) {
+            d.tag = 2;
+            if (d.asBoolean(QStringLiteral("PICTURE")))
+                d.remove();
+            else
+                d.next();
+        }
+        transaction.commit();
+    } catch (const DatabaseError &) {
+        // The rows already taken from the list are back in the file: read them again.
+        d.tag = 2;
+        d.close();
+        d.open();
+        throw;
     }
     d.tag = 2;
     d.first();

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <stdexcept>
 
@@ -72,9 +73,14 @@ public:
 
 private:
     void openDatabases();
+    void reportDamage(Dataset &dataset, const QStringList &values);
+    void reportReadOnly(Connection &connection);
     // The velocity factor, shift and magnification of the current trace, or the
     // defaults when the list of the selected type is empty.
     void showCurrentTrace(bool hasTrace);
+
+    QSet<QString> m_reportedDamage;
+    QSet<QString> m_reportedReadOnly;
 };
 
 extern TDataModule1 *DataModule1;

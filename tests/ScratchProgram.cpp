@@ -130,6 +130,18 @@ int ScratchProgram::traceCount(const QString &dbFile)
     return count;
 }
 
+void ScratchProgram::execSql(const QString &dbFile, const QString &sql)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(dbFile);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
 void ScratchProgram::start()
 {
     m_program = std::make_unique<Program>(folder(), registryPath());

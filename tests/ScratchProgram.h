@@ -50,6 +50,8 @@ public:
     // A trace row written straight into a database file before the program opens it.
     static void addTrace(const QString &dbFile, int recId, const QString &type, const QVariantMap &columns = {});
     static int traceCount(const QString &dbFile);
+    // Runs one statement on a database file, as another program would.
+    static void execSql(const QString &dbFile, const QString &sql);
 
     void start();
     void stop(); // tears the program down without the exit question

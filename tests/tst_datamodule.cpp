@@ -1,3 +1,5 @@
+#include "DatabaseError.h"
+#include "DataSourceRegistry.h"
 #include "Dmodule.h"
 #include "NumberText.h"
 #include "Program.h"
@@ -32,6 +34,11 @@ private slots:
     void traceShift_data();
     void traceShift();
     void failedAppendLeavesNoRow();
+    void interruptedDeleteMarkedDeletesNothing();
+    void damagedValuesReadAsEmpty_data();
+    void damagedValuesReadAsEmpty();
+    void rowWithoutValues();
+    void missingColumnIsAForeignFile();
 
 private:
     // Starts with `traces` traces of `type` (shifts 1, 2, ...; SPEED 1,1 1,2 ...) and
@@ -366,6 +373,106 @@ void TestDataModule::failedAppendLeavesNoRow()
     QCOMPARE(all.recordCount(), 2);
     DataModule1->appendTrace([](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra ver.1")); });
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
+}
+
+// Deleting the ticked rows is one transaction: a failure part way leaves every row.
+void TestDataModule::interruptedDeleteMarkedDeletesNothing()
+{
+    for (int i = 1; i <= 4; ++i)
+        ScratchProgram::addTrace(p->defaultDb(), i, QStringLiteral("Kostra ver.1"), {{QStringLiteral("PICTURE"), true}});
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON master WHEN old.REC_ID = 3 "
+                                                           "BEGIN SELECT RAISE(ABORT, 'interrupted'); END"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
+    p->start();
+    TDataModule1 &dm = *DataModule1;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.DeleteMarked(dm.t_master));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 4);
+    QCOMPARE(dm.t_master.recordCount(), 4);
+    QCOMPARE(dm.MasterCount, 4);
+
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("DROP TRIGGER fail"));
+    dm.DeleteMarked(dm.t_master);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 0);
+    QCOMPARE(dm.MasterCount, 0);
+}
+
+void TestDataModule::damagedValuesReadAsEmpty_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("SCALE") << "Data/vlm40_data.mdb" << "SCALE";
+    QTest::newRow("SPEED") << "Data/vlm40_data.mdb" << "SPEED";
+    QTest::newRow("SDVIG") << "Data/vlm40_data.mdb" << "SDVIG";
+    QTest::newRow("PICTURE") << "Data/vlm40_data.mdb" << "PICTURE";
+    QTest::newRow("comparison SCALE") << "Data/vlm40_pic.mdb" << "SCALE";
+}
+
+// One text value where a number belongs: the row reads it as empty and the user is
+// told once which table, row and column it was; everything else goes on working.
+void TestDataModule::damagedValuesReadAsEmpty()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, field);
+    const QString type = QStringLiteral("Kostra-2 ver.2");
+    for (int i = 1; i <= 3; ++i) {
+        ScratchProgram::addTrace(p->defaultDb(), i, type);
+        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i, type);
+    }
+    ScratchProgram::execSql(p->path(database), QStringLiteral("UPDATE master SET %1 = 'abc' WHERE REC_ID = 2").arg(field));
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+    TDataModule1 &dm = *DataModule1;
+
+    QCOMPARE(p->responder.shown.size(), 1);
+    const QString told = p->responder.shown[0].text;
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
+    for (const QString &part : {QStringLiteral("«master»"), QFileInfo(database).fileName(), QStringLiteral("REC_ID 2"),
+                                QStringLiteral("«%1»").arg(field), QStringLiteral("«abc»")})
+        QVERIFY2(told.contains(part), qPrintable(told));
+    Dataset &damaged = database.contains(QStringLiteral("pic")) ? dm.t_picture : dm.t_master;
+    QCOMPARE(damaged.recordCount(), 3);
+    QCOMPARE(damaged.textAt(1, damaged.fieldIndex(field)), QString());
+
+    // Moving onto the row, another type and back, and an append say nothing more.
+    dm.t_master.next();
+    Form1->ComboBox_type->setCurrentIndex(3);
+    Form1->SetupDeviceType();
+    Form1->ComboBox_type->setCurrentIndex(4);
+    Form1->SetupDeviceType();
+    dm.appendTrace([&](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), type); });
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 4);
+}
+
+// A row whose every value but its number is empty: moves over it and appends work.
+void TestDataModule::rowWithoutValues()
+{
+    const QString type = QStringLiteral("Kostra-2 ver.2");
+    ScratchProgram::addTrace(p->defaultDb(), 1, type);
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("INSERT INTO master (REC_ID, DEVICE_TYPE) VALUES (2, '%1')").arg(type));
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+    TDataModule1 &dm = *DataModule1;
+    dm.t_master.next();
+    dm.t_master.prior();
+    dm.t_master.last();
+    dm.appendTrace([&](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), type); });
+    QCOMPARE(p->responder.shown.size(), 0);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
+}
+
+void TestDataModule::missingColumnIsAForeignFile()
+{
+    const QString other = p->path(QStringLiteral("other/old.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    ScratchProgram::execSql(other, QStringLiteral("CREATE TABLE master (REC_ID INTEGER PRIMARY KEY, MEMO TEXT, DEVICE_TYPE TEXT)"));
+    ScratchProgram::execSql(other, QStringLiteral("INSERT INTO master VALUES (1, 'line', 'Kostra-2 ver.2')"));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
+    p->start();
+    // Handled as a foreign file at start-up: the default database is used instead.
+    QCOMPARE(DataSourceRegistry(p->registryPath()).dbq(QStringLiteral("vlm40_data")), p->defaultDb());
+    QVERIFY(DataModule1->t_master2.active());
+    QVERIFY(p->responder.shown.isEmpty());
 }
 
 VELMAR_TEST_MAIN(TestDataModule)

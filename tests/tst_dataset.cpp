@@ -2,6 +2,7 @@
 #include "TraceTable.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The dataset layer carries every reaction of the program: the events must fire in
@@ -19,6 +20,10 @@ private slots:
     void emptyDatasetRefusesDelete();
     void resumingDisplayWhileFailing();
     void refusedPostRestoresRow();
+    void failedWriteDropsTheChange();
+    void rowChangedBehindTheList_data();
+    void rowChangedBehindTheList();
+    void looseValuesStillWrite();
     void textForms();
     void blobsAreReadOnDemand();
     void filterBindsItsValue();
@@ -148,6 +153,102 @@ void TestDataset::refusedPostRestoresRow()
     // A refused new row disappears.
     runScript(QStringLiteral("append,badshift,post"));
     QCOMPARE(m_table->recordCount(), 1);
+}
+
+// A write the file refuses (read-only, full) is reported once; the change is
+// dropped, so the next move does not fail on it again.
+void TestDataset::failedWriteDropsTheChange()
+{
+    addTraces(2);
+    m_table->open();
+    QSqlQuery(m_connection->database()).exec(QStringLiteral("PRAGMA query_only = ON"));
+
+    m_table->edit();
+    m_table->setValue(QStringLiteral("SDVIG"), 9);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->next());
+    QCOMPARE(m_table->state(), Dataset::State::Browse);
+    QCOMPARE(m_table->recNo(), 0);
+    QCOMPARE(m_table->asInteger(QStringLiteral("SDVIG")), 0);
+    m_table->next();
+    QCOMPARE(m_table->recNo(), 1);
+
+    m_table->append();
+    m_table->setValue(QStringLiteral("REC_ID"), 3);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->post());
+    QCOMPARE(m_table->state(), Dataset::State::Browse);
+    QCOMPARE(m_table->recordCount(), 2);
+    m_table->first();
+
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->remove());
+    QCOMPARE(m_table->recordCount(), 2);
+}
+
+void TestDataset::rowChangedBehindTheList_data()
+{
+    QTest::addColumn<QString>("behind"); // what another program did to trace 2
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("rowsAfter");
+    const QString replaced = QStringLiteral("DELETE FROM master WHERE REC_ID = 2;"
+                                            "INSERT INTO master (REC_ID, MEMO, SCALE) VALUES (2, 'new trace', 30)");
+    QTest::newRow("rename a replaced row") << replaced << "edit" << 3;
+    QTest::newRow("delete a replaced row") << replaced << "delete" << 3;
+    QTest::newRow("rename a changed row") << "UPDATE master SET SDVIG = 4 WHERE REC_ID = 2" << "edit" << 3;
+    QTest::newRow("rename a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "edit" << 2;
+    QTest::newRow("delete a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "delete" << 2;
+}
+
+// An update or delete changes exactly the row the list shows, or nothing: the list
+// is read again and the caller told.
+void TestDataset::rowChangedBehindTheList()
+{
+    QFETCH(QString, behind);
+    QFETCH(QString, change);
+    QFETCH(int, rowsAfter);
+    addTraces(3);
+    m_table->open();
+    m_table->next();
+    QSqlQuery other(m_connection->database());
+    for (const QString &statement : behind.split(QLatin1Char(';')))
+        QVERIFY(other.exec(statement));
+    QSqlQuery before(QStringLiteral("SELECT MEMO, SDVIG FROM master ORDER BY REC_ID"), m_connection->database());
+    QStringList stored;
+    while (before.next())
+        stored << before.value(0).toString() + QLatin1Char('/') + before.value(1).toString();
+
+    try {
+        if (change == QLatin1String("edit")) {
+            m_table->edit();
+            m_table->setValue(QStringLiteral("MEMO"), QStringLiteral("renamed"));
+            m_table->post();
+        } else {
+            m_table->remove();
+        }
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("другой программой")), qPrintable(e.message()));
+    }
+    QSqlQuery after(QStringLiteral("SELECT MEMO, SDVIG FROM master ORDER BY REC_ID"), m_connection->database());
+    QStringList now;
+    while (after.next())
+        now << after.value(0).toString() + QLatin1Char('/') + after.value(1).toString();
+    QCOMPARE(now, stored);
+    QCOMPARE(m_table->state(), Dataset::State::Browse);
+    QCOMPARE(m_table->recordCount(), rowsAfter); // read again
+}
+
+// Values kept in a form other than the column's (a number as text) do not block
+// writes to their row.
+void TestDataset::looseValuesStillWrite()
+{
+    addTraces(2);
+    QVERIFY(QSqlQuery(m_connection->database()).exec(QStringLiteral("UPDATE master SET SPEED = '1,5', SCALE = 'abc'")));
+    m_table->open();
+    m_table->edit();
+    m_table->setValue(QStringLiteral("MEMO"), QStringLiteral("renamed"));
+    QVERIFY(m_table->post());
+    m_table->remove();
+    QCOMPARE(m_table->recordCount(), 1);
+    QCOMPARE(m_table->asString(QStringLiteral("MEMO")), QStringLiteral("trace 2"));
 }
 
 void TestDataset::textForms()

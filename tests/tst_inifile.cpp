@@ -1,6 +1,8 @@
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ private slots:
     void namesIgnoreCase_data();
     void namesIgnoreCase();
     void cyrillicRoundTrip();
+    void codePage1251File();
     void missingFile();
     void garbageFile();
     void readInteger_data();
@@ -28,6 +31,7 @@ private slots:
     void readBool();
     void writesTypedValues();
     void unwritableFileThrows();
+    void fullDiskKeepsOldFile();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -165,6 +169,20 @@ void TestIniFile::cyrillicRoundTrip()
     QCOMPARE(reread.readString(section, key, ""), value);
 }
 
+void TestIniFile::codePage1251File()
+{
+    // The old program's file: Cyrillic keys and values in code page 1251.
+    const QString text = QStringLiteral("[Form1]\nСглаживание=True\nЛиния=Фидер №7\n");
+    putFile(QStringEncoder("windows-1251")(text));
+
+    IniFile ini(filePath());
+    QCOMPARE(ini.readString("Form1", QStringLiteral("Сглаживание"), ""), QStringLiteral("True"));
+    QCOMPARE(ini.readString("Form1", QStringLiteral("Линия"), ""), QStringLiteral("Фидер №7"));
+
+    ini.writeString("Form1", "K1", "1,25");
+    QCOMPARE(fileContent(), QString(text + "K1=1,25\n").toUtf8()); // written back in UTF-8
+}
+
 void TestIniFile::missingFile()
 {
     IniFile ini(filePath());
@@ -271,6 +289,23 @@ void TestIniFile::unwritableFileThrows()
     } catch (const std::runtime_error &e) {
         QVERIFY2(QString::fromStdString(e.what()).contains(path), e.what());
     }
+}
+
+void TestIniFile::fullDiskKeepsOldFile()
+{
+    const QByteArray old = "[S]\nk=old\n";
+    putFile(old);
+    IniFile ini(filePath());
+    try {
+        const FileSizeLimit full(old.size() + 4); // room for the old file, not the new one
+        ini.writeString("S", "k", QString(200, QLatin1Char('x')));
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains(filePath()), e.what());
+    }
+    QCOMPARE(fileContent(), old);
+    QCOMPARE(ini.readString("S", "k", ""), QStringLiteral("old")); // what is read is what the file holds
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini"})); // no temporary left
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,7 +1,9 @@
 #include "Connect_ref.h"
 #include "DbGrid.h"
 #include "DataSourceRegistry.h"
+#include "DatabaseError.h"
 #include "Dmodule.h"
+#include "FileSizeLimit.h"
 #include "Frm_chkdev.h"
 #include "Program.h"
 #include "ScratchProgram.h"
@@ -9,6 +11,9 @@
 #include "Velmar21.h"
 
 #include <QCheckBox>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -28,10 +33,16 @@ private slots:
     void fallBackToDefaultDatabase_data();
     void fallBackToDefaultDatabase();
     void templateAndDefaultMissing();
+    void lockedDatabaseIsNotMissing();
+    void secondCopyIsRefused();
+    void fullDiskOpensReadOnly();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
+    void fullDiskKeepsSettingsAndRegistry();
     void badNumberStopsCreationHandler();
+    void badReadingIsOneError_data();
+    void badReadingIsOneError();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
     void openDatabase();
@@ -129,6 +140,107 @@ void TestStartup::templateAndDefaultMissing()
     QVERIFY(!DataModule1->t_master.active());
 }
 
+// Another program holds the trace database: said so, and the registry and the
+// default database are left alone.
+void TestStartup::lockedDatabaseIsNotMissing()
+{
+    const QString other = p->path(QStringLiteral("field work/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    ScratchProgram::addTrace(other, 1, QStringLiteral("Kostra-2 ver.2"));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(other);
+        QVERIFY(holder.open());
+        QSqlQuery q(holder);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE master SET SDVIG = 1")));
+
+        p->start();
+        QCOMPARE(p->responder.shown.size(), 1);
+        QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("база данных занята другой программой")));
+        QCOMPARE(registryDbq(), other);
+        QVERIFY(!DataModule1->t_master.active());
+        p->stop();
+
+        // Opened later from the default database: the program stays where it was.
+        ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+        DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+        p->start();
+        p->responder.files = {{{}, other}};
+        QVERIFY_THROWS_EXCEPTION(DatabaseBusy, Form1->btOpenClick());
+        QCOMPARE(registryDbq(), p->defaultDb());
+        QCOMPARE(DataModule1->MasterCount, 1);
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
+
+// Another copy of the program holds a trace database: at start-up nothing is
+// opened in its place; opening it later keeps the database that was open.
+void TestStartup::secondCopyIsRefused()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString other = p->path(QStringLiteral("field work/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    QLockFile otherCopy(other + QStringLiteral(".lock"));
+    QVERIFY(otherCopy.tryLock(0));
+
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("уже открыта другой копией программы")));
+    QCOMPARE(registryDbq(), other);
+    QVERIFY(!DataModule1->t_master.active());
+    p->stop();
+
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    p->responder.shown.clear();
+    p->start();
+    p->responder.files = {{{}, other}};
+    QVERIFY_THROWS_EXCEPTION(DatabaseBusy, Form1->btOpenClick());
+    QCOMPARE(registryDbq(), p->defaultDb());
+    QCOMPARE(DataModule1->MasterCount, 1);
+
+    otherCopy.unlock();
+    p->responder.files = {{{}, other}};
+    Form1->btOpenClick();
+    QCOMPARE(registryDbq(), other);
+    QVERIFY(QFile::exists(other + QStringLiteral(".lock")));
+    QVERIFY(!QFile::exists(p->defaultDb() + QStringLiteral(".lock")));
+}
+
+// A database once used in WAL mode, on a disk where nothing more can be written:
+// it opens read-only, the user is told, and the traces can be browsed.
+void TestStartup::fullDiskOpensReadOnly()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    ScratchProgram::addTrace(p->defaultDb(), 2, QStringLiteral("Kostra-2 ver.2"));
+    for (const char *db : {"Data/vlm40_data.mdb", "Data/vlm40_pic.mdb", "Data/vlm40_list.mdb"})
+        ScratchProgram::execSql(p->path(QLatin1String(db)), QStringLiteral("PRAGMA journal_mode = WAL"));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    {
+        const FileSizeLimit full(0);
+        p->start();
+        QVERIFY(DataModule1->t_master.active());
+        QVERIFY(DataModule1->t_picture.active());
+        QVERIFY(DataModule1->t_ku_list.active());
+        QCOMPARE(DataModule1->MasterCount, 2);
+        DataModule1->t_master.next();
+        QCOMPARE(DataModule1->t_master.recNo(), 1);
+    }
+    QCOMPARE(registryDbq(), p->defaultDb());
+    QVERIFY(!p->responder.shown.isEmpty());
+    for (const Messages::Shown &shown : p->responder.shown)
+        QVERIFY2(shown.text.contains(QStringLiteral("только для чтения")), qPrintable(shown.text));
+}
+
 void TestStartup::settingsRoundTrip()
 {
     p->start();
@@ -189,6 +301,44 @@ void TestStartup::unwritableSettingsDoNotBlockExit()
     QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
 }
 
+void TestStartup::fullDiskKeepsSettingsAndRegistry()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString other = p->path(QStringLiteral("field work/line 7/traces.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+    DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), p->defaultDb());
+    const QString settings = QStringLiteral("[Form1]\nType=Kostra-2 ver.2\n");
+    p->writeSettings(settings);
+    QFile registryFile(p->registryPath());
+    QVERIFY(registryFile.open(QIODevice::ReadOnly));
+    const QByteArray registry = registryFile.readAll();
+    registryFile.close();
+    p->start();
+    const QString caption = Form1->windowTitle();
+
+    {
+        const FileSizeLimit full(registry.size() + 2);
+        p->responder.files = {{{}, other}};
+        QVERIFY_THROWS_EXCEPTION(std::exception, Form1->btOpenClick());
+        QVERIFY(registryFile.open(QIODevice::ReadOnly));
+        QCOMPARE(registryFile.readAll(), registry);
+        registryFile.close();
+        // The lists stay on the database the registry still names.
+        QCOMPARE(registryDbq(), p->defaultDb());
+        QVERIFY(DataModule1->t_master.active());
+        QCOMPARE(DataModule1->MasterCount, 1);
+        QCOMPARE(Form1->windowTitle(), caption);
+
+        p->responder.answers = {Messages::Button::Yes};
+        QVERIFY(Form1->close());
+        QCOMPARE(p->readSettings(), settings);
+        QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
+        QVERIFY(p->responder.shown.last().text.contains(QStringLiteral("Velmar.v40")));
+        QVERIFY(p->responder.shown.last().text.contains(QStringLiteral("прежний файл оставлен без изменений")));
+    }
+}
+
 void TestStartup::badNumberStopsCreationHandler()
 {
     p->writeSettings(QStringLiteral("[Form1]\nK1=5,00\nPOS_K1=abc\nK2=7,00\nScreen=True\n"));
@@ -200,6 +350,31 @@ void TestStartup::badNumberStopsCreationHandler()
     QCOMPARE(Form1->zoomMax, 1);
     // The rest of start-up goes on.
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
+}
+
+void TestStartup::badReadingIsOneError_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("K1") << "K1";
+    QTest::newRow("K2") << "K2";
+}
+
+void TestStartup::badReadingIsOneError()
+{
+    QFETCH(QString, key);
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    p->writeSettings(QStringLiteral("[Form1]\n%1=abc\n").arg(key));
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid floating point value")));
+    // The rest of start-up works: the lists open, a redraw or a move says nothing more.
+    QVERIFY(DataModule1->t_master2.active());
+    QCOMPARE(DataModule1->MasterCount, 1);
+    Form1->RedrawTraces(1);
+    QCOMPARE(p->responder.shown.size(), 1);
+    p->responder.answers = {Messages::Button::Yes};
+    QVERIFY(Form1->close());
+    QVERIFY(!p->readSettings().contains(QStringLiteral("abc")));
 }
 
 void TestStartup::typeMatchesCaseSensitively()

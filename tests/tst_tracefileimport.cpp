@@ -4,6 +4,9 @@
 #include "Velmar21.h"
 
 #include <QComboBox>
+#include <QStringEncoder>
+#include <cstdio>
+#include <unistd.h>
 #include <QtEndian>
 #include <QtTest>
 
@@ -17,6 +20,10 @@ private slots:
     void cleanup();
     void importsTheWholeFolder_data();
     void importsTheWholeFolder();
+    void skippedFilesAreCountedAndListed();
+    void databaseErrorStillShowsTheList();
+    void lastNumberIsRefused();
+    void nameInAnotherCodePage();
 
 private:
     void writeFile(const QString &name, qsizetype size, qint32 speed);
@@ -90,7 +97,86 @@ void TestTraceFileImport::importsTheWholeFolder()
     // The short file is skipped and named; nothing else is shown.
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
-    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("broken.tdr")));
+    QVERIFY(p->responder.shown[0].details.contains(QStringLiteral("broken.tdr")));
+}
+
+// Many skipped files: a count in the message and every name in a list beside it;
+// hidden files are imported like the others; every reason is in Russian.
+void TestTraceFileImport::skippedFilesAreCountedAndListed()
+{
+    for (int i = 0; i < 150; ++i)
+        writeFile(QStringLiteral("short %1.tdr").arg(i), 100, 150);
+    writeFile(QStringLiteral(".hidden.tdr"), 8512, 150);
+    QVERIFY(QFile::link(p->path(QStringLiteral("field/nowhere")), p->path(QStringLiteral("field/gone.tdr"))));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/.hidden.tdr"))}};
+    Form1->bConnectClick();
+
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QCOMPARE(DataModule1->t_master.asString(QStringLiteral("MEMO")), QStringLiteral(".hidden"));
+    QCOMPARE(p->responder.shown.size(), 1);
+    const Messages::Shown &told = p->responder.shown[0];
+    QCOMPARE(told.kind, Messages::Kind::Warning);
+    QVERIFY2(told.text.contains(QStringLiteral("151")), qPrintable(told.text));
+    QVERIFY(told.text.count(QLatin1Char('\n')) < 5);
+    QCOMPARE(told.details.count(QLatin1Char('\n')), 150);
+    QVERIFY(told.details.contains(QStringLiteral("short 149.tdr: файл короче 8512 байт")));
+    QVERIFY2(told.details.contains(QStringLiteral("gone.tdr: файл не открывается")), qPrintable(told.details));
+}
+
+// The list is queried again after a database error part way; the error is shown.
+void TestTraceFileImport::databaseErrorStillShowsTheList()
+{
+    for (const char *name : {"a.tdr", "b.tdr", "c.tdr"})
+        writeFile(QLatin1String(name), 8512, 150);
+    // Whichever file comes first is stored; the next one fails.
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Pelion ver.1"));
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON master "
+                                                           "WHEN (SELECT COUNT(*) FROM master) >= 2 "
+                                                           "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/a.tdr"))}};
+    Form1->bConnectClick();
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 2);
+    QCOMPARE(DataModule1->MasterCount, 2);
+    QVERIFY(!Form1->Panel_main->isHidden());
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("disk I/O error")));
+}
+
+void TestTraceFileImport::lastNumberIsRefused()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra ver.1"));
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("UPDATE master SET REC_ID = 9223372036854775807"));
+    writeFile(QStringLiteral("a.tdr"), 8512, 150);
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/a.tdr"))}};
+    Form1->bConnectClick();
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY2(p->responder.shown[0].text.contains(QStringLiteral("номер")), qPrintable(p->responder.shown[0].text));
+}
+
+// A name written in code page 1251 (not valid UTF-8) is imported and named.
+void TestTraceFileImport::nameInAnotherCodePage()
+{
+    writeFile(QStringLiteral("a.tdr"), 8512, 150);
+    const QByteArray folder = QFile::encodeName(p->path(QStringLiteral("field/")));
+    const QByteArray name = QStringEncoder("windows-1251")(QStringLiteral("Линия 7.tdr"));
+    QCOMPARE(::rename((folder + "a.tdr").constData(), (folder + name).constData()), 0);
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/x.tdr"))}};
+    Form1->bConnectClick();
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QCOMPARE(DataModule1->t_master.asString(QStringLiteral("MEMO")), QStringLiteral("Линия 7"));
+    QVERIFY(p->responder.shown.isEmpty());
+    ::unlink((folder + name).constData()); // a name the temporary folder cannot remove
+
 }
 
 VELMAR_TEST_MAIN(TestTraceFileImport)

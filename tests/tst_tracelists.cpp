@@ -30,6 +30,7 @@ private slots:
     void clickUpdatesReadouts_data();
     void clickUpdatesReadouts();
     void takeVelocityFactor();
+    void badFactorLeavesNextEditWorking();
 
 private:
     void startWith(const QString &type, int traces, int comparisonRows);
@@ -302,6 +303,51 @@ void TestTraceLists::takeVelocityFactor()
     Form1->SpeedButton3->click();
     QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,500"));
     QCOMPARE(redraws(), QStringLiteral("2"));
+}
+
+// A value that does not parse is reported where it was typed; the cell editor
+// closes and the next row's edit is stored.
+void TestTraceLists::badFactorLeavesNextEditWorking()
+{
+    startWith(QStringLiteral("Kostra ver.1"), 1, 0);
+    Dataset &ku = DataModule1->t_ku_list;
+    for (const char *name : {"ТПП", "КСПП"}) {
+        ku.append();
+        ku.setAsString(QStringLiteral("name_ku"), QString::fromUtf8(name));
+        ku.setAsString(QStringLiteral("value_ku"), QStringLiteral("1,5"));
+        QVERIFY(ku.post());
+    }
+    DbGrid *grid = Form1->DBGridEh3;
+    const auto openEditor = [grid]() -> QLineEdit * {
+        for (QLineEdit *line : grid->viewport()->findChildren<QLineEdit *>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    };
+    const auto typeInto = [&](int row, const QString &text) {
+        const QModelIndex index = grid->model()->index(row, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        for (const QChar c : text) {
+            QWidget *target = openEditor();
+            QTest::sendKeyEvent(QTest::Click, target ? target : grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QLineEdit *editor = openEditor();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate stores the text in a queued call
+    };
+
+    typeInto(0, QStringLiteral("abc"));
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc'")));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QVERIFY(!openEditor());
+
+    typeInto(1, QStringLiteral("2,5"));
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(ku.state(), Dataset::State::Browse);
+    QCOMPARE(column(ku, "value_ku"), QStringLiteral("1,500 2,500"));
 }
 
 VELMAR_TEST_MAIN(TestTraceLists)
