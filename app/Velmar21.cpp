@@ -1,5 +1,6 @@
 #include "Velmar21.h"
 #include "About.h"
+#include "Additions.h"
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "DataSourceRegistry.h"
@@ -62,6 +63,7 @@ TForm1::TForm1()
     buildToolBar();
     buildMenus();
     buildWorkPanel();
+    installAdditions(*this);
 }
 
 TForm1::~TForm1() = default;
