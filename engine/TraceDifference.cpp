@@ -7,9 +7,9 @@ namespace Plot {
 namespace {
 
 // Interpolates at every distance of `at` within [x.front(), x.back()], walking
-// both in increasing order; `emit` receives the index into `at` and the value.
-template <typename Emit>
-void interpolate(const QVector<double> &x, const QVector<double> &y, const QVector<double> &at, Emit emit)
+// both in increasing order; `take` receives the index into `at` and the value.
+template <typename Take>
+void interpolate(const QVector<double> &x, const QVector<double> &y, const QVector<double> &at, Take take)
 {
     const qsizetype n = std::min(x.size(), y.size());
     if (n == 0)
@@ -25,13 +25,13 @@ void interpolate(const QVector<double> &x, const QVector<double> &y, const QVect
         while (j < n && x[j] < d)
             ++j;
         if (j < n && x[j] == d) {
-            emit(i, y[j]);
+            take(i, y[j]);
             continue;
         }
         // x[j - 1] < d < x[j]: j is at least 1 because d >= x[0] and x[0] != d.
         const double x0 = x[j - 1], x1 = x[j];
         const double t = (d - x0) / (x1 - x0);
-        emit(i, y[j - 1] + t * (y[j] - y[j - 1]));
+        take(i, y[j - 1] + t * (y[j] - y[j - 1]));
     }
 }
 

@@ -22,11 +22,15 @@ public:
 
     Messages::Button answer(const Messages::Shown &shown, const QList<Messages::Button> &buttons) override;
     std::optional<QString> openFile(const Messages::FileRequest &request) override;
+    // Save dialogs take the next answer of `saves`; none left: a cancel.
+    std::optional<Messages::SavedFile> saveFile(const Messages::SaveRequest &request) override;
 
     QList<Messages::Shown> shown;
     QList<Messages::FileRequest> fileRequests;
     std::deque<Messages::Button> answers;
     std::deque<FileAnswer> files;
+    QList<Messages::SaveRequest> saveRequests;
+    std::deque<Messages::SavedFile> saves;
 };
 
 // A program folder laid out as the build lays it out, in a temporary folder, with
