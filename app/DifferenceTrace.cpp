@@ -5,17 +5,30 @@
 
 namespace {
 
-void keysAndValues(const Chart &chart, int series, QVector<double> &x, QVector<double> &y)
+// A run of a series' own points, read in place.
+struct GraphPoints {
+    QCPGraphDataContainer::const_iterator begin;
+    qsizetype count;
+    qsizetype size() const { return count; }
+    double key(qsizetype i) const { return begin[i].key; }
+    double value(qsizetype i) const { return begin[i].value; }
+};
+
+// The points of a series over the keys the chart shows, with the one point beyond
+// each end that a line to the edge needs. A Varnel trace lies over the whole range
+// while the main chart shows its window only, and the window changes only with a
+// redraw, which computes the line again.
+GraphPoints shownPoints(const Chart &chart, int series, const QCPRange &shown)
 {
     const auto data = chart.graph(series)->data();
-    x.resize(data->size());
-    y.resize(data->size());
-    qsizetype i = 0;
-    for (const QCPGraphData &d : *data) {
-        x[i] = d.key;
-        y[i] = d.value;
-        ++i;
-    }
+    const auto begin = data->findBegin(shown.lower, true);
+    return {begin, data->findEnd(shown.upper, true) - begin};
+}
+
+GraphPoints allPoints(const Chart &chart, int series)
+{
+    const auto data = chart.graph(series)->data();
+    return {data->constBegin(), data->size()};
 }
 
 } // namespace
@@ -67,9 +80,8 @@ void DifferenceTrace::refill(Target &target)
         // Draws as the traces do: steps or lines, in the same direction.
         chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
         chart.setStepsInverted(target.difference, chart.stepsInverted(target.current));
-        keysAndValues(chart, target.current, m_current.x, m_current.y);
-        keysAndValues(chart, target.row1, m_row1.x, m_row1.y);
-        Plot::DifferenceOf(m_current.x, m_current.y, m_row1.x, m_row1.y, m_line);
+        const QCPRange shown = chart.axisRange(chart.seriesKeyAxis(target.current));
+        Plot::DifferenceOf(shownPoints(chart, target.current, shown), allPoints(chart, target.row1), m_line);
         chart.setSeriesData(target.difference, m_line.x, m_line.y);
     }
     chart.setSeriesActive(target.difference, drawn);

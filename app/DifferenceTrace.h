@@ -35,6 +35,5 @@ private:
     TForm1 &m_form;
     bool m_shown = false;
     Target m_targets[2];
-    // Reused by every redraw.
-    Plot::Polyline m_current, m_row1, m_line;
+    Plot::Polyline m_line; // reused by every redraw
 };

@@ -283,8 +283,10 @@ void TestAdditions::differenceTrace_data()
     QTest::newRow("same range") << 100.0 << 100.0 << 100 << 1.0;
     // The current trace at 2 m a point, row 1 at 1 m: row 1 is taken at every second metre.
     QTest::newRow("row 1 at a finer step") << 200.0 << 100.0 << 100 << 2.0;
-    // Row 1 at 2 m a point, between which it is interpolated; scaleMax 200 draws the current trace to 200 m.
-    QTest::newRow("row 1 at a coarser step") << 100.0 << 200.0 << 199 << 1.0;
+    // Row 1 at 2 m a point, between which it is interpolated. The current trace is
+    // drawn to scaleMax 200 m, the line only over the window of 0 to 100 m and the
+    // point past its end.
+    QTest::newRow("row 1 at a coarser step") << 100.0 << 200.0 << 102 << 1.0;
 }
 
 void TestAdditions::differenceTrace()
