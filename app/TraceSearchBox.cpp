@@ -9,7 +9,7 @@ TraceSearchBox::TraceSearchBox(QWidget *parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("Edit_search"));
     setPlaceholderText(QStringLiteral("поиск по имени рефлектограммы"));
-    setToolTip(QStringLiteral("Поиск рефлектограммы по имени: Enter - следующая"));
+    setToolTip(QStringLiteral("Поиск по имени: Enter - следующая"));
     setStatusTip(toolTip());
     setClearButtonEnabled(true);
     connect(this, &QLineEdit::textEdited, this, [this] { findFrom(0); });
