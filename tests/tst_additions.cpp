@@ -30,13 +30,16 @@ private slots:
     void reportPdf();
     void differenceTrace_data();
     void differenceTrace();
+    void clickAtPixel_data();
+    void clickAtPixel();
     void clickAndDrag();
     void keySteps_data();
     void keySteps();
     void search();
 
 private:
-    void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {});
+    void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {},
+               const QString &type = QStringLiteral("Varnel ver.4"));
     QAction *action(const char *name) const { return Form1->findChild<QAction *>(QLatin1String(name)); }
     std::unique_ptr<ScratchProgram> p;
 };
@@ -144,9 +147,8 @@ void TestAdditions::cleanup()
     p.reset();
 }
 
-void TestAdditions::start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison)
+void TestAdditions::start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison, const QString &type)
 {
-    const QString type = QStringLiteral("Varnel ver.4");
     for (int i = 0; i < traces.size(); ++i)
         ScratchProgram::addTrace(p->defaultDb(), i + 1, type, traces[i]);
     for (int i = 0; i < comparison.size(); ++i)
@@ -168,23 +170,31 @@ void TestAdditions::exportCsv_data()
     QTest::addColumn<int>("rows");       // below the headings
     QTest::addColumn<double>("lastDistance");
     QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("zoom");        // Kostra: the window 120 m to 240 m at zoom 2
 
     const QStringList one{"Расстояние, м", "№ 1 trace 1"};
-    QTest::newRow("window, KU 1,5") << varnel(100, 0) << QList<QVariantMap>{} << "1,500" << 0 << 100 << 99.0 << one;
-    QTest::newRow("window, KU 2,0") << varnel(100, 0) << QList<QVariantMap>{} << "2,000" << 0 << 100 << 74.25 << one;
-    QTest::newRow("decimal point") << varnel(100, 0) << QList<QVariantMap>{} << "2,000" << 2 << 100 << 74.25 << one;
+    const QString v4 = QStringLiteral("Varnel ver.4");
+    const QList<QVariantMap> none;
+    QTest::newRow("window, KU 1,5") << varnel(100, 0) << none << "1,500" << 0 << 100 << 99.0 << one << v4 << 1;
+    QTest::newRow("window, KU 2,0") << varnel(100, 0) << none << "2,000" << 0 << 100 << 74.25 << one << v4 << 1;
+    QTest::newRow("decimal point") << varnel(100, 0) << none << "2,000" << 2 << 100 << 74.25 << one << v4 << 1;
     // 300 m to 500 m of a 2000 m range, 2 m a point.
-    QTest::newRow("zoomed window") << varnel(2000, 0, {}, 10, 300) << QList<QVariantMap>{} << "1,500" << 0 << 101
-                                   << 500.0 << one;
-    QTest::newRow("whole range") << varnel(2000, 0, {}, 10, 300) << QList<QVariantMap>{} << "1,500" << 1 << 1000
-                                 << 1998.0 << one;
+    QTest::newRow("zoomed window") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 0 << 101 << 500.0 << one
+                                   << v4 << 1;
+    QTest::newRow("whole range") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 1 << 1000 << 1998.0 << one
+                                 << v4 << 1;
     QTest::newRow("comparison row of another range")
-        << varnel(200, 0) << QList<QVariantMap>{varnel(100, 7, QStringLiteral("\\DATA\\line7"))} << "1,500" << 0 << 100
-        << 198.0 << QStringList{"Расстояние, м", "№ 1 trace 1", "№ 1 \\DATA\\line7"};
+        << varnel(200, 0) << QList<QVariantMap>{varnel(100, 7, QStringLiteral("\\DATA\\line7"))} << "1,500" << 0
+        << 100 << 198.0 << QStringList{"Расстояние, м", "№ 1 trace 1", "№ 1 \\DATA\\line7"} << v4 << 1;
     QTest::newRow("names with ; and quotes")
         << varnel(100, 0, QStringLiteral("кабель \"А\"; жила 2"))
         << QList<QVariantMap>{varnel(100, 7, QStringLiteral("=\"x\""))} << "1,500" << 0 << 100 << 99.0
-        << QStringList{"Расстояние, м", "№ 1 кабель \"А\"; жила 2", "№ 1 =\"x\""};
+        << QStringList{"Расстояние, м", "№ 1 кабель \"А\"; жила 2", "№ 1 =\"x\""} << v4 << 1;
+    // The main chart holds the window only; the whole range comes from the overview.
+    const QString kostra = QStringLiteral("Kostra ver.1");
+    QTest::newRow("Kostra window") << QVariantMap() << none << "1,500" << 0 << 240 << 239.5 << one << kostra << 2;
+    QTest::newRow("Kostra whole range") << QVariantMap() << none << "1,500" << 1 << 240 << 239.0 << one << kostra << 2;
 }
 
 void TestAdditions::exportCsv()
@@ -193,8 +203,12 @@ void TestAdditions::exportCsv()
     QFETCH(QList<QVariantMap>, comparison);
     QFETCH(QString, ku);
     QFETCH(int, choice);
-    start({current}, comparison);
+    QFETCH(QString, type);
+    QFETCH(int, zoom);
+    start({current}, comparison, type);
     Form1->Edit_ku->setText(ku);
+    Form1->Button_zoom->setText(QString::number(zoom));
+    Form1->zoomCenter = 200;
     Form1->RedrawTraces(2);
 
     const QString file = p->path(QStringLiteral("export.csv"));
@@ -221,6 +235,8 @@ void TestAdditions::exportCsv()
         return t.toDouble();
     };
     QTEST(number(rows.last()[0]), "lastDistance");
+    if (zoom == 2) // the Kostra window starts at 120 m, its whole range at 0
+        QCOMPARE(number(rows[1][0]), choice == 0 ? 120.0 : 0.0);
     // The first data row of each case: the distance shown at the window's left end.
     const double kuValue = ku == QLatin1String("2,000") ? 2.0 : 1.5;
     const double metre = 1.5 / kuValue;
@@ -333,15 +349,47 @@ void TestAdditions::differenceTrace()
     QVERIFY(!main->seriesActive(series));
 }
 
+void TestAdditions::clickAtPixel_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("ku");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<float>("centre");
+    QTest::addColumn<double>("metres");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("reading");
+
+    QTest::newRow("Varnel, KU 1,5") << "Varnel ver.4" << "1,500" << 1 << 0.0f << 37.0 << 37 << "37,00";
+    QTest::newRow("Varnel, KU 2,0") << "Varnel ver.4" << "2,000" << 1 << 0.0f << 27.75 << 37 << "27,75";
+    // Kostra 240 m at zoom 2: a window of 120 m to 240 m, half a metre a point.
+    QTest::newRow("Kostra window not at 0") << "Kostra ver.1" << "1,500" << 2 << 200.0f << 150.0 << 60 << "150,00";
+}
+
+void TestAdditions::clickAtPixel()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, ku);
+    QFETCH(int, zoom);
+    QFETCH(float, centre);
+    QFETCH(double, metres);
+    start({type.startsWith(QLatin1String("Varnel")) ? varnel(100, 0) : QVariantMap()}, {}, type);
+    Form1->Edit_ku->setText(ku);
+    Form1->Button_zoom->setText(QString::number(zoom));
+    Form1->zoomCenter = centre;
+    Form1->RedrawTraces(2);
+    Form1->TDBChart1->replot();
+    QTest::mouseClick(Form1->TDBChart1, Qt::LeftButton, {}, pixelAt(metres));
+    QTEST(Form1->posK1, "position");
+    QTEST(Form1->Edit_k1->text(), "reading");
+    QCOMPARE(pointsOf(Form1->TDBChart1, MainSeries::K1).value(0).x(), metres);
+}
+
 void TestAdditions::clickAndDrag()
 {
     start({varnel(100, 0)});
     Chart *chart = Form1->TDBChart1;
     QVERIFY(Form1->K1Active());
     QTest::mouseClick(chart, Qt::LeftButton, {}, pixelAt(37));
-    QCOMPARE(Form1->posK1, 37);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("37,00"));
-    QCOMPARE(pointsOf(chart, MainSeries::K1).value(0).x(), 37.0);
     QCOMPARE(Form1->Edit_l->text(), QStringLiteral("37,00")); // K2 reads 0
     QVERIFY(chart->hasFocus());
 
