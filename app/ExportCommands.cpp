@@ -34,6 +34,7 @@ SeriesPoints pointsOf(const Chart &chart, int series)
     return points;
 }
 
+// Starting with "№", a heading is never taken for a formula, whatever the name.
 QString headingOf(const QString &number, const QString &name)
 {
     return QStringLiteral("№ %1 %2").arg(number, name).trimmed();

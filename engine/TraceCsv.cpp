@@ -31,9 +31,6 @@ CsvTrace Within(const CsvTrace &trace, double lower, double upper)
 QString CsvField(const QString &text, const CsvFormat &format)
 {
     QString field = text;
-    // A leading = + - @ would make a spreadsheet evaluate a trace name as a formula.
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
-        field.prepend(u'\'');
     const bool quoted = field.contains(format.separator) || field.contains(u'"') || field.contains(u'\n')
                         || field.contains(u'\r');
     if (!quoted)
@@ -91,13 +88,6 @@ void appendNumber(QByteArray &out, double value, char decimal)
 }
 
 } // namespace
-
-QString CsvNumber(double value, const CsvFormat &format)
-{
-    QByteArray out;
-    appendNumber(out, value, char(format.decimal.unicode()));
-    return QString::fromLatin1(out);
-}
 
 QByteArray TraceCsv(const QVector<CsvTrace> &traces, const CsvFormat &format)
 {

@@ -24,15 +24,15 @@ CsvFormat PointFormat();
 CsvTrace Within(const CsvTrace &trace, double lower, double upper);
 
 // The table as UTF-8 with a byte-order mark, lines ended by CR LF. The first
-// trace gives the distances; every other trace is resampled onto them, and a
+// Numbers have up to four decimals, trailing zeros dropped ("12,5", "-3",
+// "0,0938"). The first trace gives the distances; every other trace is resampled onto them, and a
 // distance outside its own points leaves its cell empty. The first line holds
 // the headings. No traces: only the distance heading.
 QByteArray TraceCsv(const QVector<CsvTrace> &traces, const CsvFormat &format = {});
 
 // A text field as a spreadsheet reads it back unchanged: quoted when it holds the
-// separator, a quote or a line break, and kept from being taken for a formula.
+// separator, a quote or a line break. Headings start with "№", so that a trace
+// name is never taken for a formula.
 QString CsvField(const QString &text, const CsvFormat &format);
-// A number with up to four decimals, trailing zeros dropped ("12,5", "-3", "0,0938").
-QString CsvNumber(double value, const CsvFormat &format);
 
 } // namespace Plot

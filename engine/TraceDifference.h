@@ -76,12 +76,6 @@ void DifferenceOf(const A &a, const B &b, Polyline &out)
     });
 }
 
-inline void DifferenceOf(const QVector<double> &ax, const QVector<double> &ay, const QVector<double> &bx,
-                         const QVector<double> &by, Polyline &out)
-{
-    DifferenceOf(VectorPoints{ax, ay}, VectorPoints{bx, by}, out);
-}
-
 // Values of the polyline (x, y) at the distances `at`, as InterpolateAt finds
 // them; `kept` (when given) receives the indices of `at` that have a value.
 QVector<double> ResampleOnto(const QVector<double> &x, const QVector<double> &y, const QVector<double> &at,

@@ -63,7 +63,7 @@ void TestTraceExtras::difference()
     QFETCH(Doubles, bx);
     QFETCH(Doubles, by);
     Plot::Polyline line{{99}, {99}}; // what an earlier redraw left is replaced
-    Plot::DifferenceOf(ax, ay, bx, by, line);
+    Plot::DifferenceOf(Plot::VectorPoints{ax, ay}, Plot::VectorPoints{bx, by}, line);
     QTEST(line.x, "x");
     QTEST(line.y, "y");
 }
@@ -138,7 +138,6 @@ void TestTraceExtras::csvFields_data()
     QTest::newRow("comma") << "a,b" << "a,b" << "\"a,b\"";
     QTest::newRow("quotes doubled") << "кабель \"А\"" << "\"кабель \"\"А\"\"\"" << "\"кабель \"\"А\"\"\"";
     QTest::newRow("line break") << "a\nb" << "\"a\nb\"" << "\"a\nb\"";
-    QTest::newRow("formula kept as text") << "=1+2" << "'=1+2" << "'=1+2";
 }
 
 void TestTraceExtras::csvFields()
@@ -151,11 +150,10 @@ void TestTraceExtras::csvFields()
 void TestTraceExtras::csvTable()
 {
     // Numbers: four decimals at most, no trailing zeros, no "-0".
-    QCOMPARE(Plot::CsvNumber(12.5, {}), QStringLiteral("12,5"));
-    QCOMPARE(Plot::CsvNumber(-3, {}), QStringLiteral("-3"));
-    QCOMPARE(Plot::CsvNumber(0.09375, Plot::PointFormat()), QStringLiteral("0.0938"));
-    QCOMPARE(Plot::CsvNumber(-0.00001, {}), QStringLiteral("0"));
-    QCOMPARE(Plot::CsvNumber(1234567.25, {}), QStringLiteral("1234567,25"));
+    const QVector<Plot::CsvTrace> numbers{{"n", {12.5, 1234567.25, 0.09375}, {-3, -0.00001, 7}}};
+    QCOMPARE(Plot::TraceCsv(numbers), QByteArray("\xEF\xBB\xBF")
+                                          + QStringLiteral("Расстояние, м;n\r\n12,5;-3\r\n1234567,25;0\r\n0,0938;7\r\n")
+                                                .toUtf8());
 
     // The second trace at the first one's distances; past its end its cells stay empty.
     const QVector<Plot::CsvTrace> traces{{"№ 1 a", {0, 0.5, 1}, {1, 2, 3}}, {"№ 2 b;c", {0, 1}, {10, 20}}};
