@@ -27,6 +27,7 @@ private slots:
     void exportCsv_data();
     void exportCsv();
     void exportFailureReported();
+    void commandsFollowWorkArea();
     void reportPdf();
     void differenceTrace_data();
     void differenceTrace();
@@ -265,6 +266,18 @@ void TestAdditions::exportFailureReported()
     // A cancelled dialog writes nothing and says nothing.
     action("mnExportCsv")->trigger();
     QCOMPARE(p->responder.shown.size(), 1);
+}
+
+void TestAdditions::commandsFollowWorkArea()
+{
+    // No trace of the type: no work area, nothing to export, as nothing to print.
+    start({});
+    QVERIFY(!Form1->mnPrint->isEnabled());
+    QVERIFY(!action("mnExportCsv")->isEnabled());
+    QVERIFY(!action("mnSavePdf")->isEnabled());
+    Form1->EnableWorkArea(true);
+    QVERIFY(action("mnExportCsv")->isEnabled());
+    QVERIFY(action("mnSavePdf")->isEnabled());
 }
 
 void TestAdditions::reportPdf()
