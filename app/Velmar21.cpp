@@ -1,6 +1,7 @@
 #include "Velmar21.h"
 #include "Application.h"
 #include "About.h"
+#include "Additions.h"
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "DataSourceRegistry.h"
@@ -73,6 +74,7 @@ TForm1::TForm1()
     buildToolBar();
     buildMenus();
     buildWorkPanel();
+    installAdditions(*this);
 }
 
 TForm1::~TForm1() = default;

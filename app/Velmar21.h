@@ -52,6 +52,8 @@ public:
     void btOpenClick();
     // Fills the report from what the window shows and opens its preview.
     void btPrintClick();
+    // Fills the report page from what the window shows, for the preview or a PDF file.
+    void fillReport();
     void OpenDialogForm1FolderChange(const QString &pathText);
     void bConnectClick();
     // The old-version import: the import dialog on the transfer job's command list,
@@ -95,6 +97,8 @@ public:
     void DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box);
     void MoveCursor(float range, int zoom, float centre, int &position, int series, int type, QLineEdit *box);
     void TDBChart1MouseMove(const QPoint &position);
+    // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.
+    void placeCursor(bool k2, int position);
 
     // Shared state.
     float zoomCenter = 0;

@@ -11,6 +11,9 @@
 //                       and the Pelion envelope of the current one
 //   Step/Refill         the points into all four charts, axis ranges and frame
 //   MoveCursor          one step of K1 as its held button makes it every 100 ms
+//   RedrawTraces+Difference  the redraw with the difference trace on (menu "Вид");
+//                       each iteration also times one redraw with it off, and the
+//                       counters give the time it adds and the ratio of the two
 // The charts only ask for their repaint, which Repaint measures; what a redraw
 // takes beyond the steps is the rest of the window, such as the cursor readings.
 // Read the Time column: the CPU column also counts the events delivered between
@@ -32,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -362,13 +366,51 @@ void moveCursor(benchmark::State &state, const Scenario &s)
     });
 }
 
+// A redraw with the difference trace on, against one with it off in the same
+// iteration, so that both see the same caches; the repaints are delivered untimed.
+void redrawWithDifference(benchmark::State &state, const Scenario &s)
+{
+    try {
+        startOn(s);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    auto *difference = Form1->findChild<QAction *>(QStringLiteral("mnDifference"));
+    double on = 0, off = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        difference->setChecked(false);
+        QCoreApplication::processEvents();
+        timer.start();
+        Form1->RedrawTraces(1);
+        const qint64 withoutIt = timer.nsecsElapsed();
+        QCoreApplication::processEvents();
+        difference->setChecked(true);
+        QCoreApplication::processEvents();
+        timer.restart();
+        Form1->RedrawTraces(1);
+        const qint64 withIt = timer.nsecsElapsed();
+        state.SetIterationTime(withIt / 1e9);
+        on += withIt;
+        off += withoutIt;
+        QCoreApplication::processEvents();
+    }
+    difference->setChecked(false);
+    const double n = double(state.iterations());
+    state.counters["added_ms"] = (on - off) / n / 1e6;
+    state.counters["ratio_to_redraw"] = off > 0 ? on / off : 0;
+    state.counters["difference_points"] = Form1->TDBChart1->pointCount(MainSeries::Count);
+    describeCharts(state);
+}
+
 // Each benchmark of a scenario runs before the next scenario's program starts.
 void registerAll()
 {
     const std::pair<const char *, void (*)(benchmark::State &, const Scenario &)> measures[] = {
         {"RedrawTraces", redrawTraces}, {"Repaint", repaint},   {"Step/ProbeScaleMax", probeScaleMax},
         {"Step/ReadRow", readRow},      {"Step/Compute", compute}, {"Step/Refill", refill},
-        {"MoveCursor", moveCursor}};
+        {"MoveCursor", moveCursor},     {"RedrawTraces+Difference", redrawWithDifference}};
     for (const Scenario &s : kScenarios)
         for (const auto &[name, measure] : measures)
             registerTimed(std::string(name) + "/" + s.name,

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace Messages {
 namespace {
 
@@ -119,6 +121,24 @@ std::optional<QString> openFile(const FileRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<SavedFile> saveFile(const SaveRequest &request)
+{
+    if (g_responder)
+        return g_responder->saveFile(request);
+
+    QFileDialog dialog(owner(), request.title, QString(), request.fileName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.suffix);
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return SavedFile{dialog.selectedFiles().constFirst(),
+                     std::max(0, int(request.filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 } // namespace Messages

@@ -29,6 +29,19 @@ struct FileRequest {
     std::function<void(const QString &pathText)> folderChanged;
 };
 
+// What a save-file dialog is asked to show: the kinds of file the user may pick
+// from (name filters such as "CSV (*.csv)"); the one picked is part of the answer.
+struct SaveRequest {
+    QString title;
+    QString fileName;   // the name proposed
+    QStringList filters;
+    QString suffix;     // added to a name typed without one, such as "csv"
+};
+struct SavedFile {
+    QString path;
+    int filter = 0;     // index into SaveRequest::filters
+};
+
 // A test installs one of these; without it real dialogs are shown.
 class Responder
 {
@@ -37,6 +50,8 @@ public:
     virtual Button answer(const Shown &shown, const QList<Button> &buttons) = 0;
     // The chosen file, or nothing for a cancel. May call request.folderChanged.
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
+    // The file to write, or nothing for a cancel.
+    virtual std::optional<SavedFile> saveFile(const SaveRequest &) { return std::nullopt; }
 };
 
 void setResponder(Responder *responder);
@@ -55,5 +70,6 @@ Button confirm(const QString &text, const QList<Button> &buttons = {Button::Yes,
 // The exception box: the error text, titled with the application title.
 void exceptionBox(const QString &text);
 std::optional<QString> openFile(const FileRequest &request);
+std::optional<SavedFile> saveFile(const SaveRequest &request);
 
 } // namespace Messages

@@ -18,7 +18,7 @@ Report::FieldText textOf(const Dataset &row)
 
 } // namespace
 
-void TForm1::btPrintClick()
+void TForm1::fillReport()
 {
     TDataModule1 &dm = *DataModule1;
     Tform_print &report = *form_print;
@@ -52,5 +52,10 @@ void TForm1::btPrintClick()
     const QCPRange visible = TDBChart1->axisRange(Chart::Axis::Bottom);
     report.readings = Report::readings({type, Edit_ku->text(), Button_zoom->text(), Edit_k1->text(),
                                         Edit_k2->text(), Edit_l->text(), visible.lower, visible.upper});
-    report.preview(this);
+}
+
+void TForm1::btPrintClick()
+{
+    fillReport();
+    form_print->preview(this);
 }

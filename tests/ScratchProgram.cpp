@@ -36,6 +36,16 @@ std::optional<QString> RecordingResponder::openFile(const Messages::FileRequest 
     return a.chosen;
 }
 
+std::optional<Messages::SavedFile> RecordingResponder::saveFile(const Messages::SaveRequest &request)
+{
+    saveRequests << request;
+    if (saves.empty())
+        return std::nullopt;
+    const Messages::SavedFile a = saves.front();
+    saves.pop_front();
+    return a;
+}
+
 ScratchProgram::ScratchProgram()
 {
     const QDir pristine(QStringLiteral(VELMAR_PRISTINE_DIR));

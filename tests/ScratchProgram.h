@@ -23,6 +23,8 @@ public:
 
     Messages::Button answer(const Messages::Shown &shown, const QList<Messages::Button> &buttons) override;
     std::optional<QString> openFile(const Messages::FileRequest &request) override;
+    // Save dialogs take the next answer of `saves`; none left: a cancel.
+    std::optional<Messages::SavedFile> saveFile(const Messages::SaveRequest &request) override;
 
     QList<Messages::Shown> shown;
     // Runs while a message is on screen, to see what stands behind it.
@@ -30,6 +32,8 @@ public:
     QList<Messages::FileRequest> fileRequests;
     std::deque<Messages::Button> answers;
     std::deque<FileAnswer> files;
+    QList<Messages::SaveRequest> saveRequests;
+    std::deque<Messages::SavedFile> saves;
 };
 
 // A program folder laid out as the build lays it out, in a temporary folder, with

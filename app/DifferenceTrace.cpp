@@ -1,0 +1,89 @@
+#include "DifferenceTrace.h"
+#include "Chart.h"
+#include "TraceCharts.h"
+#include "Velmar21.h"
+
+namespace {
+
+// A run of a series' own points, read in place.
+struct GraphPoints {
+    QCPGraphDataContainer::const_iterator begin;
+    qsizetype count;
+    qsizetype size() const { return count; }
+    double key(qsizetype i) const { return begin[i].key; }
+    double value(qsizetype i) const { return begin[i].value; }
+};
+
+// The points of a series over the keys the chart shows, with the one point beyond
+// each end that a line to the edge needs. A Varnel trace lies over the whole range
+// while the main chart shows its window only, and the window changes only with a
+// redraw, which computes the line again.
+GraphPoints shownPoints(const Chart &chart, int series, const QCPRange &shown)
+{
+    const auto data = chart.graph(series)->data();
+    const auto begin = data->findBegin(shown.lower, true);
+    return {begin, data->findEnd(shown.upper, true) - begin};
+}
+
+GraphPoints allPoints(const Chart &chart, int series)
+{
+    const auto data = chart.graph(series)->data();
+    return {data->constBegin(), data->size()};
+}
+
+} // namespace
+
+DifferenceTrace::DifferenceTrace(TForm1 &form)
+    : QObject(&form),
+      m_form(form),
+      m_targets{{form.TDBChart1, traceGroup(0).main, traceGroup(1).main, -1},
+                {form.DBChart1, traceGroup(0).overview, traceGroup(1).overview, -1}}
+{
+    connect(&form, &TForm1::tracesRedrawn, this, [this] {
+        if (m_shown)
+            update();
+    });
+}
+
+void DifferenceTrace::setShown(bool shown)
+{
+    m_shown = shown;
+    if (shown)
+        addSeries();
+    update();
+}
+
+void DifferenceTrace::addSeries()
+{
+    for (Target &target : m_targets) {
+        if (target.difference >= 0)
+            continue;
+        Chart &chart = *target.chart;
+        target.difference = chart.addSeries(QString::fromUtf8(SeriesTitle), Qt::white);
+        chart.setSeriesKeyAxis(target.difference, chart.seriesKeyAxis(target.current));
+        chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
+    }
+}
+
+void DifferenceTrace::update()
+{
+    for (Target &target : m_targets)
+        if (target.difference >= 0)
+            refill(target);
+}
+
+void DifferenceTrace::refill(Target &target)
+{
+    Chart &chart = *target.chart;
+    const bool drawn = m_shown && chart.seriesActive(target.current) && chart.seriesActive(target.row1);
+    if (drawn) {
+        // Draws as the traces do: steps or lines, in the same direction.
+        chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
+        chart.setStepsInverted(target.difference, chart.stepsInverted(target.current));
+        const QCPRange shown = chart.axisRange(chart.seriesKeyAxis(target.current));
+        Plot::DifferenceOf(shownPoints(chart, target.current, shown), allPoints(chart, target.row1), m_line);
+        chart.setSeriesData(target.difference, m_line.x, m_line.y);
+    }
+    chart.setSeriesActive(target.difference, drawn);
+    chart.replot(QCustomPlot::rpQueuedReplot);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "TraceDifference.h"
+
+#include <QObject>
+
+class Chart;
+class TForm1;
+
+// The current trace minus comparison row 1, as a white line on both charts of the
+// main window, while the user has it on and the set holds a row 1. Its series are
+// added to the charts the first time it is turned on and follow every redraw.
+class DifferenceTrace : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DifferenceTrace(TForm1 &form);
+
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
+    // Recomputes the line from the traces the charts hold now.
+    void update();
+
+    static constexpr const char *SeriesTitle = "Разность";
+
+private:
+    struct Target {
+        Chart *chart;
+        int current;     // series of the current trace
+        int row1;        // series of comparison row 1
+        int difference;  // -1 until it is added
+    };
+    void addSeries();
+    void refill(Target &target);
+
+    TForm1 &m_form;
+    bool m_shown = false;
+    Target m_targets[2];
+    Plot::Polyline m_line; // reused by every redraw
+};

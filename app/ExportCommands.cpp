@@ -1,0 +1,163 @@
+#include "ExportCommands.h"
+#include "Chart.h"
+#include "Dmodule.h"
+#include "Messages.h"
+#include "TraceCharts.h"
+#include "Velmar21.h"
+#include "Vlm_printer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct SeriesPoints {
+    QVector<double> x, y;
+};
+
+SeriesPoints pointsOf(const Chart &chart, int series)
+{
+    SeriesPoints points;
+    const auto data = chart.graph(series)->data();
+    points.x.reserve(data->size());
+    points.y.reserve(data->size());
+    for (const QCPGraphData &d : *data) {
+        points.x.append(d.key);
+        points.y.append(d.value);
+    }
+    return points;
+}
+
+// Starting with "№", a heading is never taken for a formula, whatever the name.
+QString headingOf(const QString &number, const QString &name)
+{
+    return QStringLiteral("№ %1 %2").arg(number, name).trimmed();
+}
+
+// The CSV choices, in the order the save dialog lists them.
+struct CsvChoice {
+    const char *filter;
+    ExportSpan span;
+    bool decimalPoint;
+};
+const CsvChoice kChoices[] = {
+    {"CSV, окно графика (*.csv)", ExportSpan::Window, false},
+    {"CSV, весь диапазон (*.csv)", ExportSpan::WholeRange, false},
+    {"CSV, окно графика, десятичная точка (*.csv)", ExportSpan::Window, true},
+    {"CSV, весь диапазон, десятичная точка (*.csv)", ExportSpan::WholeRange, true},
+};
+
+void reportWriteFailure(const QString &path, const QString &reason)
+{
+    Messages::warning(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace
+
+QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
+{
+    const TDataModule1 &dm = *DataModule1;
+    const Chart &main = *form.TDBChart1;
+    const QCPRange window = main.axisRange(Chart::Axis::Bottom);
+
+    // The main chart holds the whole range for the Varnel types and only the
+    // window for the others, whose whole range is on the overview.
+    bool fromMain = true;
+    if (span == ExportSpan::WholeRange) {
+        for (int slot = 0; slot < TraceSlotCount; ++slot) {
+            const int series = traceGroup(slot).main;
+            if (!main.seriesActive(series) || main.pointCount(series) == 0)
+                continue;
+            const auto data = main.graph(series)->data();
+            const double epsilon = 1e-9 * std::max(1.0, std::abs(window.upper));
+            fromMain = data->constBegin()->key < window.lower - epsilon
+                       || (data->constEnd() - 1)->key > window.upper + epsilon;
+            break;
+        }
+    }
+    const Chart &source = fromMain ? main : *form.DBChart1;
+
+    QVector<Plot::CsvTrace> traces;
+    for (int slot = 0; slot < TraceSlotCount; ++slot) {
+        const TraceGroup group = traceGroup(slot);
+        const int series = fromMain ? group.main : group.overview;
+        if (!main.seriesActive(group.main))
+            continue;
+        QString heading;
+        if (slot == 0) {
+            if (dm.MasterCount <= 0)
+                continue;
+            heading = headingOf(dm.t_master.asString(QStringLiteral("REC_ID")), dm.t_master.asString(QStringLiteral("MEMO")));
+        } else {
+            const Dataset &picture = dm.t_picture;
+            if (slot > picture.recordCount())
+                continue;
+            heading = headingOf(picture.textAt(slot - 1, picture.fieldIndex(QStringLiteral("REC_ID"))),
+                                picture.textAt(slot - 1, picture.fieldIndex(QStringLiteral("MEMO"))));
+        }
+        SeriesPoints points = pointsOf(source, series);
+        Plot::CsvTrace trace{heading, std::move(points.x), std::move(points.y)};
+        traces.append(span == ExportSpan::Window ? Plot::Within(trace, window.lower, window.upper) : trace);
+    }
+    return traces;
+}
+
+void exportTracesCsv(TForm1 &form)
+{
+    Messages::SaveRequest request{QStringLiteral("Экспорт в CSV"), QStringLiteral("рефлектограммы.csv"), {},
+                                  QStringLiteral("csv")};
+    for (const CsvChoice &choice : kChoices)
+        request.filters << QString::fromUtf8(choice.filter);
+    const std::optional<Messages::SavedFile> chosen = Messages::saveFile(request);
+    if (!chosen)
+        return;
+    const CsvChoice &choice = kChoices[std::clamp(chosen->filter, 0, int(std::size(kChoices)) - 1)];
+    const QByteArray table = Plot::TraceCsv(shownTraces(form, choice.span),
+                                            choice.decimalPoint ? Plot::PointFormat() : Plot::CsvFormat{});
+    // The old file stays whole unless every byte of the new one was written.
+    QSaveFile file(chosen->path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())
+        reportWriteFailure(chosen->path, file.errorString());
+}
+
+void saveReportPdf(TForm1 &form)
+{
+    const std::optional<Messages::SavedFile> chosen = Messages::saveFile(
+        {QStringLiteral("Сохранить отчёт в PDF"), QStringLiteral("отчет.pdf"), {QStringLiteral("PDF (*.pdf)")},
+         QStringLiteral("pdf")});
+    if (!chosen)
+        return;
+    form.fillReport();
+    // The page goes into a new file beside the chosen one, which it replaces only
+    // once it holds the whole page: a failed write leaves an old file as it was.
+    QTemporaryFile part(QFileInfo(chosen->path).dir().filePath(QStringLiteral("XXXXXX.pdf")));
+    if (!part.open()) {
+        reportWriteFailure(chosen->path, part.errorString());
+        return;
+    }
+    part.close();
+    QPrinter printer;
+    Tform_print::setUpPage(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part.fileName());
+    form_print->print(printer);
+    if (printer.printerState() == QPrinter::Error || QFileInfo(part.fileName()).size() == 0) {
+        reportWriteFailure(chosen->path, QStringLiteral("страница не записана"));
+        return;
+    }
+    if (QFile::exists(chosen->path) && !QFile::remove(chosen->path)) {
+        reportWriteFailure(chosen->path, QStringLiteral("файл занят или защищён от записи"));
+        return;
+    }
+    if (!part.rename(chosen->path)) {
+        reportWriteFailure(chosen->path, part.errorString());
+        return;
+    }
+    part.setAutoRemove(false);
+}
