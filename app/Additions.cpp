@@ -1,5 +1,6 @@
 #include "Additions.h"
 #include "ChartCursorInput.h"
+#include "DbGrid.h"
 #include "DifferenceTrace.h"
 #include "ExportCommands.h"
 #include "TraceSearchBox.h"
@@ -58,8 +59,23 @@ void installAdditions(TForm1 &form)
 
     new ChartCursorInput(form);
 
-    // The search box sits above the database list, in the list's own panel.
+    // The search box sits above the database list, in the list's own panel; it is
+    // shown only while the user asks for it, so the list keeps its rows otherwise.
     auto *search = new TraceSearchBox(form.Panel_master_table);
+    search->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(form.Panel_master_table->layout()))
         layout->insertWidget(0, search);
+    if (QMenu *view = menuOf(form.mnScreen)) {
+        QAction *find = newAction(&form, QStringLiteral("Поиск рефлектограммы"), "mnSearch");
+        find->setCheckable(true);
+        find->setShortcut(QKeySequence::Find);
+        view->addAction(find);
+        QObject::connect(find, &QAction::toggled, search, [&form, search](bool shown) {
+            search->setVisible(shown);
+            if (shown)
+                search->setFocus();
+            else
+                form.DBGridEh1->setFocus();
+        });
+    }
 }

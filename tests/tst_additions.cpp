@@ -486,6 +486,13 @@ void TestAdditions::search()
            varnel(100, 2, QStringLiteral("ввод")), varnel(100, 3, QStringLiteral("муфта 2"))});
     auto *box = Form1->findChild<TraceSearchBox *>(QStringLiteral("Edit_search"));
     QVERIFY(box);
+    // Hidden until asked for, so that the list keeps its height.
+    QVERIFY(!box->isVisible());
+    auto *find = Form1->findChild<QAction *>(QStringLiteral("mnSearch"));
+    QVERIFY(find);
+    find->trigger();
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasFocus());
     // Above the database list.
     QVERIFY(box->mapTo(Form1, QPoint(0, box->height())).y() <= Form1->DBGridEh1->mapTo(Form1, QPoint(0, 0)).y());
     Dataset &list = DataModule1->t_master;
@@ -509,6 +516,10 @@ void TestAdditions::search()
     QCOMPARE(list.recNo(), 3);
     // The query is left as it was: every trace is still in the list.
     QCOMPARE(list.recordCount(), 4);
+
+    find->trigger();
+    QVERIFY(!box->isVisible());
+    QVERIFY(Form1->DBGridEh1->hasFocus());
 }
 
 VELMAR_TEST_MAIN(TestAdditions)
