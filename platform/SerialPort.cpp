@@ -1,0 +1,161 @@
+#include "SerialPort.h"
+#include "IniFile.h"
+
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace {
+
+// Rank of a device in the port count and its number within its class.
+std::pair<int, int> portOrder(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^tty(USB|ACM|S)(\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch())
+        return {3, 0};
+    const QString cls = m.captured(1);
+    const int rank = cls == QLatin1String("USB") ? 0 : cls == QLatin1String("ACM") ? 1 : 2;
+    return {rank, m.captured(2).toInt()};
+}
+
+SerialPortError::Kind kindOf(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::PermissionError:
+        return SerialPortError::Kind::InUse;
+    case QSerialPort::DeviceNotFoundError:
+        return SerialPortError::Kind::NotFound;
+    default:
+        return SerialPortError::Kind::Other;
+    }
+}
+
+} // namespace
+
+QStringList PresentSerialDevices()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (portOrder(info.portName()).first < 3)
+            names << info.portName();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return portOrder(a) < portOrder(b); });
+    for (QString &name : names)
+        name.prepend(QStringLiteral("/dev/"));
+    return names;
+}
+
+QString SerialDeviceFor(int portNumber, const QString &settingsFile)
+{
+    if (!settingsFile.isEmpty()) {
+        const QString mapped = IniFile(settingsFile).readString(QStringLiteral("COM"),
+                                                                QStringLiteral("Device%1").arg(portNumber), QString());
+        if (!mapped.isEmpty())
+            return mapped;
+    }
+    const QStringList present = PresentSerialDevices();
+    return portNumber >= 1 && portNumber <= present.size() ? present.at(portNumber - 1) : QString();
+}
+
+SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, [this] { emit rxChar(bytesWaiting()); });
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // Open errors are thrown by open(); these come while the port is in use.
+        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
+            emit failed(m_port->errorString());
+    });
+}
+
+SerialPort::~SerialPort()
+{
+    // No closed() from a port being destroyed: its listeners may be gone already.
+    m_port->blockSignals(true);
+    m_port->close();
+}
+
+void SerialPort::setPortNumber(int portNumber)
+{
+    m_portNumber = portNumber;
+    m_devicePath.clear();
+}
+
+QString SerialPort::device() const
+{
+    return m_devicePath.isEmpty() ? SerialDeviceFor(m_portNumber, m_settingsFile) : m_devicePath;
+}
+
+void SerialPort::setBaudRate(int baud)
+{
+    m_baud = baud;
+    if (m_port->isOpen())
+        m_port->setBaudRate(baud);
+}
+
+void SerialPort::open()
+{
+    const QString name = device();
+    if (name.isEmpty())
+        throw SerialPortError(SerialPortError::Kind::NotFound,
+                              QStringLiteral("COM%1: no serial device is present for this number").arg(m_portNumber));
+    m_port->setPortName(name);
+    m_port->setBaudRate(m_baud);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const SerialPortError error(kindOf(m_port->error()), name + QStringLiteral(": ") + m_port->errorString());
+        m_port->clearError();
+        throw error;
+    }
+    // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
+    for (bool set : {m_port->setDataTerminalReady(false), m_port->setRequestToSend(false)}) {
+        if (!set && m_port->error() != QSerialPort::UnsupportedOperationError) {
+            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+            m_port->close();
+            throw error;
+        }
+        m_port->clearError();
+    }
+    emit opened();
+}
+
+void SerialPort::close()
+{
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    emit closed();
+}
+
+bool SerialPort::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void SerialPort::write(const QByteArray &bytes)
+{
+    if (!m_port->isOpen() || m_port->write(bytes) != bytes.size())
+        throw SerialPortError(SerialPortError::Kind::Other, m_port->portName() + QStringLiteral(": ")
+                                                               + (m_port->isOpen() ? m_port->errorString()
+                                                                                   : QStringLiteral("the port is not open")));
+}
+
+QByteArray SerialPort::read(int count)
+{
+    return m_port->read(count);
+}
+
+int SerialPort::bytesWaiting() const
+{
+    return int(m_port->bytesAvailable());
+}
+
+void SerialPort::discardBuffers()
+{
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::AllDirections);
+}

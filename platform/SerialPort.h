@@ -1,0 +1,85 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class QSerialPort;
+
+// A port that cannot be opened, or a failure while reading or writing. `kind` lets a
+// caller tell a port held by another program from a missing one without reading the
+// platform's text, which is kept for the message.
+class SerialPortError : public std::runtime_error
+{
+public:
+    enum class Kind { InUse, NotFound, Other };
+    SerialPortError(Kind kind, const QString &platformText)
+        : std::runtime_error(platformText.toStdString()), m_kind(kind), m_text(platformText)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    QString platformText() const { return m_text; }
+
+private:
+    Kind m_kind;
+    QString m_text;
+};
+
+// The serial devices present, in the order port numbers count them: USB adapters,
+// then ACM modems, then the built-in ports, each by its number.
+QStringList PresentSerialDevices();
+// The device port number k (from 1) stands for: `Device<k>` of section COM of the
+// settings file when set, else the k-th present device; empty when there is none.
+QString SerialDeviceFor(int portNumber, const QString &settingsFile);
+
+// A numbered serial port: 8 data bits, no parity, 1 stop bit, no flow control, DTR and
+// RTS held inactive. Every signal arrives on the thread that owns the port.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SerialPort(QObject *parent = nullptr);
+    ~SerialPort() override;
+
+    // Where `Device<k>` is looked up when the port opens.
+    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    void setPortNumber(int portNumber);
+    int portNumber() const { return m_portNumber; }
+    // Names the device itself (a pseudo-terminal has no number); until the next
+    // setPortNumber.
+    void setDevicePath(const QString &path) { m_devicePath = path; }
+    // The device that open() uses.
+    QString device() const;
+
+    void setBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+
+    // Throws SerialPortError when the port cannot be opened; emits opened().
+    void open();
+    // Emits closed() when the port was open.
+    void close();
+    bool isOpen() const;
+    // Throws SerialPortError when the bytes cannot be queued for sending.
+    void write(const QByteArray &bytes);
+    // Up to `count` of the bytes waiting.
+    QByteArray read(int count);
+    int bytesWaiting() const;
+    // Drops what was received and not read, and what is queued and not yet sent.
+    void discardBuffers();
+
+signals:
+    void opened();
+    void closed();
+    void rxChar(int count);
+    // A read or write failed after the port was opened.
+    void failed(const QString &platformText);
+
+private:
+    QSerialPort *m_port;
+    QString m_settingsFile;
+    QString m_devicePath;
+    int m_portNumber = 1;
+    int m_baud = 9600;
+};

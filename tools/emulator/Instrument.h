@@ -1,0 +1,71 @@
+#pragma once
+#include "InstrumentMemory.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <vector>
+
+// Ways to misbehave, for tests of the program's failure handling.
+struct Faults
+{
+    bool silent = false;   // never answers
+    int cutAfter = -1;     // every reply stops after this many bytes
+    int pieceSize = 0;     // replies go out in pieces of this many bytes ...
+    std::chrono::milliseconds pieceGap {40}; // ... with this pause between them
+    bool badChecksum = false; // frame-mode writes are answered with a wrong sum
+    bool noAck = false;       // packet-mode writes are answered with 0x00, not 0xFF
+    int emptyBank = -1;       // packet-mode reads of this bank are answered 0xFE
+    bool badIndex = false;    // the first packet of a reply carries an index equal to its count
+};
+
+// Bytes for the line, sent after a pause once what was queued before has gone.
+struct Outgoing
+{
+    QByteArray bytes;
+    std::chrono::milliseconds pause {0};
+};
+
+// One instrument of device type 0 to 4 at its end of the line: frame mode for the
+// Varnel types, packet mode with acknowledgements for the Kostra types. It sees the
+// bytes in the order they arrive and answers with what it would send.
+class Instrument
+{
+public:
+    Instrument(int deviceType, InstrumentMemory memory, Faults faults);
+
+    int baudRate() const { return m_type <= 2 ? 9600 : 56000; }
+    std::vector<Outgoing> receive(const QByteArray &bytes);
+    // The line went quiet in the middle of a frame, or the program closed its port:
+    // what was half received is forgotten.
+    void resync();
+    // The program closed its port: a reply in progress is abandoned too.
+    void disconnected();
+    // After the last packet of a reply the instrument waits for its acknowledgement
+    // before it takes the next request; a request that comes first is held.
+    bool awaitingFinalAck() const { return m_finalAckPending; }
+    std::vector<Outgoing> finalAckTimedOut();
+    bool midFrame() const { return !m_rx.isEmpty() || m_skip > 0; }
+
+    const InstrumentMemory &memory() const { return m_memory; }
+
+private:
+    void frameMode(std::vector<Outgoing> &out);
+    void packetMode(std::vector<Outgoing> &out);
+    void readRequest(int obj, int bank, std::vector<Outgoing> &out);
+    void writePacket(int count, int index, int obj, int bank, const QByteArray &data, std::vector<Outgoing> &out);
+    void ackReceived(std::vector<Outgoing> &out);
+    void send(const QByteArray &reply, std::vector<Outgoing> &out) const;
+    QByteArray listReply() const;
+
+    int m_type;
+    InstrumentMemory m_memory;
+    Faults m_faults;
+    QByteArray m_rx;
+    int m_skip = 0;                 // trailing bytes of a read request still to come
+    std::vector<QByteArray> m_replyPackets; // of the reply being sent
+    size_t m_nextPacket = 0;
+    bool m_finalAckPending = false;
+    QByteArray m_held;              // bytes received while the final acknowledgement is awaited
+    QByteArray m_writeMessage;      // packets of a write received so far
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+
+// What one instrument holds: its stored records by bank (slot) number and, for a
+// Kostra instrument, its velocity-factor table image. Records are kept exactly in the
+// form the instrument sends them: 257 bytes (Varnel ver.3, ver.4), 385 bytes
+// (Varnel-2) or a 512-byte header followed by the samples (Kostra).
+struct InstrumentMemory
+{
+    std::map<int, QByteArray> records;
+    QByteArray kuTable;
+};
+
+// A memory file holds one memory per device type 0 to 4, as JSON:
+// {"types": {"3": {"records": {"1": "<base64>", ...}, "kuTable": "<base64>"}, ...}}.
+// Throws std::runtime_error when the file cannot be read or written.
+InstrumentMemory LoadMemory(const QString &path, int deviceType);
+void SaveMemory(const QString &path, const std::map<int, InstrumentMemory> &memories);
+
+// Realistic contents for every type: a few traces with a launch pulse, reflections
+// and noise, Cyrillic names, and a velocity-factor table for the Kostra types.
+std::map<int, InstrumentMemory> SampleMemories();
+
+// Record builders, also used by tests that need records of a given size.
+QByteArray VarnelRecord(int deviceType, int seed, int scaleCode, const QString &name);
+QByteArray KostraRecord(int deviceType, int bank, int scaleIndex, const QString &name);
+// The 257- or 385-byte image of a slot that holds nothing.
+QByteArray EmptyVarnelSlot(int deviceType);
+// One 20-byte velocity-factor entry; `value` as the instrument keeps it (×1000).
+QByteArray KuEntry(int number, const QString &name, int value);

@@ -1,0 +1,136 @@
+// velmar-emulator: one instrument at the far end of a pseudo-terminal, for trying
+// the link without an instrument and for the link tests.
+#include "Instrument.h"
+#include "InstrumentMemory.h"
+#include "Line.h"
+#include "PseudoTerminal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono;
+
+// Quiet time after which a half-received frame is dropped, and how long the
+// instrument waits for the acknowledgement of its last packet.
+constexpr milliseconds resyncAfter {50};
+constexpr milliseconds finalAckWait {300};
+
+int intOption(const QCommandLineParser &args, const QString &name, int defaultValue)
+{
+    if (!args.isSet(name))
+        return defaultValue;
+    bool ok = false;
+    const int v = args.value(name).toInt(&ok);
+    if (!ok)
+        throw std::runtime_error("--" + name.toStdString() + " needs a whole number");
+    return v;
+}
+
+void run(PseudoTerminal &pty, Instrument &instrument)
+{
+    Line line(instrument.baudRate());
+    Line::Clock::time_point lastInput = Line::Clock::now();
+    bool wasConnected = false;
+    while (!TerminationRequested()) {
+        const auto now = Line::Clock::now();
+        const QByteArray in = line.arrived(now);
+        if (!in.isEmpty()) {
+            lastInput = now;
+            for (const Outgoing &o : instrument.receive(in))
+                line.send(o.bytes, o.pause, now);
+        } else if (instrument.midFrame() && now - lastInput > resyncAfter) {
+            instrument.resync();
+        }
+        if (instrument.awaitingFinalAck() && !line.sending() && now - line.lastTransmitted() > finalAckWait)
+            for (const Outgoing &o : instrument.finalAckTimedOut())
+                line.send(o.bytes, o.pause, now);
+        const QByteArray out = line.due(now);
+        if (!out.isEmpty())
+            pty.write(out);
+
+        auto wake = std::min(line.nextEvent(), now + milliseconds(100));
+        if (instrument.midFrame())
+            wake = std::min(wake, lastInput + resyncAfter + milliseconds(1));
+        if (instrument.awaitingFinalAck() && !line.sending())
+            wake = std::min(wake, line.lastTransmitted() + finalAckWait + milliseconds(1));
+        bool connected = true;
+        const QByteArray bytes = pty.read(wake - now, &connected);
+        if (!bytes.isEmpty())
+            line.received(bytes, Line::Clock::now());
+        if (wasConnected && !connected) {
+            line.clear();
+            instrument.disconnected();
+        }
+        wasConnected = connected;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmar-emulator"));
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral(
+        "Plays one serial instrument on a pseudo-terminal and prints the terminal's path."));
+    args.addHelpOption();
+    args.addOptions({
+        {QStringLiteral("type"), QStringLiteral("Device type 0 to 4 (0-2 Varnel, frame mode; 3-4 Kostra, packet mode)."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("memory"), QStringLiteral("Memory file to play (default: the built-in sample)."), QStringLiteral("file")},
+        {QStringLiteral("link"), QStringLiteral("Also make this path a symbolic link to the terminal."), QStringLiteral("path")},
+        {QStringLiteral("make-sample"), QStringLiteral("Write a memory file with sample records of every type and exit."),
+         QStringLiteral("file")},
+        {QStringLiteral("silent"), QStringLiteral("Fault: never answer.")},
+        {QStringLiteral("cut"), QStringLiteral("Fault: stop every reply after n bytes."), QStringLiteral("n")},
+        {QStringLiteral("pieces"), QStringLiteral("Send replies in pieces of n bytes."), QStringLiteral("n")},
+        {QStringLiteral("gap"), QStringLiteral("Pause between pieces, in ms (default 40)."), QStringLiteral("ms")},
+        {QStringLiteral("bad-checksum"), QStringLiteral("Fault: answer frame-mode writes with a wrong checksum.")},
+        {QStringLiteral("no-ack"), QStringLiteral("Fault: answer packet-mode writes without the 0xFF acknowledgement.")},
+        {QStringLiteral("empty-bank"), QStringLiteral("Fault: answer packet-mode reads of bank n with 0xFE."), QStringLiteral("n")},
+        {QStringLiteral("bad-index"), QStringLiteral("Fault: the first packet of a reply carries an index not below its count.")},
+    });
+    args.process(app);
+
+    try {
+        if (args.isSet(QStringLiteral("make-sample"))) {
+            SaveMemory(args.value(QStringLiteral("make-sample")), SampleMemories());
+            return 0;
+        }
+        const int type = intOption(args, QStringLiteral("type"), 0);
+        if (type < 0 || type > 4)
+            throw std::runtime_error("--type must be 0 to 4");
+        Faults faults;
+        faults.silent = args.isSet(QStringLiteral("silent"));
+        faults.cutAfter = intOption(args, QStringLiteral("cut"), -1);
+        faults.pieceSize = intOption(args, QStringLiteral("pieces"), 0);
+        faults.pieceGap = milliseconds(intOption(args, QStringLiteral("gap"), 40));
+        faults.badChecksum = args.isSet(QStringLiteral("bad-checksum"));
+        faults.noAck = args.isSet(QStringLiteral("no-ack"));
+        faults.emptyBank = intOption(args, QStringLiteral("empty-bank"), -1);
+        faults.badIndex = args.isSet(QStringLiteral("bad-index"));
+        InstrumentMemory memory = args.isSet(QStringLiteral("memory"))
+            ? LoadMemory(args.value(QStringLiteral("memory")), type)
+            : SampleMemories()[type];
+
+        CatchTerminationSignals();
+        PseudoTerminal pty;
+        if (args.isSet(QStringLiteral("link")))
+            pty.linkTo(args.value(QStringLiteral("link")));
+        // The first line is the terminal's path, for whoever started us.
+        std::printf("%s\n", qPrintable(pty.slavePath()));
+        std::fflush(stdout);
+        Instrument instrument(type, std::move(memory), faults);
+        run(pty, instrument);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
