@@ -1,8 +1,457 @@
 #include "Frm_comm.h"
+#include "CommandList.h"
+#include "ExchangeText.h"
+#include "IniFile.h"
+#include "Messages.h"
+#include "Program.h"
+#include "SerialPort.h"
+#include "Wire.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
 
 TfrmComm *frmComm = nullptr;
+
+namespace {
+
+const QString noAnswer = QStringLiteral("Устройство не отвечает! Операция прервана.");
+
+QTimer *oneShot(QObject *parent, const char *name, int interval)
+{
+    auto *t = new QTimer(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setSingleShot(true);
+    t->setInterval(interval);
+    // The protocol's waits are what the line time is measured against: no slack.
+    t->setTimerType(Qt::PreciseTimer);
+    return t;
+}
+
+void advance(QProgressBar *bar)
+{
+    bar->setValue(bar->value() + 1);
+}
+
+QString twoHex(int v)
+{
+    return QString::number(v, 16).rightJustified(2, u'0').toUpper();
+}
+
+} // namespace
 
 TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmComm"));
+    setWindowTitle(QStringLiteral("Идет обмен данными..."));
+    lbFileNum = new QLabel(this);
+    lbFileNum->setObjectName(QStringLiteral("lbFileNum"));
+    lbFrameNum = new QLabel(this);
+    lbFrameNum->setObjectName(QStringLiteral("lbFrameNum"));
+    pbFile = new QProgressBar(this);
+    pbFile->setObjectName(QStringLiteral("pbFile"));
+    pbTotal = new QProgressBar(this);
+    pbTotal->setObjectName(QStringLiteral("pbTotal"));
+    for (QProgressBar *bar : {pbFile, pbTotal}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+    btStop = new QPushButton(QStringLiteral("Стоп"), this);
+    btStop->setObjectName(QStringLiteral("btStop"));
+    btStop->setAutoDefault(false);
+    CMD_Timer = oneShot(this, "CMD_Timer", m_timings.command);
+    ACK_Timer = oneShot(this, "ACK_Timer", m_timings.ack);
+    ERR_Timer = oneShot(this, "ERR_Timer", m_timings.readIdle);
+    port = new SerialPort(this);
+
+    connect(btStop, &QPushButton::clicked, this, &TfrmComm::btStopClick);
+    connect(CMD_Timer, &QTimer::timeout, this, &TfrmComm::CMD_TimerTimer);
+    connect(ACK_Timer, &QTimer::timeout, this, &TfrmComm::ACK_TimerTimer);
+    connect(ERR_Timer, &QTimer::timeout, this, &TfrmComm::ERR_TimerTimer);
+    connect(port, &SerialPort::opened, this, &TfrmComm::portOpen);
+    connect(port, &SerialPort::closed, this, &TfrmComm::portClose);
+    connect(port, &SerialPort::rxChar, this, &TfrmComm::portRxChar);
+    connect(port, &SerialPort::failed, this, [](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); });
+
+    auto *stopRow = new QHBoxLayout;
+    stopRow->addStretch();
+    stopRow->addWidget(btStop);
+    stopRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lbFileNum);
+    layout->addWidget(pbFile);
+    layout->addWidget(lbFrameNum);
+    layout->addWidget(pbTotal);
+    layout->addLayout(stopRow);
+    setMinimumWidth(380);
+    btStop->setEnabled(false);
+}
+
+void TfrmComm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TfrmComm::hideEvent(QHideEvent *event)
+{
+    FormDeactivate();
+    QDialog::hideEvent(event);
+}
+
+void TfrmComm::FormActivate()
+{
+    replyPending = false;
+    if (!cmdList || cmdList->isEmpty()) {
+        // Nothing to carry out: every command (there is none) has completed.
+        QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
+        return;
+    }
+    const QString settings = TheProgram ? TheProgram->settingsFile() : QString();
+    port->setSettingsFile(settings);
+    port->setPortNumber(settings.isEmpty() ? 1 : IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
+    cmdIndex = 0;
+    packetIndex = 0;
+    const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);
+    if (!port->isOpen()) {
+        port->setBaudRate(first.devType <= 2 ? 9600 : 56000);
+        port->open();
+    }
+    lbFrameNum->clear();
+    lbFileNum->clear();
+    pbFile->setValue(0);
+    pbTotal->setValue(0);
+    pbTotal->setMaximum(cmdList->count());
+    stopRequested = false;
+    StartCommand();
+}
+
+void TfrmComm::FormDeactivate()
+{
+    stopRequested = true;
+    replyPending = false;
+    CMD_Timer->stop();
+    ACK_Timer->stop();
+    ERR_Timer->stop();
+    if (port->isOpen())
+        port->close();
+}
+
+void TfrmComm::btStopClick()
+{
+    stopRequested = true;
+}
+
+void TfrmComm::portOpen()
+{
+    btStop->setEnabled(true);
+}
+
+void TfrmComm::portClose()
+{
+    btStop->setEnabled(false);
+}
+
+bool TfrmComm::moreCommands() const
+{
+    return cmdIndex + 1 < cmdList->count();
+}
+
+void TfrmComm::StartCommand()
+{
+    const QString &text = (*cmdList)[cmdIndex];
+    const Wire::Command c = Wire::ParseWireCommand(text);
+    CODE_CMD = quint8(c.codeCmd);
+    CODE_OBJ = quint8(c.codeObj);
+    BANK_NUM = quint8(c.bankNum);
+    DEV_TYPE = quint8(c.devType);
+    if (packetIndex == 0) {
+        pbFile->setValue(0);
+        if (CODE_CMD == 2) {
+            cmdList->setObject(cmdIndex, std::make_unique<dynamicArr>());
+            payload.clear();
+            ERR_Timer->setInterval(m_timings.readIdle);
+        } else if (CODE_CMD == 3) {
+            const dynamicArr *data = cmdList->object(cmdIndex);
+            payload = data ? data->bytes : QByteArray();
+            ERR_Timer->setInterval(m_timings.writeIdle);
+        } else {
+            throw Wire::Error(QStringLiteral("неизвестный код команды CODE_CMD==%1").arg(CODE_CMD));
+        }
+        lbFileNum->setText(CommandText(CODE_CMD, CODE_OBJ, BANK_NUM));
+    }
+    bool frameMode = true;
+    switch (DEV_TYPE) {
+    case 0:
+    case 1:
+        expectedLength = 257;
+        break;
+    case 2:
+        expectedLength = 385;
+        break;
+    case 3:
+    case 4:
+        packetSize = Wire::packetSize;
+        packetHeaderLength = Wire::packetHeaderLength;
+        messageHeaderLength = Wire::messageHeaderLength;
+        packetDataCapacity = Wire::packetDataCapacity;
+        frameMode = false;
+        break;
+    default:
+        throw Wire::Error(QStringLiteral("неизвестный тип прибора DEV_TYPE==%1").arg(twoHex(DEV_TYPE)));
+    }
+    if (frameMode) {
+        packetCount = 1;
+        messageHeaderLength = 2;
+        BuildFrame();
+        ERR_Timer->start();
+        rxBuffer = QByteArray(expectedLength, '\0');
+        pbFile->setMaximum(1);
+    } else {
+        BuildMessage();
+        SplitPackets();
+        packetCount = quint8(txPackets.size());
+        pbFile->setMaximum(packetCount);
+        txFrame = txPackets.at(packetIndex);
+        ERR_Timer->start();
+        rxBuffer = QByteArray(packetSize, '\0');
+    }
+    receivedCount = 0;
+    replyPending = true;
+    port->write(txFrame);
+}
+
+void TfrmComm::BuildFrame()
+{
+    const int dataLength = expectedLength - 1;
+    txFrame = Wire::FrameRequest(CODE_CMD, BANK_NUM, payload, dataLength);
+    if (CODE_CMD == 3)
+        writeChecksum = Wire::Checksum(payload, dataLength);
+}
+
+void TfrmComm::BuildMessage()
+{
+    message = Wire::PacketMessage(CODE_CMD, CODE_OBJ, BANK_NUM, CODE_CMD == 3 ? payload : QByteArray());
+}
+
+void TfrmComm::SplitPackets()
+{
+    txPackets = Wire::MessagePackets(message);
+}
+
+void TfrmComm::SendAck()
+{
+    port->write(Wire::AckFrame());
+}
+
+void TfrmComm::receive(int count)
+{
+    const QByteArray bytes = port->read(count);
+    const int fits = std::min(int(bytes.size()), int(rxBuffer.size()) - receivedCount);
+    if (fits > 0) {
+        std::memcpy(rxBuffer.data() + receivedCount, bytes.constData(), size_t(fits));
+        receivedCount += fits;
+    }
+}
+
+void TfrmComm::portRxChar(int count)
+{
+    ERR_Timer->start();
+    if (!replyPending) {
+        port->read(count);
+        return;
+    }
+    const bool frameMode = DEV_TYPE <= 2;
+    const bool packetMode = DEV_TYPE == 3 || DEV_TYPE == 4;
+    const int waiting = std::max(count, port->bytesWaiting());
+    if (CODE_CMD == 2 && frameMode)
+        FrameReadReply(waiting);
+    else if (CODE_CMD == 2 && packetMode)
+        PacketReadReply(waiting);
+    else if (CODE_CMD == 3 && frameMode)
+        FrameWriteReply(waiting);
+    else if (CODE_CMD == 3 && packetMode)
+        PacketWriteReply(waiting);
+}
+
+void TfrmComm::finish()
+{
+    replyPending = false;
+    port->close();
+    advance(pbTotal);
+    done(QDialog::Accepted);
+}
+
+void TfrmComm::FrameReadReply(int count)
+{
+    receive(count);
+    if (receivedCount < expectedLength)
+        return;
+    replyPending = false;
+    lbFrameNum->setText(PacketProgressText(0, 1));
+    advance(pbFile);
+    if (stopRequested) {
+        port->close();
+        return;
+    }
+    lbFileNum->setText(SuccessText(2, CODE_OBJ, BANK_NUM));
+    cmdList->object(cmdIndex)->bytes = rxBuffer.left(expectedLength);
+    if (moreCommands()) {
+        lbFrameNum->clear();
+        advance(pbTotal);
+        ++cmdIndex;
+        CMD_Timer->start(m_timings.command);
+    } else {
+        finish();
+    }
+}
+
+void TfrmComm::PacketReadReply(int count)
+{
+    receive(count);
+    if (receivedCount < Wire::packetHeaderLength)
+        return;
+    const Wire::ReceivedHeader h = Wire::ReadReceivedHeader(rxBuffer.left(receivedCount));
+    packetCount = quint8(h.packetCount);
+    pbFile->setMaximum(packetCount);
+    packetIndex = quint8(h.packetIndex);
+    contentLength = h.contentLength;
+    CODE_CMD = quint8(h.code);
+    CODE_OBJ = quint8(h.codeObj);
+    BANK_NUM = quint8(h.bank);
+    expectedLength = h.totalLength();
+    if (CODE_CMD == 0xFE) {
+        // Nothing to send for this command: it keeps its empty bytes.
+        replyPending = false;
+        if (moreCommands()) {
+            ++cmdIndex;
+            receivedCount = 0;
+            CMD_Timer->start(m_timings.command);
+        } else {
+            finish();
+        }
+        return;
+    }
+    if (receivedCount < expectedLength)
+        return;
+    lbFrameNum->setText(PacketProgressText(packetIndex, packetCount));
+    advance(pbFile);
+    if (packetIndex == 0)
+        rxPackets.assign(packetCount, QByteArray());
+    if (packetIndex >= packetCount || rxPackets.size() != packetCount) {
+        replyPending = false;
+        throw Wire::Error(QStringLiteral("неверный пакет ответа: номер %1 при %2 пакетах").arg(packetIndex).arg(packetCount));
+    }
+    rxPackets[packetIndex] = rxBuffer.mid(4, contentLength);
+    if (stopRequested) {
+        replyPending = false;
+        port->close();
+        return;
+    }
+    receivedCount = 0;
+    ACK_Timer->start(m_timings.ack);
+    if (packetIndex == packetCount - 1) {
+        replyPending = false;
+        lbFrameNum->clear();
+        lbFileNum->setText(SuccessText(CODE_CMD, CODE_OBJ, BANK_NUM));
+        payload.clear();
+        for (const QByteArray &content : rxPackets)
+            payload += content.mid(Wire::messageHeaderLength);
+        cmdList->object(cmdIndex)->bytes = payload;
+        if (moreCommands()) {
+            advance(pbTotal);
+            ++cmdIndex;
+            CMD_Timer->start(m_timings.command);
+        } else {
+            finish();
+        }
+    }
+}
+
+void TfrmComm::FrameWriteReply(int count)
+{
+    receive(count);
+    if (receivedCount < 1)
+        return;
+    replyPending = false;
+    if (stopRequested) {
+        port->close();
+        return;
+    }
+    if (quint8(rxBuffer[0]) != writeChecksum)
+        return; // not accepted: the inactivity timer ends the exchange
+    lbFrameNum->setText(PacketProgressText(0, 1));
+    advance(pbFile);
+    if (moreCommands()) {
+        lbFrameNum->clear();
+        lbFileNum->setText(SuccessText(3, CODE_OBJ, BANK_NUM));
+        advance(pbTotal);
+        packetIndex = 0;
+        ++cmdIndex;
+        StartCommand();
+    } else {
+        finish();
+    }
+}
+
+void TfrmComm::PacketWriteReply(int count)
+{
+    receive(count);
+    if (receivedCount < 5)
+        return;
+    replyPending = false;
+    if (stopRequested) {
+        port->close();
+        return;
+    }
+    if (quint8(rxBuffer[4]) != 0xFF)
+        return; // not accepted: the inactivity timer ends the exchange
+    lbFrameNum->setText(PacketProgressText(packetIndex, packetCount));
+    advance(pbFile);
+    if (packetIndex < packetCount - 1) {
+        ++packetIndex;
+        StartCommand();
+    } else if (moreCommands()) {
+        lbFrameNum->clear();
+        lbFileNum->setText(SuccessText(3, CODE_OBJ, BANK_NUM));
+        advance(pbTotal);
+        packetIndex = 0;
+        ++cmdIndex;
+        StartCommand();
+    } else {
+        finish();
+    }
+}
+
+void TfrmComm::CMD_TimerTimer()
+{
+    packetIndex = 0;
+    CMD_Timer->stop();
+    port->discardBuffers();
+    try {
+        StartCommand();
+    } catch (const std::exception &) {
+        // A later command that cannot start: the inactivity timer ends the exchange.
+    }
+}
+
+void TfrmComm::ACK_TimerTimer()
+{
+    ACK_Timer->stop();
+    port->discardBuffers();
+    SendAck();
+}
+
+void TfrmComm::ERR_TimerTimer()
+{
+    stopRequested = true;
+    ERR_Timer->stop();
+    Messages::warning(noAnswer);
+    done(QDialog::Rejected);
 }

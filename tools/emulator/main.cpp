@@ -7,6 +7,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -31,7 +33,29 @@ int intOption(const QCommandLineParser &args, const QString &name, int defaultVa
     return v;
 }
 
-void run(PseudoTerminal &pty, Instrument &instrument)
+// With --log: what came from the program and what went to it, by milliseconds since
+// the start, as the bytes passed the pseudo-terminal.
+class TrafficLog
+{
+public:
+    explicit TrafficLog(const QString &path) : m_file(path)
+    {
+        if (!path.isEmpty() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw std::runtime_error("cannot write " + path.toStdString());
+        m_start.start();
+    }
+    void note(const char *direction, const QByteArray &bytes)
+    {
+        if (m_file.isOpen())
+            m_file.write(QByteArray::number(m_start.nsecsElapsed() / 1e6, 'f', 3) + ' ' + direction + ' ' + bytes.toHex() + '\n');
+    }
+
+private:
+    QFile m_file;
+    QElapsedTimer m_start;
+};
+
+void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log)
 {
     Line line(instrument.baudRate());
     Line::Clock::time_point lastInput = Line::Clock::now();
@@ -50,8 +74,10 @@ void run(PseudoTerminal &pty, Instrument &instrument)
             for (const Outgoing &o : instrument.finalAckTimedOut())
                 line.send(o.bytes, o.pause, now);
         const QByteArray out = line.due(now);
-        if (!out.isEmpty())
+        if (!out.isEmpty()) {
             pty.write(out);
+            log.note("tx", out);
+        }
 
         auto wake = std::min(line.nextEvent(), now + milliseconds(100));
         if (instrument.midFrame())
@@ -60,8 +86,10 @@ void run(PseudoTerminal &pty, Instrument &instrument)
             wake = std::min(wake, line.lastTransmitted() + finalAckWait + milliseconds(1));
         bool connected = true;
         const QByteArray bytes = pty.read(wake - now, &connected);
-        if (!bytes.isEmpty())
+        if (!bytes.isEmpty()) {
+            log.note("rx", bytes);
             line.received(bytes, Line::Clock::now());
+        }
         if (wasConnected && !connected) {
             line.clear();
             instrument.disconnected();
@@ -85,6 +113,8 @@ int main(int argc, char **argv)
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("memory"), QStringLiteral("Memory file to play (default: the built-in sample)."), QStringLiteral("file")},
         {QStringLiteral("link"), QStringLiteral("Also make this path a symbolic link to the terminal."), QStringLiteral("path")},
+        {QStringLiteral("log"), QStringLiteral("Write the bytes passing each way, with their times, to this file."),
+         QStringLiteral("file")},
         {QStringLiteral("make-sample"), QStringLiteral("Write a memory file with sample records of every type and exit."),
          QStringLiteral("file")},
         {QStringLiteral("silent"), QStringLiteral("Fault: never answer.")},
@@ -127,7 +157,8 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(pty.slavePath()));
         std::fflush(stdout);
         Instrument instrument(type, std::move(memory), faults);
-        run(pty, instrument);
+        TrafficLog log(args.value(QStringLiteral("log")));
+        run(pty, instrument, log);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
         return 1;
