@@ -1,0 +1,243 @@
+#include "Chart.h"
+#include "Connect_ref.h"
+#include "DatabaseError.h"
+#include "Dmodule.h"
+#include "TraceCharts.h"
+#include "Program.h"
+#include "RecordImages.h"
+#include "ScratchProgram.h"
+#include "Velmar21.h"
+#include "Vlm_printer.h"
+
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The transfer job storing the replies of a transfer.
+class TestExecutionCom : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void storesTraces();
+    void storesRowsWithoutRangeOrVelocity();
+    void varnelSlots();
+    void kostraListReplacesTheList();
+    void kuTableReplacesTheTable();
+    void writesOnlyStoreNothingButReconnect();
+    void databaseErrorStopsWithoutHalfRow();
+
+private:
+    void start(const QString &type);
+    void queue(const QString &command, const QByteArray &bytes);
+    QStringList column(Dataset &d, const QString &field) const;
+    std::unique_ptr<ScratchProgram> p;
+};
+
+void TestExecutionCom::init()
+{
+    p = std::make_unique<ScratchProgram>();
+}
+
+void TestExecutionCom::cleanup()
+{
+    p.reset();
+}
+
+void TestExecutionCom::start(const QString &type)
+{
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+    Form2->job.commands.clear();
+}
+
+void TestExecutionCom::queue(const QString &command, const QByteArray &bytes)
+{
+    auto data = std::make_unique<dynamicArr>();
+    data->bytes = bytes;
+    Form2->job.commands.append(command, std::move(data));
+}
+
+QStringList TestExecutionCom::column(Dataset &d, const QString &field) const
+{
+    QStringList values;
+    for (int row = 0; row < d.recordCount(); ++row)
+        values << d.textAt(row, d.fieldIndex(field));
+    return values;
+}
+
+void TestExecutionCom::storesTraces()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 7, QStringLiteral("Varnel ver.3"));
+    start(QStringLiteral("Kostra-2 ver.2"));
+    TDataModule1 &dm = *DataModule1;
+    QCOMPARE(dm.MasterCount, 0);
+    queue(QStringLiteral("02010304"), RecordImages::Kostra(0x0105, 0, 240));
+    queue(QStringLiteral("02010404"), QByteArray(1, '\xFE')); // "nothing to send": no row
+    queue(QStringLiteral("02010504"), RecordImages::Kostra(9, 9, 50400));
+    queue(QStringLiteral("03010604"), QByteArray(600, '\x01'));
+    Form2->job.Run();
+
+    QCOMPARE(dm.MasterCount, 2);
+    QVERIFY(!Form1->Panel_main->isHidden());
+    QCOMPARE(column(dm.t_master, QStringLiteral("REC_ID")), (QStringList{"8", "9"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("BANK_NUM")), (QStringList{"261", "9"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("SCALE")), (QStringList{"60", "50400"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("MEMO")), (QStringList{"Линия", "Линия"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("SPEED")), (QStringList{"1,500", "1,500"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("DATE")), (QStringList{"5.3.9 10:7:3", "5.3.9 10:7:3"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("PICTURE")), (QStringList{"False", "False"}));
+    QCOMPARE(column(dm.t_master, QStringLiteral("SDVIG")), (QStringList{"0", "0"}));
+    dm.t_master.last();
+    QCOMPARE(dm.t_master.asBytes(QStringLiteral("POINTS")), RecordImages::Kostra(9, 9, 50400));
+    // The storing frame leaves the append table as it found it, with its next reaction skipped.
+    QVERIFY(!dm.t_master2.controlsDisabled());
+    QCOMPARE(dm.t_master2.tag, 2);
+    QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
+    // The list draws the current trace.
+    dm.t_master.first();
+    QVERIFY(Form1->TDBChart1->pointCount(MainSeries::Trace) > 0);
+    QVERIFY(p->responder.shown.isEmpty());
+}
+
+// Codes past their tables and a velocity code of 0 leave fields empty; the row is
+// still listed, drawn (at the reference velocity factor) and printed.
+void TestExecutionCom::storesRowsWithoutRangeOrVelocity()
+{
+    start(QStringLiteral("Varnel ver.4"));
+    TDataModule1 &dm = *DataModule1;
+    QByteArray record = RecordImages::Varnel(1, 9, 0);
+    record[251] = 2; // the magnifier on, with no zoom factor for the code
+    queue(QStringLiteral("02010001"), record);
+    Form2->job.Run();
+
+    QCOMPARE(dm.MasterCount, 1);
+    QCOMPARE(dm.t_master.asString(QStringLiteral("SCALE")), QString());
+    QCOMPARE(dm.t_master.asString(QStringLiteral("SPEED")), QString());
+    QCOMPARE(dm.t_master.asString(QStringLiteral("START_PLAN")), QString());
+    QCOMPARE(dm.t_master.asString(QStringLiteral("ZOOM_L")), QStringLiteral("1"));
+    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,500"));
+    Form1->RedrawTraces(3);
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("report.pdf")));
+    Tform_print::setUpPage(printer);
+    form_print->print(printer);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("report.pdf"))).size() > 0);
+    QVERIFY(p->responder.shown.isEmpty());
+}
+
+void TestExecutionCom::varnelSlots()
+{
+    start(QStringLiteral("Varnel-2 ver.5"));
+    for (int slot = 0; slot < 100; ++slot)
+        queue(MakeCommand(2, 4, slot, 2),
+              RecordImages::Varnel(2, slot < 3 ? slot : 0xFF, 100));
+    Form2->job.Run();
+    Dataset &list = DataModule1->t_refl_list;
+    QCOMPARE(column(list, QStringLiteral("REC_ID_LIST")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(column(list, QStringLiteral("BANK_NUM")), (QStringList{"0", "1", "2"}));
+    QCOMPARE(column(list, QStringLiteral("SCALE")), (QStringList{"250", "500", "1000"}));
+    QCOMPARE(column(list, QStringLiteral("MEMO")), (QStringList{"Кабель 1", "Кабель 1", "Кабель 1"}));
+    QCOMPARE(column(list, QStringLiteral("DATE")).value(0), QStringLiteral("05.03.09 00:00:00"));
+    QCOMPARE(column(list, QStringLiteral("PICTURE")).value(0), QStringLiteral("False"));
+}
+
+void TestExecutionCom::kostraListReplacesTheList()
+{
+    start(QStringLiteral("Kostra ver.1"));
+    // An earlier reading, and a list too short for one entry: the table is emptied.
+    queue(QStringLiteral("02040003"), QByteArray(108, '\x01'));
+    queue(QStringLiteral("02040003"), QByteArray(53, '\x01'));
+    Form2->job.Run();
+    Dataset &list = DataModule1->t_refl_list;
+    QCOMPARE(list.recordCount(), 0);
+
+    Form2->job.commands.clear();
+    QByteArray reply(108, '\0');
+    reply[1] = 4;
+    reply[46] = 9;
+    reply[48] = 1;
+    reply[49] = 2;
+    reply[50] = 81;
+    reply[54 + 1] = 5;
+    reply.replace(54 + 2, 3, "abc");
+    queue(QStringLiteral("02040003"), reply);
+    Form2->job.Run();
+    QCOMPARE(column(list, QStringLiteral("REC_ID_LIST")), (QStringList{"1", "2"}));
+    QCOMPARE(column(list, QStringLiteral("BANK_NUM")), (QStringList{"4", "5"}));
+    QCOMPARE(column(list, QStringLiteral("MEMO")), (QStringList{"", "abc"}));
+    QCOMPARE(column(list, QStringLiteral("SCALE")), (QStringList{"48000", "60"}));
+    QCOMPARE(column(list, QStringLiteral("DATE")).value(0), QStringLiteral("1.2.1981 0:0:0"));
+}
+
+void TestExecutionCom::kuTableReplacesTheTable()
+{
+    start(QStringLiteral("Kostra-2 ver.2"));
+    auto entry = [](const QByteArray &name, int raw) {
+        QByteArray e(20, '\0');
+        e[0] = 2;
+        e.replace(2, name.size(), name);
+        e[18] = char(raw & 0xFF);
+        e[19] = char(raw >> 8);
+        return e;
+    };
+    queue(QStringLiteral("02020004"), entry("old", 150).repeated(3));
+    Form2->job.Run();
+    Form2->job.commands.clear();
+    queue(QStringLiteral("02020004"), entry("ААШв", 999) + entry("RK-75", 1500));
+    Form2->job.Run();
+    Dataset &table = DataModule1->t_ku_list_temp;
+    QCOMPARE(column(table, QStringLiteral("NUM_ID")), (QStringList{"1", "2"}));
+    QCOMPARE(column(table, QStringLiteral("value_ku")), (QStringList{"9,990", "1,500"}));
+    QCOMPARE(column(table, QStringLiteral("name_ku")).value(1), QStringLiteral("RK-75"));
+    QCOMPARE(column(table, QStringLiteral("picture")), (QStringList{"False", "False"}));
+}
+
+void TestExecutionCom::writesOnlyStoreNothingButReconnect()
+{
+    start(QStringLiteral("Kostra ver.1"));
+    queue(QStringLiteral("03010003"), RecordImages::Kostra(1, 0, 240));
+    queue(QStringLiteral("03020003"), QByteArray(40, '\x01'));
+    queue(QStringLiteral("04010003"), RecordImages::Kostra(1, 0, 240));
+    // A row that only a reconnection brings into the list.
+    ScratchProgram::addTrace(p->defaultDb(), 3, QStringLiteral("Kostra ver.1"));
+    QCOMPARE(DataModule1->MasterCount, 0);
+    Form2->job.Run();
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    QCOMPARE(DataModule1->t_refl_list.recordCount(), 0);
+    QCOMPARE(DataModule1->t_ku_list_temp.recordCount(), 0);
+}
+
+void TestExecutionCom::databaseErrorStopsWithoutHalfRow()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
+        db.setDatabaseName(p->defaultDb());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN NEW.BANK_NUM = 5 "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+    start(QStringLiteral("Kostra ver.1"));
+    TDataModule1 &dm = *DataModule1;
+    for (int bank : {4, 5, 6})
+        queue(MakeCommand(2, 1, bank, 3), RecordImages::Kostra(bank, 0, 240));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Form2->job.Run());
+    // The first row is stored, the refused one cancelled, the rest not stored.
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    QCOMPARE(dm.t_master2.recordCount(), 1);
+    QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
+    QVERIFY(!dm.t_master2.controlsDisabled());
+    // Without the reconnection the list does not show it yet.
+    QCOMPARE(dm.MasterCount, 0);
+}
+
+VELMAR_TEST_MAIN(TestExecutionCom)
+#include "tst_executioncom.moc"
