@@ -326,7 +326,12 @@ void TForm1::btOpenClick()
     const std::optional<QString> chosen = Messages::openFile(request);
     if (!chosen)
         return;
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    OpenTraceDatabase(*chosen);
+}
+
+void TForm1::OpenTraceDatabase(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
     DataSourceRegistry &registry = TheProgram->registry();
     DataModule1->Database1.disconnect();
     registry.setDbq(kTraceSource, path);

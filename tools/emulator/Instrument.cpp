@@ -126,6 +126,7 @@ void Instrument::frameMode(std::vector<Outgoing> &out)
             const int slot = u8(m_rx, 1);
             const quint8 sum = checksum(m_rx, 2, n);
             m_memory.records[slot] = m_rx.mid(2, n) + char(sum);
+            m_memoryChanged = true;
             m_rx.remove(0, n + 3);
             send(QByteArray(1, char(m_faults.badChecksum ? quint8(sum + 1) : sum)), out);
         } else {
@@ -228,6 +229,7 @@ void Instrument::writePacket(int count, int index, int obj, int bank, const QByt
             m_memory.records[bank] = m_writeMessage;
         else if (obj == 2)
             m_memory.kuTable = m_writeMessage;
+        m_memoryChanged = m_memoryChanged || obj == 1 || obj == 2;
         m_writeMessage.clear();
     }
     QByteArray ack = ackFrame;

@@ -55,7 +55,15 @@ private:
     QElapsedTimer m_start;
 };
 
-void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log)
+// With --memory, what the program wrote is kept in the file: once the program has let
+// go of the port, and on the way out.
+void keepWrites(Instrument &instrument, const QString &memoryFile, int deviceType)
+{
+    if (instrument.takeMemoryChanged() && !memoryFile.isEmpty())
+        UpdateMemory(memoryFile, deviceType, instrument.memory());
+}
+
+void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QString &memoryFile, int deviceType)
 {
     Line line(instrument.baudRate());
     Line::Clock::time_point lastInput = Line::Clock::now();
@@ -93,9 +101,11 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log)
         if (wasConnected && !connected) {
             line.clear();
             instrument.disconnected();
+            keepWrites(instrument, memoryFile, deviceType);
         }
         wasConnected = connected;
     }
+    keepWrites(instrument, memoryFile, deviceType);
 }
 
 } // namespace
@@ -111,7 +121,9 @@ int main(int argc, char **argv)
     args.addOptions({
         {QStringLiteral("type"), QStringLiteral("Device type 0 to 4 (0-2 Varnel, frame mode; 3-4 Kostra, packet mode)."),
          QStringLiteral("n"), QStringLiteral("0")},
-        {QStringLiteral("memory"), QStringLiteral("Memory file to play (default: the built-in sample)."), QStringLiteral("file")},
+        {QStringLiteral("memory"),
+         QStringLiteral("Memory file to play (default: the built-in sample); what the program writes is kept in it."),
+         QStringLiteral("file")},
         {QStringLiteral("link"), QStringLiteral("Also make this path a symbolic link to the terminal."), QStringLiteral("path")},
         {QStringLiteral("log"), QStringLiteral("Write the bytes passing each way, with their times, to this file."),
          QStringLiteral("file")},
@@ -158,7 +170,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         Instrument instrument(type, std::move(memory), faults);
         TrafficLog log(args.value(QStringLiteral("log")));
-        run(pty, instrument, log);
+        run(pty, instrument, log, args.value(QStringLiteral("memory")), type);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
         return 1;
