@@ -112,13 +112,15 @@ void SerialPort::open()
         throw error;
     }
     // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
-    for (bool set : {m_port->setDataTerminalReady(false), m_port->setRequestToSend(false)}) {
-        if (!set && m_port->error() != QSerialPort::UnsupportedOperationError) {
-            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
-            m_port->close();
-            throw error;
-        }
+    const auto holdInactive = [this](bool (QSerialPort::*set)(bool)) {
+        const bool done = (m_port->*set)(false) || m_port->error() == QSerialPort::UnsupportedOperationError;
         m_port->clearError();
+        return done;
+    };
+    if (!holdInactive(&QSerialPort::setDataTerminalReady) || !holdInactive(&QSerialPort::setRequestToSend)) {
+        const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+        m_port->close();
+        throw error;
     }
     emit opened();
 }

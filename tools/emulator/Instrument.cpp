@@ -31,6 +31,12 @@ QByteArray replyPacket(int count, int index, int code, int obj, int bank, const 
     return p;
 }
 
+// The length of the packet at the start of `b`, from its header.
+qsizetype requestLength(const QByteArray &b)
+{
+    return 4 + (u8(b, 2) << 8 | u8(b, 3)) + 2;
+}
+
 } // namespace
 
 Instrument::Instrument(int deviceType, InstrumentMemory memory, Faults faults)
@@ -43,18 +49,17 @@ std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
     std::vector<Outgoing> out;
     if (m_finalAckPending) {
         m_held += bytes;
-        // Only an acknowledgement at the head of what is held releases the next request.
-        if (m_held.size() >= 5 && m_held.startsWith(ackFrame)) {
-            m_held.remove(0, 5);
-            m_finalAckPending = false;
-            QByteArray rest = m_held;
-            m_held.clear();
-            return rest.isEmpty() ? out : receive(rest);
-        }
-        if (m_held.size() < 5 && ackFrame.startsWith(m_held))
+        // The acknowledgement may come before the next request or right after it.
+        qsizetype at = -1;
+        if (m_held.startsWith(ackFrame))
+            at = 0;
+        else if (m_held.size() >= 4 && m_held.mid(requestLength(m_held), 5) == ackFrame)
+            at = requestLength(m_held);
+        if (at < 0)
             return out;
+        m_held.remove(at, 5);
         m_finalAckPending = false;
-        QByteArray rest = m_held;
+        const QByteArray rest = m_held;
         m_held.clear();
         return receive(rest);
     }

@@ -1,0 +1,37 @@
+#pragma once
+#include "InstrumentMemory.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+
+// The instrument emulator started for one test, at the far end of its own
+// pseudo-terminal, with its traffic logged.
+class EmulatorLink
+{
+public:
+    struct Traffic
+    {
+        double ms;       // since the emulator started
+        bool fromProgram;
+        QByteArray bytes;
+    };
+
+    // Plays `memories[type]` (the built-in sample when empty) with the given switches.
+    EmulatorLink(int type, const QStringList &switches = {}, const std::map<int, InstrumentMemory> &memories = {});
+    ~EmulatorLink();
+
+    QString device() const { return m_device; }
+    // Settings that point the program's COM1 at the emulator.
+    QString settings() const;
+    QList<Traffic> traffic() const;
+    // All bytes the program sent, in order.
+    QByteArray fromProgram() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_device;
+};

@@ -1,0 +1,417 @@
+#include "CommandList.h"
+#include "EmulatorLink.h"
+#include "Frm_comm.h"
+#include "ScratchProgram.h"
+#include "SerialPort.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// The exchange dialog over a real pseudo-terminal, with the emulator at the other end
+// and the timers running.
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void frameRead_data();
+    void frameRead();
+    void packetRead();
+    void packetWriteReadBack_data();
+    void packetWriteReadBack();
+    void frameWriteImage();
+    void emptyBank_data();
+    void emptyBank();
+    void packetTimers();
+    void stopButton();
+    void noAnswer_data();
+    void noAnswer();
+    void startOfExchange_data();
+    void startOfExchange();
+    void activationErrors_data();
+    void activationErrors();
+
+private:
+    // Builds the program with COM1 on the emulator and runs the dialog over `list`;
+    // `during` runs from the dialog's event loop once it is up.
+    int exchange(EmulatorLink &link, CommandList &list, const ExchangeTimings &timings = {},
+                 const std::function<void()> &during = {});
+    QStringList shownTexts() const;
+
+    std::unique_ptr<ScratchProgram> p;
+    qint64 elapsedMs = 0;
+};
+
+namespace {
+
+const QString noAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7) & 0xFF);
+    return b;
+}
+
+void add(CommandList &list, const QString &command, const QByteArray &data = {})
+{
+    std::unique_ptr<dynamicArr> object;
+    if (!data.isNull()) {
+        object = std::make_unique<dynamicArr>();
+        object->bytes = data;
+    }
+    list.append(command, std::move(object));
+}
+
+QByteArray bytesOf(const CommandList &list, int i)
+{
+    return list.object(i) ? list.object(i)->bytes : QByteArray();
+}
+
+const QByteArray ack = QByteArray::fromHex("01010100ff");
+
+} // namespace
+
+void TestExchange::cleanup()
+{
+    p.reset();
+}
+
+int TestExchange::exchange(EmulatorLink &link, CommandList &list, const ExchangeTimings &timings,
+                           const std::function<void()> &during)
+{
+    p = std::make_unique<ScratchProgram>();
+    p->writeSettings(link.settings());
+    p->start();
+    frmComm->cmdList = &list;
+    frmComm->setTimings(timings);
+    if (during)
+        QTimer::singleShot(0, frmComm, during);
+    // A dialog that waits to be closed (an error at its start) must not hang the test.
+    QTimer::singleShot(60000, frmComm, [] { frmComm->reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    const int result = frmComm->exec();
+    elapsedMs = clock.elapsed();
+    return result;
+}
+
+QStringList TestExchange::shownTexts() const
+{
+    QStringList texts;
+    for (const Messages::Shown &s : p->responder.shown)
+        texts << s.text;
+    return texts;
+}
+
+void TestExchange::frameRead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("length");
+    QTest::newRow("257 bytes in pieces") << 0 << QStringList{"--pieces", "40", "--gap", "30"} << 257;
+    QTest::newRow("type 2 needs 385") << 2 << QStringList{} << 385;
+    QTest::newRow("385 bytes in pieces") << 2 << QStringList{"--pieces", "100", "--gap", "30"} << 385;
+}
+
+void TestExchange::frameRead()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, switches);
+    QFETCH(int, length);
+    EmulatorLink link(type, switches);
+    CommandList list;
+    add(list, QStringLiteral("020400%1").arg(type, 2, 10, QLatin1Char('0')));
+    add(list, QStringLiteral("020401%1").arg(type, 2, 10, QLatin1Char('0')));
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    const auto sample = SampleMemories()[type];
+    QCOMPARE(bytesOf(list, 0).size(), length);
+    QCOMPARE(bytesOf(list, 0), sample.records.at(0));
+    QCOMPARE(bytesOf(list, 1), sample.records.at(1));
+    // Each reply taken once: one request per command, both counted.
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("55005501"));
+    QCOMPARE(frmComm->pbTotal->value(), 2);
+    QCOMPARE(frmComm->lbFileNum->text(), QStringLiteral("Чтение списка рефлектограмм 1 - успешно"));
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+void TestExchange::packetRead()
+{
+    const QByteArray record = pattern(2500, 3);
+    std::map<int, InstrumentMemory> memory;
+    memory[3].records[7] = record;
+    EmulatorLink link(3, {}, memory);
+    CommandList list;
+    add(list, QStringLiteral("02010703"));
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    QCOMPARE(bytesOf(list, 0), record);
+    QCOMPARE(frmComm->pbFile->maximum(), 3);
+    QCOMPARE(frmComm->pbFile->value(), 3);
+    QCOMPARE(frmComm->lbFileNum->text(), QStringLiteral("Чтение рефлектограммы № 7 - успешно"));
+    // The request, then an acknowledgement after each packet but the last.
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201070000") + ack + ack);
+}
+
+void TestExchange::packetWriteReadBack_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("packetSizes");
+    QTest::newRow("1015 bytes, one full packet") << 1015 << QList<int>{1024};
+    QTest::newRow("1016 bytes, two packets") << 1016 << QList<int>{1024, 10};
+    QTest::newRow("no data, one short packet") << 0 << QList<int>{9};
+}
+
+void TestExchange::packetWriteReadBack()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, packetSizes);
+    EmulatorLink link(3);
+    CommandList list;
+    const QByteArray data = pattern(size, 1);
+    add(list, QStringLiteral("03010903"), data);
+    add(list, QStringLiteral("02010903"));
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    // Read back as written; nothing written reads back as 0xFE, which ends the list.
+    QCOMPARE(bytesOf(list, 1), data);
+
+    const QByteArray sent = link.fromProgram();
+    int at = 0;
+    for (int i = 0; i < packetSizes.size(); ++i) {
+        const QByteArray packet = sent.mid(at, packetSizes[i]);
+        const int content = packetSizes[i] - 6;
+        QCOMPARE(quint8(packet[0]), quint8(packetSizes.size()));
+        QCOMPARE(quint8(packet[1]), quint8(i));
+        QCOMPARE(quint8(packet[2]), quint8(content >> 8));
+        QCOMPARE(quint8(packet[3]), quint8(content & 0xFF));
+        QCOMPARE(packet.mid(4, 3), QByteArray::fromHex("030109"));
+        QCOMPARE(packet.right(2), QByteArray(2, '\0'));
+        at += packetSizes[i];
+    }
+    // The read-back, acknowledged packet by packet but for the last.
+    QCOMPARE(sent.mid(at), QByteArray::fromHex("010000030201090000") + (size > 1015 ? ack : QByteArray()));
+}
+
+void TestExchange::frameWriteImage()
+{
+    EmulatorLink link(1);
+    QByteArray image = pattern(257, 5);
+    quint8 sum = 0;
+    for (int i = 0; i < 256; ++i)
+        sum = quint8(sum + quint8(image[i]));
+    image[256] = char(sum + 7); // a stale checksum, as a stored reply may carry
+    CommandList list;
+    add(list, QStringLiteral("03010201"), image);
+    add(list, QStringLiteral("02040201"));
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    const QByteArray expected = image.left(256) + char(sum);
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("5602") + expected + QByteArray::fromHex("5502"));
+    QCOMPARE(bytesOf(list, 1), expected);
+}
+
+void TestExchange::emptyBank_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("emptyAt");
+    QTest::addColumn<int>("total");
+    QTest::newRow("not the last command") << QStringList{"02010304", "02010104"} << 0 << 1;
+    QTest::newRow("the last command") << QStringList{"02010104", "02010304"} << 1 << 2;
+}
+
+void TestExchange::emptyBank()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(int, emptyAt);
+    QFETCH(int, total);
+    EmulatorLink link(4, {"--empty-bank", "3"});
+    CommandList list;
+    for (const QString &c : commands)
+        add(list, c);
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    QVERIFY(shownTexts().isEmpty());
+    QVERIFY(bytesOf(list, emptyAt).isEmpty());
+    QCOMPARE(bytesOf(list, 1 - emptyAt), SampleMemories()[4].records.at(1));
+    QCOMPARE(frmComm->pbTotal->maximum(), 2);
+    QCOMPARE(frmComm->pbTotal->value(), total);
+}
+
+void TestExchange::packetTimers()
+{
+    std::map<int, InstrumentMemory> memory;
+    memory[3].records[1] = pattern(1500, 1); // two packets
+    memory[3].records[2] = pattern(100, 2);
+    EmulatorLink link(3, {}, memory);
+    CommandList list;
+    add(list, QStringLiteral("02010103"));
+    add(list, QStringLiteral("02010203"));
+    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
+    QCOMPARE(bytesOf(list, 0), memory[3].records[1]);
+    QCOMPARE(bytesOf(list, 1), memory[3].records[2]);
+
+    const QByteArray request1 = QByteArray::fromHex("010000030201010000");
+    const QByteArray request2 = QByteArray::fromHex("010000030201020000");
+    // No acknowledgement follows the very last packet.
+    QTest::qWait(300);
+    QCOMPARE(link.fromProgram(), request1 + ack + request2 + ack);
+
+    // After the last packet of the first command: the next request after 50 ms, the
+    // acknowledgement after 100 ms.
+    const QList<EmulatorLink::Traffic> traffic = link.traffic();
+    double lastOfFirst = -1, requestAt = -1, ackAt = -1;
+    int acks = 0;
+    for (const EmulatorLink::Traffic &t : traffic) {
+        if (!t.fromProgram && requestAt < 0)
+            lastOfFirst = t.ms;
+        if (t.fromProgram && t.bytes == request2)
+            requestAt = t.ms;
+        if (t.fromProgram && t.bytes == ack && ++acks == 2)
+            ackAt = t.ms;
+    }
+    QVERIFY(lastOfFirst > 0 && requestAt > 0 && ackAt > 0);
+    QVERIFY2(requestAt - lastOfFirst >= 48 && requestAt - lastOfFirst < 95, qPrintable(QString::number(requestAt - lastOfFirst)));
+    QVERIFY2(ackAt - lastOfFirst >= 98 && ackAt - lastOfFirst < 150, qPrintable(QString::number(ackAt - lastOfFirst)));
+}
+
+void TestExchange::stopButton()
+{
+    EmulatorLink link(0);
+    CommandList list;
+    for (const char *c : {"02040000", "02040100", "02040200"})
+        add(list, QLatin1String(c));
+    bool openDuringReply = false, closedAfterReply = false;
+    const int result = exchange(link, list, {}, [&] {
+        QTimer::singleShot(100, frmComm, [&] {
+            openDuringReply = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
+            frmComm->btStop->click();
+        });
+        // The 257 bytes take 268 ms at 9600 baud.
+        QTimer::singleShot(600, frmComm, [&] { closedAfterReply = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled(); });
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(openDuringReply);
+    QVERIFY(closedAfterReply);
+    QCOMPARE(shownTexts(), QStringList{noAnswerText});
+    QVERIFY(elapsedMs >= 2000 + 268);
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("5500"));
+    QCOMPARE(frmComm->pbTotal->value(), 0);
+}
+
+void TestExchange::noAnswer_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("writeIdle");  // shortened where the 30000 ms is not under test
+    QTest::addColumn<int>("minimumMs");
+    QTest::addColumn<QString>("errorBox"); // start of the exception box text, if one is shown
+    const QStringList read0{"02040000"};
+    QTest::newRow("silence") << 0 << QStringList{"--silent"} << read0 << 30000 << 2000 << QString();
+    QTest::newRow("reply cut short") << 0 << QStringList{"--cut", "200"} << read0 << 30000 << 2000 + 208 << QString();
+    QTest::newRow("silence, packet mode") << 4 << QStringList{"--silent"} << QStringList{"02040004"} << 30000 << 2000
+                                          << QString();
+    QTest::newRow("bad checksum") << 1 << QStringList{"--bad-checksum"} << QStringList{"03010001"} << 600 << 600
+                                  << QString();
+    QTest::newRow("no 0xFF acknowledgement") << 3 << QStringList{"--no-ack"} << QStringList{"03010503"} << 600 << 600
+                                             << QString();
+    QTest::newRow("packet index not below its count")
+        << 4 << QStringList{"--bad-index"} << QStringList{"02010204"} << 30000 << 2000
+        << QStringLiteral("неверный пакет ответа: номер 2 при 2 пакетах");
+    QTest::newRow("later command of unknown code") << 0 << QStringList{} << QStringList{"02040000", "09040000"} << 30000
+                                                   << 2000 << QString();
+}
+
+void TestExchange::noAnswer()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, switches);
+    QFETCH(QStringList, commands);
+    QFETCH(int, writeIdle);
+    QFETCH(int, minimumMs);
+    QFETCH(QString, errorBox);
+    EmulatorLink link(type, switches);
+    CommandList list;
+    for (const QString &c : commands)
+        add(list, c, c.startsWith(QLatin1String("03")) ? pattern(300, 4) : QByteArray());
+    ExchangeTimings timings;
+    timings.writeIdle = writeIdle;
+    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
+    QStringList expected{noAnswerText};
+    if (!errorBox.isEmpty())
+        expected.prepend(errorBox);
+    QCOMPARE(shownTexts(), expected);
+    QVERIFY2(elapsedMs >= minimumMs, qPrintable(QString::number(elapsedMs)));
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+void TestExchange::startOfExchange_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("idle");
+    QTest::newRow("frame-mode read") << QStringList{"02040001"} << 9600 << 2000;
+    QTest::newRow("packet-mode read") << QStringList{"02040003"} << 56000 << 2000;
+    QTest::newRow("packet-mode write") << QStringList{"03020004"} << 56000 << 30000;
+    QTest::newRow("the first command decides") << QStringList{"02040004", "02040000"} << 56000 << 2000;
+}
+
+void TestExchange::startOfExchange()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(int, baud);
+    QFETCH(int, idle);
+    EmulatorLink link(ParseCommand(commands.first()).devType, {"--silent"});
+    CommandList list;
+    for (const QString &c : commands)
+        add(list, c, c.startsWith(QLatin1String("03")) ? pattern(40, 1) : QByteArray());
+    int seenBaud = 0, seenIdle = 0;
+    bool idleRunning = false;
+    exchange(link, list, {}, [&] {
+        seenBaud = frmComm->port->baudRate();
+        seenIdle = frmComm->ERR_Timer->interval();
+        idleRunning = frmComm->ERR_Timer->isActive();
+        frmComm->reject();
+    });
+    QCOMPARE(seenBaud, baud);
+    QCOMPARE(seenIdle, idle);
+    QVERIFY(idleRunning);
+}
+
+void TestExchange::activationErrors_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown CODE_CMD") << "05010001" << -1 << "неизвестный код команды CODE_CMD==5";
+    QTest::newRow("unknown DEV_TYPE") << "02010007" << -1 << "неизвестный тип прибора DEV_TYPE==07";
+    QTest::newRow("DEV_TYPE read as hexadecimal") << "02010010" << -1 << "неизвестный тип прибора DEV_TYPE==10";
+    QTest::newRow("frame write data too short") << "03010001" << 100 << "данных для записи 100 байт, а нужно 256";
+}
+
+void TestExchange::activationErrors()
+{
+    QFETCH(QString, command);
+    QFETCH(int, dataSize);
+    QFETCH(QString, error);
+    EmulatorLink link(0);
+    CommandList list;
+    add(list, command, dataSize >= 0 ? pattern(dataSize, 1) : QByteArray());
+    bool stillOpen = false;
+    const int result = exchange(link, list, {}, [&] {
+        QTimer::singleShot(2500, frmComm, [&] {
+            stillOpen = frmComm->isVisible();
+            frmComm->reject();
+        });
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(stillOpen); // no inactivity timer runs: the dialog waits to be closed
+    QCOMPARE(shownTexts(), QStringList{error});
+    QVERIFY(link.fromProgram().isEmpty());
+}
+
+VELMAR_TEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
