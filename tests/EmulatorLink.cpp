@@ -9,9 +9,9 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
     QStringList args{QStringLiteral("--type"), QString::number(type), QStringLiteral("--log"),
                      m_dir.filePath(QStringLiteral("traffic.log"))};
     if (!memories.empty()) {
-        const QString memory = m_dir.filePath(QStringLiteral("memory.json"));
-        SaveMemory(memory, memories);
-        args << QStringLiteral("--memory") << memory;
+        m_memory = m_dir.filePath(QStringLiteral("memory.json"));
+        SaveMemory(m_memory, memories);
+        args << QStringLiteral("--memory") << m_memory;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELMAR_EMULATOR), args + switches);
@@ -22,6 +22,13 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
 
 EmulatorLink::~EmulatorLink()
 {
+    stop();
+}
+
+void EmulatorLink::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
     if (!m_process.waitForFinished(3000))
         m_process.kill();

@@ -24,6 +24,10 @@ public:
     ~EmulatorLink();
 
     QString device() const { return m_device; }
+    // The memory file played (empty for the built-in sample); once the emulator has
+    // stopped it holds what the program wrote.
+    QString memoryFile() const { return m_memory; }
+    void stop();
     // Settings that point the program's COM1 at the emulator.
     QString settings() const;
     QList<Traffic> traffic() const;
@@ -34,4 +38,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_device;
+    QString m_memory;
 };

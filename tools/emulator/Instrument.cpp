@@ -47,8 +47,16 @@ Instrument::Instrument(int deviceType, InstrumentMemory memory, Faults faults)
 std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
 {
     std::vector<Outgoing> out;
+    // The trailing bytes of a read request already answered come first, also when
+    // they arrive after the reply went out.
+    QByteArray in = bytes;
+    if (m_skip > 0) {
+        const int skipped = std::min(m_skip, int(in.size()));
+        m_skip -= skipped;
+        in.remove(0, skipped);
+    }
     if (m_finalAckPending) {
-        m_held += bytes;
+        m_held += in;
         // The acknowledgement may come before the next request or right after it.
         qsizetype at = -1;
         if (m_held.startsWith(ackFrame))
@@ -63,13 +71,7 @@ std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
         m_held.clear();
         return receive(rest);
     }
-    if (m_skip > 0) {
-        const int skipped = std::min(m_skip, int(bytes.size()));
-        m_skip -= skipped;
-        m_rx += bytes.mid(skipped);
-    } else {
-        m_rx += bytes;
-    }
+    m_rx += in;
     if (m_type <= 2)
         frameMode(out);
     else

@@ -63,9 +63,10 @@ void keepWrites(Instrument &instrument, const QString &memoryFile, int deviceTyp
         UpdateMemory(memoryFile, deviceType, instrument.memory());
 }
 
-void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QString &memoryFile, int deviceType)
+void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QString &memoryFile, int deviceType,
+         int lineRate)
 {
-    Line line(instrument.baudRate());
+    Line line(lineRate);
     Line::Clock::time_point lastInput = Line::Clock::now();
     bool wasConnected = false;
     while (!TerminationRequested()) {
@@ -129,6 +130,8 @@ int main(int argc, char **argv)
          QStringLiteral("file")},
         {QStringLiteral("make-sample"), QStringLiteral("Write a memory file with sample records of every type and exit."),
          QStringLiteral("file")},
+        {QStringLiteral("unpaced"),
+         QStringLiteral("Pass bytes at a megabyte a second, not at the line rate (for tests that do not measure time).")},
         {QStringLiteral("silent"), QStringLiteral("Fault: never answer.")},
         {QStringLiteral("cut"), QStringLiteral("Fault: stop every reply after n bytes."), QStringLiteral("n")},
         {QStringLiteral("pieces"), QStringLiteral("Send replies in pieces of n bytes."), QStringLiteral("n")},
@@ -170,7 +173,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         Instrument instrument(type, std::move(memory), faults);
         TrafficLog log(args.value(QStringLiteral("log")));
-        run(pty, instrument, log, args.value(QStringLiteral("memory")), type);
+        run(pty, instrument, log, args.value(QStringLiteral("memory")), type,
+            args.isSet(QStringLiteral("unpaced")) ? 10'000'000 : instrument.baudRate());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
         return 1;
