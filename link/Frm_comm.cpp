@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,15 +94,20 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     btStop->setEnabled(false);
 }
 
+// An exchange runs from the showing of the dialog to its closing. Activation alone
+// does not start or stop one: a message box over the dialog, another program taking
+// the focus or the window system hiding a minimised window leave the transfer going.
 void TfrmComm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormActivate();
+    if (!event->spontaneous())
+        FormActivate();
 }
 
 void TfrmComm::hideEvent(QHideEvent *event)
 {
-    FormDeactivate();
+    if (!event->spontaneous())
+        FormDeactivate();
     QDialog::hideEvent(event);
 }
 
@@ -113,9 +119,9 @@ void TfrmComm::FormActivate()
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
         return;
     }
-    const QString settings = TheProgram ? TheProgram->settingsFile() : QString();
+    const QString settings = TheProgram->settingsFile();
     port->setSettingsFile(settings);
-    port->setPortNumber(settings.isEmpty() ? 1 : IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
+    port->setPortNumber(IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
     cmdIndex = 0;
     packetIndex = 0;
     const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);

@@ -65,7 +65,7 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPor
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // Open errors are thrown by open(); these come while the port is in use.
         if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
-            emit failed(m_port->errorString());
+            emit failed(m_openedDevice + QStringLiteral(": ") + m_port->errorString());
     });
 }
 
@@ -122,6 +122,7 @@ void SerialPort::open()
         m_port->close();
         throw error;
     }
+    m_openedDevice = name;
     emit opened();
 }
 
@@ -141,7 +142,7 @@ bool SerialPort::isOpen() const
 void SerialPort::write(const QByteArray &bytes)
 {
     if (!m_port->isOpen() || m_port->write(bytes) != bytes.size())
-        throw SerialPortError(SerialPortError::Kind::Other, m_port->portName() + QStringLiteral(": ")
+        throw SerialPortError(SerialPortError::Kind::Other, device() + QStringLiteral(": ")
                                                                + (m_port->isOpen() ? m_port->errorString()
                                                                                    : QStringLiteral("the port is not open")));
 }

@@ -80,6 +80,7 @@ private:
     QSerialPort *m_port;
     QString m_settingsFile;
     QString m_devicePath;
+    QString m_openedDevice; // named in the errors of an open port
     int m_portNumber = 1;
     int m_baud = 9600;
 };

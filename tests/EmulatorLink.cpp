@@ -22,10 +22,10 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
 
 EmulatorLink::~EmulatorLink()
 {
-    stop();
+    quit();
 }
 
-void EmulatorLink::stop()
+void EmulatorLink::quit()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;

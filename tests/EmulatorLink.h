@@ -25,9 +25,10 @@ public:
 
     QString device() const { return m_device; }
     // The memory file played (empty for the built-in sample); once the emulator has
-    // stopped it holds what the program wrote.
+    // quit it holds what the program wrote.
     QString memoryFile() const { return m_memory; }
-    void stop();
+    // Ends the emulator, as an instrument that is switched off or unplugged.
+    void quit();
     // Settings that point the program's COM1 at the emulator.
     QString settings() const;
     QList<Traffic> traffic() const;

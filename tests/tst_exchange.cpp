@@ -31,6 +31,7 @@ private slots:
     void stopButton();
     void noAnswer_data();
     void noAnswer();
+    void instrumentGone();
     void startOfExchange_data();
     void startOfExchange();
     void activationErrors_data();
@@ -346,6 +347,19 @@ void TestExchange::noAnswer()
     QCOMPARE(shownTexts(), expected);
     QVERIFY2(elapsedMs >= minimumMs, qPrintable(QString::number(elapsedMs)));
     QVERIFY(!frmComm->port->isOpen());
+}
+
+void TestExchange::instrumentGone()
+{
+    EmulatorLink link(4);
+    CommandList list;
+    add(list, QStringLiteral("02010504"));
+    const int result = exchange(link, list, {}, [&] { QTimer::singleShot(300, frmComm, [&] { link.quit(); }); });
+    QCOMPARE(result, int(QDialog::Rejected));
+    const QStringList texts = shownTexts();
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join('|')));
+    QVERIFY(texts.first().contains(link.device()));
+    QCOMPARE(texts.last(), noAnswerText);
 }
 
 void TestExchange::startOfExchange_data()

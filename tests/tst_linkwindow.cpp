@@ -245,7 +245,7 @@ void TestLinkWindow::writingKostraTraces()
     QVERIFY(p->responder.shown.first().text.contains(QStringLiteral("№ 3 «Банк 300»")));
     QCOMPARE(column(dm.t_refl_list, QStringLiteral("BANK_NUM")), (QStringList{"1", "2", "3", "4", "5", "12"}));
 
-    emulator->stop();
+    emulator->quit();
     const InstrumentMemory memory = LoadMemory(emulator->memoryFile(), 3);
     QCOMPARE(memory.records.at(5), record5);
     QCOMPARE(memory.records.at(12), record12);
@@ -271,7 +271,7 @@ void TestLinkWindow::writingVarnelTracesRereadsEverySlot()
     QCOMPARE(column(list, QStringLiteral("BANK_NUM")), (QStringList{"0", "1", "2", "3", "4", "7"}));
     QCOMPARE(column(list, QStringLiteral("MEMO")).last(), QStringLiteral("Ввод 7"));
 
-    emulator->stop();
+    emulator->quit();
     // The first 384 bytes and a fresh checksum: the record as it was.
     QCOMPARE(LoadMemory(emulator->memoryFile(), 2).records.at(7), record);
 }
@@ -307,7 +307,7 @@ void TestLinkWindow::writingVelocityFactors()
     QVERIFY(!column(own, QStringLiteral("picture")).contains(QStringLiteral("True")));
     QCOMPARE(column(dm.t_ku_list_temp, QStringLiteral("value_ku")), (QStringList{"1,500", "1,596", "1,500"}));
     QCOMPARE(column(dm.t_ku_list_temp, QStringLiteral("name_ku")).last().trimmed(), QStringLiteral("АБ"));
-    emulator->stop();
+    emulator->quit();
     QCOMPARE(LoadMemory(emulator->memoryFile(), 4).kuTable, image);
 }
 

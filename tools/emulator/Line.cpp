@@ -44,8 +44,10 @@ QByteArray Line::due(Clock::time_point now)
         Block &b = m_tx.front();
         if (now < b.start)
             break;
-        // A byte leaves once its last bit is on the line.
-        const int ready = std::min(int(b.bytes.size()), int((now - b.start) / m_byteTime));
+        // A byte is through once its stop bit is; the FIFO passes them on in groups.
+        int ready = std::min(int(b.bytes.size()), int((now - b.start) / m_byteTime));
+        if (ready < b.bytes.size())
+            ready -= ready % fifoTrigger;
         if (ready > b.sent) {
             out += b.bytes.mid(b.sent, ready - b.sent);
             b.sent = ready;
@@ -64,7 +66,8 @@ Line::Clock::time_point Line::nextEvent() const
         next = m_rx.front().second;
     if (!m_tx.empty()) {
         const Block &b = m_tx.front();
-        next = std::min(next, b.start + m_byteTime * (b.sent + 1));
+        const int upTo = std::min(int(b.bytes.size()), b.sent + fifoTrigger);
+        next = std::min(next, b.start + m_byteTime * upTo);
     }
     return next;
 }

@@ -6,7 +6,9 @@
 
 // Both directions of a serial line at its baud rate, 10 bits a byte: a pty passes
 // bytes at once, so what the program writes is handed on as it would have arrived,
-// and what the instrument sends is released as fast as the line would carry it.
+// and what the instrument sends is released as fast as the line would carry it. The
+// receiving UART hands bytes on as a 16550 does: a FIFO's trigger level at a time, and
+// what is left once the line falls quiet.
 class Line
 {
 public:
@@ -35,6 +37,7 @@ private:
         Clock::time_point start; // when its first byte begins
         int sent = 0;
     };
+    static constexpr int fifoTrigger = 8;
     Clock::duration m_byteTime;
     std::deque<std::pair<char, Clock::time_point>> m_rx; // byte and when its stop bit ends
     Clock::time_point m_rxFree {};

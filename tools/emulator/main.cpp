@@ -2,6 +2,7 @@
 // the link without an instrument and for the link tests.
 #include "Instrument.h"
 #include "InstrumentMemory.h"
+#include "IniFile.h"
 #include "Line.h"
 #include "PseudoTerminal.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -53,6 +55,32 @@ public:
 private:
     QFile m_file;
     QElapsedTimer m_start;
+};
+
+// Maps port k of the program's settings file to the emulator for as long as it runs,
+// and gives the key back its old value afterwards.
+class PortMapping
+{
+public:
+    PortMapping(const QString &settingsFile, int port, const QString &device)
+        : m_file(settingsFile), m_key(QStringLiteral("Device%1").arg(port))
+    {
+        m_previous = m_file.readString(QStringLiteral("COM"), m_key, QString());
+        m_file.writeString(QStringLiteral("COM"), m_key, device);
+    }
+    ~PortMapping()
+    {
+        try {
+            IniFile(m_file.path()).writeString(QStringLiteral("COM"), m_key, m_previous);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
+        }
+    }
+
+private:
+    IniFile m_file;
+    QString m_key;
+    QString m_previous;
 };
 
 // With --memory, what the program wrote is kept in the file: once the program has let
@@ -126,6 +154,11 @@ int main(int argc, char **argv)
          QStringLiteral("Memory file to play (default: the built-in sample); what the program writes is kept in it."),
          QStringLiteral("file")},
         {QStringLiteral("link"), QStringLiteral("Also make this path a symbolic link to the terminal."), QStringLiteral("path")},
+        {QStringLiteral("settings"),
+         QStringLiteral("Point the program's port (see --port) at the terminal in this settings file (Velmar.v40) "
+                        "while the emulator runs."),
+         QStringLiteral("file")},
+        {QStringLiteral("port"), QStringLiteral("The port number --settings maps (default 1)."), QStringLiteral("k")},
         {QStringLiteral("log"), QStringLiteral("Write the bytes passing each way, with their times, to this file."),
          QStringLiteral("file")},
         {QStringLiteral("make-sample"), QStringLiteral("Write a memory file with sample records of every type and exit."),
@@ -168,6 +201,10 @@ int main(int argc, char **argv)
         PseudoTerminal pty;
         if (args.isSet(QStringLiteral("link")))
             pty.linkTo(args.value(QStringLiteral("link")));
+        const QString device = args.isSet(QStringLiteral("link")) ? args.value(QStringLiteral("link")) : pty.slavePath();
+        std::optional<PortMapping> mapping;
+        if (args.isSet(QStringLiteral("settings")))
+            mapping.emplace(args.value(QStringLiteral("settings")), intOption(args, QStringLiteral("port"), 1), device);
         // The first line is the terminal's path, for whoever started us.
         std::printf("%s\n", qPrintable(pty.slavePath()));
         std::fflush(stdout);

@@ -1,0 +1,107 @@
+// One exchange against the emulator, paced at the line rate, through the exchange
+// dialog as the device link window runs it:
+//   varnel_100_slots_9600     the 100 slot reads that list a Varnel instrument
+//   kostra2_50400m_56000      one Kostra-2 reflectogram of 50,400 m, 51 packets
+// Counters: line_s, the bytes both ways at 10 bits a byte; timers_s, the protocol's
+// own waits (50 ms before each further frame-mode request; 100 ms before each
+// acknowledgement, which the instrument awaits before its next packet or reply);
+// ratio, the exchange's wall time over their sum; cpu, the program's CPU time over
+// the wall time.
+//
+//   exchange_bench [benchmark flags]
+
+#include "BenchRun.h"
+#include "CommandList.h"
+#include "EmulatorLink.h"
+#include "Frm_comm.h"
+#include "ScratchProgram.h"
+
+#include <QElapsedTimer>
+
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct Scenario
+{
+    const char *name;
+    int type;
+    QStringList commands;
+};
+
+QStringList varnelSlots()
+{
+    QStringList commands;
+    for (int slot = 0; slot < 100; ++slot)
+        commands << MakeCommand(2, 4, slot, 0);
+    return commands;
+}
+
+// The waits the protocol itself prescribes, from what went over the line.
+double timerWaits(const Scenario &s, const QList<EmulatorLink::Traffic> &traffic)
+{
+    if (s.type <= 2)
+        return 0.050 * double(s.commands.size() - 1);
+    const QByteArray ack = QByteArray::fromHex("01010100ff");
+    int acks = 0;
+    for (const EmulatorLink::Traffic &t : traffic)
+        if (t.fromProgram)
+            acks += int(t.bytes.count(ack));
+    return 0.100 * acks;
+}
+
+void measure(benchmark::State &state, const Scenario &s)
+{
+    for (auto _ : state) {
+        EmulatorLink link(s.type);
+        ScratchProgram program;
+        program.writeSettings(link.settings());
+        program.start();
+        CommandList list;
+        for (const QString &c : s.commands)
+            list.append(c);
+        frmComm->cmdList = &list;
+
+        QElapsedTimer wall;
+        const std::clock_t cpuStart = std::clock();
+        wall.start();
+        const int result = frmComm->exec();
+        const double wallS = double(wall.nsecsElapsed()) / 1e9;
+        const double cpuS = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        if (result != QDialog::Accepted || !program.responder.shown.isEmpty()) {
+            state.SkipWithError("the exchange did not complete");
+            return;
+        }
+        const QList<EmulatorLink::Traffic> traffic = link.traffic();
+        qint64 bytes = 0;
+        for (const EmulatorLink::Traffic &t : traffic)
+            bytes += t.bytes.size();
+        const double lineS = double(bytes) * 10.0 / (s.type <= 2 ? 9600 : 56000);
+        const double timersS = timerWaits(s, traffic);
+        state.SetIterationTime(wallS);
+        state.counters["line_s"] = lineS;
+        state.counters["timers_s"] = timersS;
+        state.counters["ratio"] = wallS / (lineS + timersS);
+        state.counters["cpu"] = cpuS / wallS;
+        frmComm->cmdList = nullptr;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    static const Scenario scenarios[] = {
+        {"varnel_100_slots_9600", 0, varnelSlots()},
+        {"kostra2_50400m_56000", 4, {MakeCommand(2, 1, 5, 4)}},
+    };
+    return runBenchmarks(
+        argc, argv,
+        [] {
+            for (const Scenario &s : scenarios)
+                registerTimed(s.name, [&s](benchmark::State &state) { measure(state, s); }, 1);
+        },
+        [] {});
+}
