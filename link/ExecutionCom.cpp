@@ -31,30 +31,16 @@ void fillTrace(Dataset &t, const TraceRow &r)
     t.setValue(QStringLiteral("START_PLAN"), orEmpty(r.startPlan));
 }
 
-// Appends, fills and posts a row; a row whose filling or posting fails is dropped,
-// so that no later move posts it half-built.
-template <typename Fill>
-void appendRow(Dataset &dataset, Fill &&fill)
-{
-    dataset.append();
-    try {
-        fill(dataset);
-        dataset.post();
-    } catch (...) {
-        dataset.cancel();
-        throw;
-    }
-}
-
 void appendListRow(Dataset &list, int number, const ListRow &row)
 {
-    appendRow(list, [&](Dataset &t) {
-        t.setValue(QStringLiteral("REC_ID_LIST"), number);
-        t.setValue(QStringLiteral("BANK_NUM"), row.bankNum);
-        t.setValue(QStringLiteral("MEMO"), row.memo);
-        t.setValue(QStringLiteral("SCALE"), orEmpty(row.scale));
-        t.setValue(QStringLiteral("DATE"), row.date);
-        t.setValue(QStringLiteral("PICTURE"), false);
+    list.append();
+    postOrCancel(list, [&] {
+        list.setValue(QStringLiteral("REC_ID_LIST"), number);
+        list.setValue(QStringLiteral("BANK_NUM"), row.bankNum);
+        list.setValue(QStringLiteral("MEMO"), row.memo);
+        list.setValue(QStringLiteral("SCALE"), orEmpty(row.scale));
+        list.setValue(QStringLiteral("DATE"), row.date);
+        list.setValue(QStringLiteral("PICTURE"), false);
     });
 }
 
@@ -114,16 +100,14 @@ void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
             return; // too short for its layout, as a "nothing to send" reply is
     }
     TDataModule1 &dm = *DataModule1;
-    {
-        SuspendedDisplay suspended(dm.t_master2);
-        dm.appendTrace([&](Dataset &t) {
-            t.setValue(QStringLiteral("BANK_NUM"), f.bankNum);
-            // A type that sends no records leaves the row with its numbers only.
-            if (row)
-                fillTrace(t, *row);
-        });
-        dm.t_master2.tag = 2;
-    }
+    SuspendedDisplay suspended(dm.t_master2);
+    dm.appendTrace([&](Dataset &t) {
+        t.setValue(QStringLiteral("BANK_NUM"), f.bankNum);
+        // A type that sends no records leaves the row with its numbers only.
+        if (row)
+            fillTrace(t, *row);
+    });
+    dm.t_master2.tag = 2; // skip the next reaction
 }
 
 void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
@@ -162,11 +146,13 @@ void TExecutionCom::StoreKuTable(int, const dynamicArr *data)
     Dataset &table = DataModule1->t_ku_list_temp;
     emptyTable(table);
     const std::vector<KuRow> rows = DecodeKuTable(bytesOf(data));
-    for (size_t k = 0; k < rows.size(); ++k)
-        appendRow(table, [&](Dataset &t) {
-            t.setValue(QStringLiteral("NUM_ID"), int(k) + 1);
-            t.setValue(QStringLiteral("name_ku"), rows[k].name);
-            t.setValue(QStringLiteral("value_ku"), rows[k].value);
-            t.setValue(QStringLiteral("picture"), false);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        table.append();
+        postOrCancel(table, [&] {
+            table.setValue(QStringLiteral("NUM_ID"), int(k) + 1);
+            table.setValue(QStringLiteral("name_ku"), rows[k].name);
+            table.setValue(QStringLiteral("value_ku"), rows[k].value);
+            table.setValue(QStringLiteral("picture"), false);
         });
+    }
 }

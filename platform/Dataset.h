@@ -177,6 +177,20 @@ private:
     QVector<DataSource *> m_sources;
 };
 
+// Fills and posts the pending row; when filling or posting fails the row is dropped,
+// so that no later move posts it half-built.
+template <typename Fill>
+void postOrCancel(Dataset &dataset, Fill &&fill)
+{
+    try {
+        fill();
+        dataset.post();
+    } catch (...) {
+        dataset.cancel();
+        throw;
+    }
+}
+
 // Suspends a dataset's display updates for a scope: they resume however it ends.
 // Resuming runs the data sources' reactions, which may fail: their error passes on
 // when the scope ends normally, and is dropped when the scope is already left by

@@ -15,20 +15,6 @@ TDataModule1 *DataModule1 = nullptr;
 
 namespace {
 
-// Fills and posts a new row; when filling or posting fails the half-built row is
-// dropped, so that no later move posts it.
-template <typename Fill>
-void postOrCancel(Dataset &dataset, Fill &&fill)
-{
-    try {
-        fill();
-        dataset.post();
-    } catch (...) {
-        dataset.cancel();
-        throw;
-    }
-}
-
 bool isVarnel(int deviceType)
 {
     return deviceType >= 0 && deviceType <= 2;

@@ -8,4 +8,5 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite \
   libqcustomplot-dev libqcustomplot2.1-qt6 \
   libbenchmark-dev \
+  clang libclang-rt-dev \
   fonts-dejavu-core xvfb xauth poppler-utils
