@@ -367,7 +367,12 @@ void TForm1::btOpenClick()
     const std::optional<QString> chosen = Messages::openFile(request);
     if (!chosen)
         return;
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    OpenTraceDatabase(*chosen);
+}
+
+void TForm1::OpenTraceDatabase(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
     DataSourceRegistry &registry = TheProgram->registry();
     // Checked and written while the old database is still open: when another copy
     // holds the new one or the registry cannot be written, the error is reported

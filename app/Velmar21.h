@@ -50,6 +50,9 @@ public:
 
     // Commands.
     void btOpenClick();
+    // Points the trace data source at the chosen file, shows its folder in the caption,
+    // reconnects and redraws: the end of both open-database commands.
+    void OpenTraceDatabase(const QString &file);
     // Fills the report from what the window shows and opens its preview.
     void btPrintClick();
     // Fills the report page from what the window shows, for the preview or a PDF file.

@@ -121,8 +121,16 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
             appendListRow(list, int(k) + 1, rows[k]);
         return;
     }
-    // The Varnel family is read slot by slot, one command each, from position 0.
-    const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, position);
+    // The Varnel family is read slot by slot, one command each, in slot order: a
+    // slot's number is its read's place among the list reads, so write commands
+    // queued before them do not shift it.
+    int slotNumber = 0;
+    for (int i = 0; i < position; ++i) {
+        const CommandFields before = ParseCommand(commands[i]);
+        if (before.valid && before.codeCmd == 0x02 && before.codeObj == 0x04)
+            ++slotNumber;
+    }
+    const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, slotNumber);
     if (!slot)
         return;
     int number = 1;

@@ -340,6 +340,13 @@ void DbGrid::setEditable(bool editable)
     setEditTriggers(editable ? AnyKeyPressed | DoubleClicked | EditKeyPressed : NoEditTriggers);
 }
 
+void DbGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (readOnly)
+        setEditable(false);
+}
+
 void DbGrid::setCellColours(CellColours colours)
 {
     m_delegate->colours = std::move(colours);
@@ -484,7 +491,7 @@ void DbGrid::handleRelease(QMouseEvent *event)
     // elsewhere, and a release outside the rows clears its selection.
     showCurrent();
     const int column = m_pressedTick.column();
-    const bool tick = m_pressedTick.isValid() && m_pressedTick == indexAt(event->position().toPoint())
+    const bool tick = !m_readOnly && m_pressedTick.isValid() && m_pressedTick == indexAt(event->position().toPoint())
         && m_pressedTick.row() == m_model->currentRow() && m_model->readable();
     m_pressedTick = QPersistentModelIndex();
     if (tick)

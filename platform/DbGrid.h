@@ -39,6 +39,8 @@ public:
     void setRowSelect(bool rows);
     // Text and number cells edited in place; otherwise only tick boxes change.
     void setEditable(bool editable);
+    // Nothing changes from the grid, tick boxes included.
+    void setReadOnly(bool readOnly);
     void setCellColours(CellColours colours);
     void setHint(const QString &hint);
 
@@ -73,4 +75,5 @@ private:
     DbGridModel *m_model;
     DbGridDelegate *m_delegate;
     QPersistentModelIndex m_pressedTick;
+    bool m_readOnly = false;
 };

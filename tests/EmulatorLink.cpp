@@ -9,9 +9,9 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
     QStringList args{QStringLiteral("--type"), QString::number(type), QStringLiteral("--log"),
                      m_dir.filePath(QStringLiteral("traffic.log"))};
     if (!memories.empty()) {
-        const QString memory = m_dir.filePath(QStringLiteral("memory.json"));
-        SaveMemory(memory, memories);
-        args << QStringLiteral("--memory") << memory;
+        m_memory = m_dir.filePath(QStringLiteral("memory.json"));
+        SaveMemory(m_memory, memories);
+        args << QStringLiteral("--memory") << m_memory;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELMAR_EMULATOR), args + switches);

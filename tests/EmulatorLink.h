@@ -24,6 +24,9 @@ public:
     ~EmulatorLink();
 
     QString device() const { return m_device; }
+    // The memory file played (empty for the built-in sample); once the emulator has
+    // quit it holds what the program wrote.
+    QString memoryFile() const { return m_memory; }
     // Ends the emulator, as an instrument that is switched off or unplugged.
     void quit();
     // Settings that point the program's COM1 at the emulator.
@@ -36,4 +39,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_device;
+    QString m_memory;
 };

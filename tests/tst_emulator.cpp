@@ -1,4 +1,5 @@
 #include "EmulatorLink.h"
+#include "Instrument.h"
 #include "SerialPort.h"
 
 #include <QtTest>
@@ -11,6 +12,7 @@ class TestEmulator : public QObject
 private slots:
     void probes_data();
     void probes();
+    void splitRequestThenHeldRequest();
 };
 
 void TestEmulator::probes_data()
@@ -52,6 +54,20 @@ void TestEmulator::probes()
         QFETCH(int, at);
         QTEST(int(quint8(answer[at])), "value");
     }
+}
+
+// A read request whose trailing bytes come after its reply went out, then the next
+// request before the acknowledgement of that reply: the acknowledgement releases it.
+void TestEmulator::splitRequestThenHeldRequest()
+{
+    Instrument instrument(4, SampleMemories()[4], Faults{});
+    QCOMPARE(instrument.receive(QByteArray::fromHex("01000003020101")).size(), size_t(1));
+    QVERIFY(instrument.awaitingFinalAck());
+    QVERIFY(instrument.receive(QByteArray::fromHex("0000")).empty());
+    QVERIFY(instrument.receive(QByteArray::fromHex("010000030201020000")).empty());
+    const std::vector<Outgoing> reply = instrument.receive(QByteArray::fromHex("01010100ff"));
+    QCOMPARE(reply.size(), size_t(1));
+    QCOMPARE(quint8(reply.front().bytes.at(6)), quint8(2)); // bank 2
 }
 
 QTEST_GUILESS_MAIN(TestEmulator)

@@ -5,6 +5,7 @@
 #include "Dmodule.h"
 #include "FileSizeLimit.h"
 #include "Frm_chkdev.h"
+#include "Frm_comm.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -602,6 +603,12 @@ void TestStartup::linkCommand()
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal) {
             QTimer::singleShot(10, answer);
+            return;
+        }
+        if (modal == frmComm) {
+            // The link window's own reading of the instrument: not what is looked at here.
+            QTimer::singleShot(10, answer);
+            static_cast<QDialog *>(modal)->reject();
             return;
         }
         shown << modal->objectName();

@@ -229,6 +229,48 @@ void drawCheck(QPainter &p, const QRectF &)
     p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
 }
 
+// The instrument of the link window's lower half: a case with a small screen.
+void drawInstrument(QPainter &p, const QRectF &r)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(0xD8, 0xA0, 0x40));
+    p.drawRoundedRect(r, 1.5, 1.5);
+    drawPane(p, r.adjusted(2, 2, -2, -3));
+}
+
+// Writing into the instrument: from the database drum down into the instrument.
+void drawWriteTraces(QPainter &p, const QRectF &)
+{
+    drawCylinder(p, QRectF(1.5, 1.5, 11, 12));
+    drawInstrument(p, QRectF(17.5, 10.5, 13, 11));
+    drawArrowDown(p, QPointF(15, 21), 13, kGreen);
+}
+
+// Reading from the instrument: up out of the instrument into the database drum.
+void drawReadTraces(QPainter &p, const QRectF &)
+{
+    drawCylinder(p, QRectF(1.5, 1.5, 11, 12));
+    drawInstrument(p, QRectF(17.5, 10.5, 13, 11));
+    p.save();
+    p.translate(15, 24);
+    p.scale(1, -1);
+    drawArrowDown(p, QPointF(0, 21), 13, kTrace);
+    p.restore();
+}
+
+// Writing velocity factors: a table of values down into the instrument.
+void drawWriteKu(QPainter &p, const QRectF &)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 1.5, 11, 13));
+    p.setPen(QPen(kTrace, 1));
+    for (double y : {4.5, 7.5, 10.5})
+        p.drawLine(QPointF(3.5, y), QPointF(10.5, y));
+    drawInstrument(p, QRectF(17.5, 10.5, 13, 11));
+    drawArrowDown(p, QPointF(15, 21), 13, QColor(0xE0, 0x80, 0x10));
+}
+
 // Shown while no trace is loaded: kept faint so it does not read as data.
 void drawBackground(QPainter &p, const QRectF &r)
 {
@@ -358,6 +400,9 @@ int main(int argc, char *argv[])
         {"add_compare.bmp", 16, 16, drawAddCompare},
         {"delete_trace.bmp", 16, 16, drawDelete},
         {"set_ku.bmp", 16, 16, drawCheck},
+        {"write_traces.bmp", 32, 24, drawWriteTraces},
+        {"read_traces.bmp", 32, 24, drawReadTraces},
+        {"write_ku.bmp", 32, 24, drawWriteKu},
         {"background.bmp", 800, 444, drawBackground},
     };
     int failed = 0;

@@ -47,8 +47,16 @@ Instrument::Instrument(int deviceType, InstrumentMemory memory, Faults faults)
 std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
 {
     std::vector<Outgoing> out;
+    // The trailing bytes of a read request already answered come first, also when
+    // they arrive after the reply went out.
+    QByteArray in = bytes;
+    if (m_skip > 0) {
+        const int skipped = std::min(m_skip, int(in.size()));
+        m_skip -= skipped;
+        in.remove(0, skipped);
+    }
     if (m_finalAckPending) {
-        m_held += bytes;
+        m_held += in;
         // The acknowledgement may come before the next request or right after it.
         qsizetype at = -1;
         if (m_held.startsWith(ackFrame))
@@ -63,13 +71,7 @@ std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
         m_held.clear();
         return receive(rest);
     }
-    if (m_skip > 0) {
-        const int skipped = std::min(m_skip, int(bytes.size()));
-        m_skip -= skipped;
-        m_rx += bytes.mid(skipped);
-    } else {
-        m_rx += bytes;
-    }
+    m_rx += in;
     if (m_type <= 2)
         frameMode(out);
     else
@@ -131,6 +133,7 @@ void Instrument::frameMode(std::vector<Outgoing> &out)
             const int slot = u8(m_rx, 1);
             const quint8 sum = checksum(m_rx, 2, n);
             m_memory.records[slot] = m_rx.mid(2, n) + char(sum);
+            m_memoryChanged = true;
             m_rx.remove(0, n + 3);
             send(QByteArray(1, char(m_faults.badChecksum ? quint8(sum + 1) : sum)), out);
         } else {
@@ -233,6 +236,7 @@ void Instrument::writePacket(int count, int index, int obj, int bank, const QByt
             m_memory.records[bank] = m_writeMessage;
         else if (obj == 2)
             m_memory.kuTable = m_writeMessage;
+        m_memoryChanged = m_memoryChanged || obj == 1 || obj == 2;
         m_writeMessage.clear();
     }
     QByteArray ack = ackFrame;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 // Ways to misbehave, for tests of the program's failure handling.
@@ -48,6 +49,8 @@ public:
     bool midFrame() const { return !m_rx.isEmpty() || m_skip > 0; }
 
     const InstrumentMemory &memory() const { return m_memory; }
+    // Whether a write changed the memory since the last call.
+    bool takeMemoryChanged() { return std::exchange(m_memoryChanged, false); }
 
 private:
     void frameMode(std::vector<Outgoing> &out);
@@ -68,4 +71,5 @@ private:
     bool m_finalAckPending = false;
     QByteArray m_held;              // bytes received while the final acknowledgement is awaited
     QByteArray m_writeMessage;      // packets of a write received so far
+    bool m_memoryChanged = false;
 };

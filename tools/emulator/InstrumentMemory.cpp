@@ -109,6 +109,21 @@ void SaveMemory(const QString &path, const std::map<int, InstrumentMemory> &memo
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
 }
 
+void UpdateMemory(const QString &path, int deviceType, const InstrumentMemory &memory)
+{
+    QJsonObject root;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly))
+        root = QJsonDocument::fromJson(in.readAll()).object();
+    in.close();
+    QJsonObject types = root.value(QStringLiteral("types")).toObject();
+    types.insert(QString::number(deviceType), toJson(memory));
+    root.insert(QStringLiteral("types"), types);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QJsonDocument(root).toJson()) < 0)
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
+}
+
 QByteArray EmptyVarnelSlot(int deviceType)
 {
     return QByteArray(frameLength(deviceType), char(0xFF));

@@ -19,6 +19,8 @@ struct InstrumentMemory
 // Throws std::runtime_error when the file cannot be read or written.
 InstrumentMemory LoadMemory(const QString &path, int deviceType);
 void SaveMemory(const QString &path, const std::map<int, InstrumentMemory> &memories);
+// Replaces the memory of one device type in the file, keeping the others.
+void UpdateMemory(const QString &path, int deviceType, const InstrumentMemory &memory);
 
 // Realistic contents for every type: a few traces with a launch pulse, reflections
 // and noise, Cyrillic names, and a velocity-factor table for the Kostra types.

@@ -83,9 +83,18 @@ private:
     QString m_previous;
 };
 
-void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log)
+// With --memory, what the program wrote is kept in the file: once the program has let
+// go of the port, and on the way out.
+void keepWrites(Instrument &instrument, const QString &memoryFile, int deviceType)
 {
-    Line line(instrument.baudRate());
+    if (instrument.takeMemoryChanged() && !memoryFile.isEmpty())
+        UpdateMemory(memoryFile, deviceType, instrument.memory());
+}
+
+void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QString &memoryFile, int deviceType,
+         int lineRate)
+{
+    Line line(lineRate);
     Line::Clock::time_point lastInput = Line::Clock::now();
     bool wasConnected = false;
     while (!TerminationRequested()) {
@@ -121,9 +130,11 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log)
         if (wasConnected && !connected) {
             line.clear();
             instrument.disconnected();
+            keepWrites(instrument, memoryFile, deviceType);
         }
         wasConnected = connected;
     }
+    keepWrites(instrument, memoryFile, deviceType);
 }
 
 } // namespace
@@ -139,7 +150,9 @@ int main(int argc, char **argv)
     args.addOptions({
         {QStringLiteral("type"), QStringLiteral("Device type 0 to 4 (0-2 Varnel, frame mode; 3-4 Kostra, packet mode)."),
          QStringLiteral("n"), QStringLiteral("0")},
-        {QStringLiteral("memory"), QStringLiteral("Memory file to play (default: the built-in sample)."), QStringLiteral("file")},
+        {QStringLiteral("memory"),
+         QStringLiteral("Memory file to play (default: the built-in sample); what the program writes is kept in it."),
+         QStringLiteral("file")},
         {QStringLiteral("link"), QStringLiteral("Also make this path a symbolic link to the terminal."), QStringLiteral("path")},
         {QStringLiteral("settings"),
          QStringLiteral("Point the program's port (see --port) at the terminal in this settings file (Velmar.v40) "
@@ -150,6 +163,8 @@ int main(int argc, char **argv)
          QStringLiteral("file")},
         {QStringLiteral("make-sample"), QStringLiteral("Write a memory file with sample records of every type and exit."),
          QStringLiteral("file")},
+        {QStringLiteral("unpaced"),
+         QStringLiteral("Pass bytes at a megabyte a second, not at the line rate (for tests that do not measure time).")},
         {QStringLiteral("silent"), QStringLiteral("Fault: never answer.")},
         {QStringLiteral("cut"), QStringLiteral("Fault: stop every reply after n bytes."), QStringLiteral("n")},
         {QStringLiteral("pieces"), QStringLiteral("Send replies in pieces of n bytes."), QStringLiteral("n")},
@@ -195,7 +210,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         Instrument instrument(type, std::move(memory), faults);
         TrafficLog log(args.value(QStringLiteral("log")));
-        run(pty, instrument, log);
+        run(pty, instrument, log, args.value(QStringLiteral("memory")), type,
+            args.isSet(QStringLiteral("unpaced")) ? 10'000'000 : instrument.baudRate());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velmar-emulator: %s\n", e.what());
         return 1;

@@ -1,0 +1,115 @@
+#include "LinkRequests.h"
+#include "CommandList.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace LinkRequests {
+
+namespace {
+
+constexpr int slotCount = 100;
+constexpr int kuEntrySize = 20;
+constexpr int kuNameLength = 12;
+
+// The smallest record each type's instrument takes: the frame-mode data length of
+// the Varnel family, the parameter block of a Kostra record.
+qsizetype minimumRecord(int deviceType)
+{
+    switch (deviceType) {
+    case 0:
+    case 1:
+        return 256;
+    case 2:
+        return 384;
+    default:
+        return 138;
+    }
+}
+
+// One character in the ANSI code page, "?" when the page has no byte for it.
+char ansiByte(char32_t c)
+{
+    QStringEncoder encoder("windows-1251");
+    QStringDecoder decoder("windows-1251");
+    const QString text = QString::fromUcs4(&c, 1);
+    const QByteArray b = encoder.encode(text);
+    if (encoder.hasError() || b.size() != 1 || decoder.decode(b) != text)
+        return '?';
+    return b.at(0);
+}
+
+QByteArray kuName(const QString &name)
+{
+    QByteArray b(kuNameLength, ' ');
+    const QList<uint> chars = name.toUcs4();
+    for (int i = 0; i < kuNameLength && i < chars.size(); ++i)
+        b[i] = ansiByte(char32_t(chars[i]));
+    return b;
+}
+
+} // namespace
+
+bool IsKostraFamily(int deviceType)
+{
+    return deviceType == 3 || deviceType == 4;
+}
+
+bool IsVarnelFamily(int deviceType)
+{
+    return deviceType >= 0 && deviceType <= 2;
+}
+
+QStringList ListReadCommands(int deviceType)
+{
+    QStringList commands;
+    if (IsVarnelFamily(deviceType)) {
+        for (int slot = 0; slot < slotCount; ++slot)
+            commands << MakeCommand(0x02, 0x04, slot, deviceType);
+    } else if (IsKostraFamily(deviceType)) {
+        commands << MakeCommand(0x02, 0x02, 0, deviceType) << MakeCommand(0x02, 0x04, 0, deviceType);
+    }
+    return commands;
+}
+
+std::optional<QString> TraceWriteProblem(qint64 bankNum, qsizetype recordSize, int deviceType)
+{
+    if (bankNum < 0 || bankNum > 255)
+        return QStringLiteral("номер рефл. %1 не помещается в команду прибора (0-255)").arg(bankNum);
+    if (recordSize < minimumRecord(deviceType))
+        return QStringLiteral("в записи %1 байт данных, прибор принимает не меньше %2")
+            .arg(recordSize)
+            .arg(minimumRecord(deviceType));
+    return std::nullopt;
+}
+
+std::optional<int> KuImageValue(double value)
+{
+    const double scaled = std::round(value * 1000);
+    if (!std::isfinite(scaled) || scaled < 0 || scaled > 0xFFFF)
+        return std::nullopt;
+    return int(scaled);
+}
+
+QByteArray KuTableImage(const std::vector<KuEntry> &entries)
+{
+    QByteArray image(qsizetype(entries.size()) * kuEntrySize, '\0');
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const std::optional<int> value = KuImageValue(entries[k].value);
+        if (!value)
+            throw std::invalid_argument("velocity factor does not fit the table image");
+        char *e = image.data() + k * kuEntrySize;
+        e[0] = 2;
+        e[1] = char(k + 1);
+        const QByteArray name = kuName(entries[k].name);
+        std::copy(name.begin(), name.end(), e + 2);
+        e[18] = char(*value & 0xFF);
+        e[19] = char(*value >> 8);
+    }
+    return image;
+}
+
+} // namespace LinkRequests
