@@ -39,19 +39,6 @@ QStringList varnelSlots()
     return commands;
 }
 
-// The waits the protocol itself prescribes, from what went over the line.
-double timerWaits(const Scenario &s, const QList<EmulatorLink::Traffic> &traffic)
-{
-    if (s.type <= 2)
-        return 0.050 * double(s.commands.size() - 1);
-    const QByteArray ack = QByteArray::fromHex("01010100ff");
-    int acks = 0;
-    for (const EmulatorLink::Traffic &t : traffic)
-        if (t.fromProgram)
-            acks += int(t.bytes.count(ack));
-    return 0.100 * acks;
-}
-
 void measure(benchmark::State &state, const Scenario &s)
 {
     for (auto _ : state) {
@@ -79,7 +66,7 @@ void measure(benchmark::State &state, const Scenario &s)
         for (const EmulatorLink::Traffic &t : traffic)
             bytes += t.bytes.size();
         const double lineS = double(bytes) * 10.0 / (s.type <= 2 ? 9600 : 56000);
-        const double timersS = timerWaits(s, traffic);
+        const double timersS = EmulatorLink::ProtocolWaits(s.type, int(s.commands.size()), traffic);
         state.SetIterationTime(wallS);
         state.counters["line_s"] = lineS;
         state.counters["timers_s"] = timersS;

@@ -28,18 +28,6 @@ struct Scenario
     int listRows;
 };
 
-double timerWaits(int type, int commands, const QList<EmulatorLink::Traffic> &traffic)
-{
-    if (type <= 2)
-        return 0.050 * double(commands - 1);
-    const QByteArray ack = QByteArray::fromHex("01010100ff");
-    int acks = 0;
-    for (const EmulatorLink::Traffic &t : traffic)
-        if (t.fromProgram)
-            acks += int(t.bytes.count(ack));
-    return 0.100 * acks;
-}
-
 void measure(benchmark::State &state, const Scenario &s)
 {
     for (auto _ : state) {
@@ -69,7 +57,7 @@ void measure(benchmark::State &state, const Scenario &s)
         for (const EmulatorLink::Traffic &t : traffic)
             bytes += t.bytes.size();
         const double lineS = double(bytes) * 10.0 / (s.type <= 2 ? 9600 : 56000);
-        const double timersS = timerWaits(s.type, Form2->job.commands.count(), traffic);
+        const double timersS = EmulatorLink::ProtocolWaits(s.type, Form2->job.commands.count(), traffic);
         const double wallS = double(end) / 1e9;
         state.SetIterationTime(wallS);
         state.counters["line_s"] = lineS;

@@ -1,4 +1,5 @@
 #include "EmulatorLink.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,4 +61,16 @@ QByteArray EmulatorLink::fromProgram() const
         if (t.fromProgram)
             all += t.bytes;
     return all;
+}
+
+double EmulatorLink::ProtocolWaits(int type, int commands, const QList<Traffic> &traffic)
+{
+    if (type <= 2)
+        return 0.050 * double(commands - 1);
+    const QByteArray ack = Wire::AckFrame();
+    int acks = 0;
+    for (const Traffic &t : traffic)
+        if (t.fromProgram)
+            acks += int(t.bytes.count(ack));
+    return 0.100 * acks;
 }

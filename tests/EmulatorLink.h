@@ -34,6 +34,10 @@ public:
     QList<Traffic> traffic() const;
     // All bytes the program sent, in order.
     QByteArray fromProgram() const;
+    // The seconds the protocol itself makes an exchange of `commands` commands wait,
+    // from what went over the line: the 50 ms before each next frame-mode request,
+    // the 100 ms before each packet-mode acknowledgement.
+    static double ProtocolWaits(int type, int commands, const QList<Traffic> &traffic);
 
 private:
     QTemporaryDir m_dir;
