@@ -216,6 +216,63 @@ void TForm1::attachDataModule(TDataModule1 &dm)
     DBNavigator2->setDataSource(&dm.ds_picture);
     DBGridEh3->setDataSource(&dm.ds_ku_list);
     DBNavigator3->setDataSource(&dm.ds_ku_list);
+
+    connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
+    connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
+    connect(&dm, &TDataModule1::traceMoving, this, [this] { Button_zoom->setText(QStringLiteral("1")); });
+    connect(&dm, &TDataModule1::currentTraceChanged, this, [this](const TraceRowValues &values) {
+        showTraceValues(values);
+        UpdateScaleLimits();
+        RedrawTraces(1);
+    });
+    connect(&dm, &TDataModule1::comparisonRowChanged, this, &TForm1::showComparisonRow);
+    connect(&dm, &TDataModule1::comparisonChanged, this, [this](int rows) { DBGridEh2->setEnabled(rows >= 1); });
+    connect(&dm, &TDataModule1::comparisonExtended, this, [this] { RedrawTraces(0); });
+    connect(&dm, &TDataModule1::rangeProbed, this, [this](qint64 scale) {
+        if (scale > scaleMax)
+            scaleMax = float(scale);
+    });
+    connect(&dm, &TDataModule1::warning, this, [](const QString &text) { Messages::warning(text); });
+}
+
+void TForm1::showOpenedDatabases(const QString &traceFolder)
+{
+    setDatabaseCaption(traceFolder);
+    SetupDeviceType();
+    const TDataModule1 &dm = *DataModule1;
+    showTraceValues(dm.MasterCount >= 1 ? RowValuesOf(dm.t_master) : TraceRowValues());
+    UpdateScaleLimits();
+    RedrawTraces(3);
+}
+
+void TForm1::showTraceValues(const TraceRowValues &values)
+{
+    Edit_ku->setText(values.speed);
+    if (values.hasRow)
+        currentList = 1;
+    Edit_sdvig->setText(values.shift);
+    // The Kostra and Pelion families magnify on screen: their records carry no zoom.
+    if (!values.hasRow || zoomFromRecord(deviceType()))
+        Button_zoom->setText(values.zoom);
+}
+
+void TForm1::showComparisonRow(const TraceRowValues &values)
+{
+    currentList = 2;
+    Edit_sdvig->setText(values.shift);
+    if (zoomFromRecord(deviceType())) {
+        Button_zoom->setText(values.zoom);
+        RedrawTraces(1); // no scale update: the set of traces is the same
+    }
+}
+
+void TForm1::SetTraceShift(int value, int upper, int lower)
+{
+    TDataModule1 &dm = *DataModule1;
+    if (!dm.SetTraceShift(currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
+        return;
+    Edit_sdvig->setText(NumberText::intToStr(value));
+    RedrawTraces(1);
 }
 
 void TForm1::DBGridEh1DblClick()

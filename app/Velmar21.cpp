@@ -355,6 +355,8 @@ void TForm1::EnableWorkArea(bool flag)
 void TForm1::setDatabaseCaption(const QString &folder)
 {
     setWindowTitle(QStringLiteral("Velmar 4.0   [") + folder + QStringLiteral(" ]"));
+    if (DataModule1)
+        DataModule1->setShownTraceFolder(folder);
 }
 
 void TForm1::btOpenClick()

@@ -20,6 +20,7 @@ class QPushButton;
 class QSplitter;
 class QWidget;
 class TDataModule1;
+struct TraceRowValues;
 class ToolButton;
 class ArrowButton;
 class ClickLabel;
@@ -77,6 +78,9 @@ public:
     void SpeedButton_del_ref_masterClick();
     void SpeedButton_del_ref_pictureClick();
     void SpeedButton3Click();
+    // Stores the shift of the current row of the active list, within [lower, upper],
+    // shows it and redraws.
+    void SetTraceShift(int value, int upper, int lower);
 
     // Engine operations.
     void SetupDeviceType();
@@ -217,6 +221,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the data module announces: the first traces once the databases are
+    // open, and the values of the row the user moved to.
+    void showOpenedDatabases(const QString &traceFolder);
+    void showTraceValues(const TraceRowValues &values);
+    void showComparisonRow(const TraceRowValues &values);
     // Connects the trace database the registry names, opens its lists and redraws.
     void reopenTraceDatabase();
     void buildToolBar();
