@@ -414,7 +414,7 @@ void TForm1::OpenDialogForm1FolderChange(const QString &pathText)
 void TForm1::bConnectClick()
 {
     const int type = deviceType();
-    if (type == 5) {
+    if (Family::FamilyOf(type) == Family::Kind::Pelion) { // the file-based instrument
         Messages::FileRequest request;
         request.fileName = QStringLiteral("*.tdr");
         request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };

@@ -1,12 +1,15 @@
 #include "Dmodule.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
+#include "Columns.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <limits>
+
+using namespace Columns;
 
 TDataModule1 *DataModule1 = nullptr;
 
@@ -19,7 +22,7 @@ const QString kTemplateTraceDb = QStringLiteral("Save/vlm40_data.mdb");
 void useTable(Dataset &dataset, const QString &table)
 {
     dataset.setTableName(table);
-    dataset.setFieldDecimals(QStringLiteral("SPEED"), 3);
+    dataset.setFieldDecimals(Master::Speed, 3);
 }
 
 // A value shown in a box that is parsed at every redraw: an empty one (never
@@ -37,9 +40,9 @@ TraceRowValues RowValuesOf(const Dataset &dataset)
     TraceRowValues values;
     values.hasRow = true;
     // A trace recorded without a velocity factor is shown at the reference one.
-    values.speed = textOr(dataset, QStringLiteral("SPEED"), QStringLiteral("1,500"));
-    values.shift = textOr(dataset, QStringLiteral("SDVIG"), QStringLiteral("0"));
-    values.zoom = textOr(dataset, QStringLiteral("ZOOM_L"), QStringLiteral("1"));
+    values.speed = textOr(dataset, Master::Speed, QStringLiteral("1,500"));
+    values.shift = textOr(dataset, Master::Sdvig, QStringLiteral("0"));
+    values.zoom = textOr(dataset, Master::ZoomL, QStringLiteral("1"));
     return values;
 }
 
@@ -64,21 +67,12 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
       ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list), m_registry(registry), m_folder(programFolder)
 {
     setObjectName(QStringLiteral("DataModule1"));
-    const QStringList traceColumns{
-        QStringLiteral("REC_ID"), QStringLiteral("PICTURE"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
-        QStringLiteral("SCALE"), QStringLiteral("DLIT"), QStringLiteral("AMPL"), QStringLiteral("NAKOPL"),
-        QStringLiteral("SOGLAS"), QStringLiteral("SPEED"), QStringLiteral("DATE"), QStringLiteral("SDVIG"),
-        QStringLiteral("ZOOM_L"), QStringLiteral("POINTS"), QStringLiteral("DEVICE_TYPE"), QStringLiteral("START_PLAN")};
-    Database1.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
     Database1.setSingleCopy(true);
-    Database2.setExpectedColumns(QStringLiteral("master"), traceColumns);
-    Database3.setExpectedColumns(QStringLiteral("list_ku"),
-                                 {QStringLiteral("name_ku"), QStringLiteral("value_ku"), QStringLiteral("picture")});
-    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), {QStringLiteral("NUM_ID"), QStringLiteral("name_ku"),
-                                                                 QStringLiteral("value_ku"), QStringLiteral("picture")});
-    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"),
-                                 {QStringLiteral("REC_ID_LIST"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
-                                  QStringLiteral("SCALE"), QStringLiteral("DATE"), QStringLiteral("PICTURE")});
+    Database2.setExpectedColumns(QStringLiteral("master"), Master::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ku"), ListKu::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), ListKuDev::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"), ListRefDev::All);
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
     // Every trace of every type, only ever appended to: a trace archive of years
@@ -86,9 +80,9 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     t_master2.setValuesOnDemand(true);
     useTable(t_picture, QStringLiteral("master"));
     t_ku_list.setTableName(QStringLiteral("list_ku"));
-    t_ku_list.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_ku_list.setFieldDecimals(ListKu::Value, 3);
     t_ku_list_temp.setTableName(QStringLiteral("list_ku_dev"));
-    t_ku_list_temp.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_ku_list_temp.setFieldDecimals(ListKuDev::Value, 3);
     t_refl_list.setTableName(QStringLiteral("list_ref_dev"));
     setTraceQueryType(QStringLiteral("Kostra ver.1"));
 
@@ -202,7 +196,7 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     qint64 recId = 1;
     if (!t.isEmpty()) {
         t.last();
-        const qint64 lastId = t.asInteger(QStringLiteral("REC_ID"));
+        const qint64 lastId = t.asInteger(Master::RecId);
         if (lastId == std::numeric_limits<qint64>::max())
             throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
                                                "номер (%1), следующего номера нет")
@@ -211,9 +205,9 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     }
     t.append();
     postOrCancel(t, [&] {
-        t.setValue(QStringLiteral("REC_ID"), recId);
-        t.setValue(QStringLiteral("PICTURE"), false);
-        t.setValue(QStringLiteral("SDVIG"), 0);
+        t.setValue(Master::RecId, recId);
+        t.setValue(Master::Picture, false);
+        t.setValue(Master::Sdvig, 0);
         fill(t);
     });
     if (t.bookmarkValid(position))
@@ -278,7 +272,7 @@ void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
     if (dataset.isEmpty())
         return;
     if (dataset.tag == 1) { // probing: only the largest range counts
-        emit rangeProbed(dataset.asInteger(QStringLiteral("SCALE")));
+        emit rangeProbed(dataset.asInteger(Master::Scale));
         return;
     }
     if (dataset.tag != 2)
@@ -293,15 +287,15 @@ void TDataModule1::t_pictureAfterPost(Dataset &dataset)
 
 void TDataModule1::t_ku_listAfterInsert(Dataset &dataset)
 {
-    dataset.setValue(QStringLiteral("picture"), false);
+    dataset.setValue(ListKu::Picture, false);
 }
 
 bool TDataModule1::t_ku_listBeforePost(Dataset &dataset)
 {
     // An invalid row is silently not stored.
-    const QVariant value = dataset.value(QStringLiteral("value_ku"));
+    const QVariant value = dataset.value(ListKu::Value);
     const double ku = value.toDouble();
-    return !dataset.asString(QStringLiteral("name_ku")).isEmpty() && !value.isNull() && ku >= 1 && ku <= 3;
+    return !dataset.asString(ListKu::Name).isEmpty() && !value.isNull() && ku >= 1 && ku <= 3;
 }
 
 void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
@@ -324,16 +318,16 @@ void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
                 else
                     t.setAsString(i, source.asString(i));
             }
-            t.setValue(QStringLiteral("PICTURE"), false);
-            t.setValue(QStringLiteral("SDVIG"), n * 5);
+            t.setValue(Master::Picture, false);
+            t.setValue(Master::Sdvig, n * 5);
             // The folder of the trace database from its DATA folder on, with its
             // separator: traces of different databases stay apart.
             const int at = m_shownTraceFolder.indexOf(QStringLiteral("/DATA"));
             const QString label = at < 0 ? QString() : m_shownTraceFolder.mid(at);
-            t.setValue(QStringLiteral("MEMO"), label + t.asString(QStringLiteral("MEMO")));
+            t.setValue(Master::Memo, label + t.asString(Master::Memo));
         });
         source.edit();
-        source.setValue(QStringLiteral("PICTURE"), false);
+        source.setValue(Master::Picture, false);
         source.post();
         t.tag = 2;
         if (t.bookmarkValid(position))
@@ -353,7 +347,7 @@ void TDataModule1::RenumberComparison(Dataset &comparison)
     for (int i = 0; i < t.recordCount(); ++i) {
         t.edit();
         t.setValue(0, i + 1);
-        t.setValue(QStringLiteral("SDVIG"), i * 5);
+        t.setValue(Master::Sdvig, i * 5);
         t.post();
         t.tag = 2;
         t.next();
@@ -374,7 +368,7 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
         d.first();
         for (int i = 0; i < n && !d.isEmpty(); ++i) {
             d.tag = 2;
-            if (d.asBoolean(QStringLiteral("PICTURE")))
+            if (d.asBoolean(Master::Picture))
                 d.remove();
             else
                 d.next();
@@ -399,7 +393,7 @@ bool TDataModule1::SetTraceShift(Dataset &list, int value, int upper, int lower)
     if (list.isEmpty())
         return false;
     list.edit();
-    list.setValue(QStringLiteral("SDVIG"), value);
+    list.setValue(Master::Sdvig, value);
     list.post();
     return true;
 }
