@@ -1,5 +1,6 @@
 #include "ExecutionCom.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "RecordDecoders.h"
 #include "Columns.h"
 
@@ -117,7 +118,7 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
     Dataset &list = DataModule1->t_refl_list;
-    if (f.devType == 3 || f.devType == 4) {
+    if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
         emptyTable(list);
         const std::vector<ListRow> rows = DecodeKostraList(bytesOf(data), f.devType);
         for (size_t k = 0; k < rows.size(); ++k)
