@@ -29,8 +29,8 @@ class QToolButton;
 struct RepeatRule;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
-// and the shared state that the engine, the navigation controls and the data
-// module read and write.
+// and the shared state that the engine and the navigation controls read and write.
+// It listens to the data module and shows what that announces.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
