@@ -317,7 +317,7 @@ bool TForm1::shiftStep(int direction)
     const QCPRange amplitude = TDBChart1->axisRange(Chart::Axis::Left);
     const int upper = int(amplitude.upper);
     const int lower = int(amplitude.lower);
-    DataModule1->SetTraceShift(NumberText::strToInt(Edit_sdvig->text()) + direction, upper, lower);
+    SetTraceShift(NumberText::strToInt(Edit_sdvig->text()) + direction, upper, lower);
     return true;
 }
 

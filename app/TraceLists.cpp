@@ -5,12 +5,14 @@
 #include "DbGrid.h"
 #include "DbNavigator.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "Frm_edtfld.h"
 #include "Messages.h"
 #include "NumberText.h"
 #include "Program.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
+#include "Columns.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -19,18 +21,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Columns;
+
 namespace {
 
 // The trace lists show every column but the flags and the samples.
 QVector<DbGrid::Column> traceColumns(const QStringList &captions, const QList<int> &widths)
 {
-    static const char *const fields[] = {"PICTURE", "REC_ID", "BANK_NUM", "MEMO",  "SCALE", "DLIT",
-                                         "AMPL",    "NAKOPL", "SOGLAS",   "SPEED", "DATE",  "SDVIG"};
+    const QStringList fields{Master::Picture, Master::RecId, Master::BankNum, Master::Memo,
+                             Master::Scale,   Master::Dlit,  Master::Ampl,    Master::Nakopl,
+                             Master::Soglas,  Master::Speed, Master::Date,    Master::Sdvig};
     QVector<DbGrid::Column> columns;
     for (int i = 0; i < captions.size(); ++i)
-        columns.append({QLatin1String(fields[i]), captions[i], widths[i], true});
-    for (const char *hidden : {"ZOOM_L", "POINTS", "DEVICE_TYPE"})
-        columns.append({QLatin1String(hidden), QString(), 0, false});
+        columns.append({fields[i], captions[i], widths[i], true});
+    for (const QString &hidden : {Master::ZoomL, Master::Points, Master::DeviceType})
+        columns.append({hidden, QString(), 0, false});
     return columns;
 }
 
@@ -106,9 +111,10 @@ void deleteCurrentRow(Dataset &dataset)
     }
 }
 
+// Only the Varnel instruments magnify themselves and store the factor with a trace.
 bool zoomFromRecord(int deviceType)
 {
-    return deviceType >= 0 && deviceType <= 2;
+    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
 }
 
 } // namespace
@@ -200,9 +206,9 @@ QWidget *TForm1::buildVelocityList()
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
     DBGridEh3->setHint(QStringLiteral("список коэффициентов укорочения (КУ)"));
     DBGridEh3->setEditable(true);
-    DBGridEh3->setColumns({{QStringLiteral("name_ku"), QStringLiteral("   название"), 83, true},
-                           {QStringLiteral("value_ku"), QStringLiteral("  К.У."), 37, true},
-                           {QStringLiteral("picture"), QString(), 0, false}});
+    DBGridEh3->setColumns({{ListKu::Name, QStringLiteral("   название"), 83, true},
+                           {ListKu::Value, QStringLiteral("  К.У."), 37, true},
+                           {ListKu::Picture, QString(), 0, false}});
     layout->addWidget(DBGridEh3, 1);
     connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
     return panel;
@@ -216,6 +222,63 @@ void TForm1::attachDataModule(TDataModule1 &dm)
     DBNavigator2->setDataSource(&dm.ds_picture);
     DBGridEh3->setDataSource(&dm.ds_ku_list);
     DBNavigator3->setDataSource(&dm.ds_ku_list);
+
+    connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
+    connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
+    connect(&dm, &TDataModule1::traceMoving, this, [this] { Button_zoom->setText(QStringLiteral("1")); });
+    connect(&dm, &TDataModule1::currentTraceChanged, this, [this](const TraceRowValues &values) {
+        showTraceValues(values);
+        UpdateScaleLimits();
+        RedrawTraces(1);
+    });
+    connect(&dm, &TDataModule1::comparisonRowChanged, this, &TForm1::showComparisonRow);
+    connect(&dm, &TDataModule1::comparisonChanged, this, [this](int rows) { DBGridEh2->setEnabled(rows >= 1); });
+    connect(&dm, &TDataModule1::comparisonExtended, this, [this] { RedrawTraces(0); });
+    connect(&dm, &TDataModule1::rangeProbed, this, [this](qint64 scale) {
+        if (scale > scaleMax)
+            scaleMax = float(scale);
+    });
+    connect(&dm, &TDataModule1::warning, this, [](const QString &text) { Messages::warning(text); });
+}
+
+void TForm1::showOpenedDatabases(const QString &traceFolder)
+{
+    setDatabaseCaption(traceFolder);
+    SetupDeviceType();
+    const TDataModule1 &dm = *DataModule1;
+    showTraceValues(dm.MasterCount >= 1 ? RowValuesOf(dm.t_master) : TraceRowValues());
+    UpdateScaleLimits();
+    RedrawTraces(3);
+}
+
+void TForm1::showTraceValues(const TraceRowValues &values)
+{
+    Edit_ku->setText(values.speed);
+    if (values.hasRow)
+        currentList = 1;
+    Edit_sdvig->setText(values.shift);
+    // The Kostra and Pelion families magnify on screen: their records carry no zoom.
+    if (!values.hasRow || zoomFromRecord(deviceType()))
+        Button_zoom->setText(values.zoom);
+}
+
+void TForm1::showComparisonRow(const TraceRowValues &values)
+{
+    currentList = 2;
+    Edit_sdvig->setText(values.shift);
+    if (zoomFromRecord(deviceType())) {
+        Button_zoom->setText(values.zoom);
+        RedrawTraces(1); // no scale update: the set of traces is the same
+    }
+}
+
+void TForm1::SetTraceShift(int value, int upper, int lower)
+{
+    TDataModule1 &dm = *DataModule1;
+    if (!dm.SetTraceShift(currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
+        return;
+    Edit_sdvig->setText(NumberText::intToStr(value));
+    RedrawTraces(1);
 }
 
 void TForm1::DBGridEh1DblClick()
@@ -235,10 +298,10 @@ void TForm1::DBGridEh1MouseDown()
     TDataModule1 &dm = *DataModule1;
     if (dm.MasterCount <= 0)
         return;
-    Edit_sdvig->setText(dm.t_master.asString(QStringLiteral("SDVIG")));
+    Edit_sdvig->setText(dm.t_master.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(dm.t_master.asString(QStringLiteral("ZOOM_L")));
+    Button_zoom->setText(dm.t_master.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 
@@ -268,10 +331,10 @@ void TForm1::DBGridEh2MouseDown()
     Dataset &picture = DataModule1->t_picture;
     if (picture.isEmpty())
         return;
-    Edit_sdvig->setText(picture.asString(QStringLiteral("SDVIG")));
+    Edit_sdvig->setText(picture.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(picture.asString(QStringLiteral("ZOOM_L")));
+    Button_zoom->setText(picture.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 
@@ -301,7 +364,7 @@ void TForm1::SpeedButton_inc_ref_masterClick()
         traces.first();
         try {
             for (int i = 0; i < dm.MasterCount; ++i) {
-                if (traces.asBoolean(QStringLiteral("PICTURE")))
+                if (traces.asBoolean(Master::Picture))
                     dm.AddToComparison(traces, dm.t_picture);
                 traces.tag = 2;
                 traces.next();
@@ -340,6 +403,6 @@ void TForm1::SpeedButton3Click()
     // An empty list offers no factor; a velocity factor of 0 would break every distance.
     if (list.isEmpty())
         return;
-    Edit_ku->setText(NumberText::formatFixed(list.asFloat(QStringLiteral("value_ku")), 4, 3));
+    Edit_ku->setText(NumberText::formatFixed(list.asFloat(ListKu::Value), 4, 3));
     RedrawTraces(2);
 }

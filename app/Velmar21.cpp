@@ -357,6 +357,8 @@ void TForm1::EnableWorkArea(bool flag)
 void TForm1::setDatabaseCaption(const QString &folder)
 {
     setWindowTitle(QStringLiteral("Velmar 4.0   [") + folder + QStringLiteral(" ]"));
+    if (DataModule1)
+        DataModule1->setShownTraceFolder(folder);
 }
 
 void TForm1::btOpenClick()
@@ -419,7 +421,7 @@ void TForm1::OpenDialogForm1FolderChange(const QString &pathText)
 void TForm1::bConnectClick()
 {
     const int type = deviceType();
-    if (type == 5) {
+    if (Family::FamilyOf(type) == Family::Kind::Pelion) { // the file-based instrument
         Messages::FileRequest request;
         request.fileName = QStringLiteral("*.tdr");
         request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };

@@ -20,6 +20,7 @@ class QPushButton;
 class QSplitter;
 class QWidget;
 class TDataModule1;
+struct TraceRowValues;
 class ToolButton;
 class ArrowButton;
 class ClickLabel;
@@ -28,8 +29,8 @@ class QToolButton;
 struct RepeatRule;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
-// and the shared state that the engine, the navigation controls and the data
-// module read and write.
+// and the shared state that the engine and the navigation controls read and write.
+// It listens to the data module and shows what that announces.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -82,6 +83,9 @@ public:
     void SpeedButton_del_ref_masterClick();
     void SpeedButton_del_ref_pictureClick();
     void SpeedButton3Click();
+    // Stores the shift of the current row of the active list, within [lower, upper],
+    // shows it and redraws.
+    void SetTraceShift(int value, int upper, int lower);
 
     // Engine operations.
     void SetupDeviceType();
@@ -224,6 +228,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the data module announces: the first traces once the databases are
+    // open, and the values of the row the user moved to.
+    void showOpenedDatabases(const QString &traceFolder);
+    void showTraceValues(const TraceRowValues &values);
+    void showComparisonRow(const TraceRowValues &values);
     // Connects the trace database the registry names, opens its lists and redraws.
     void reopenTraceDatabase();
     void buildToolBar();

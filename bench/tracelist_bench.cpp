@@ -107,7 +107,7 @@ const Operation kOperations[] = {
          return traces().state() == Dataset::State::Browse && traces().asBoolean(QStringLiteral("PICTURE")) == bool(ticked);
      }},
     {"TraceShift", [] { return traces().asInteger(QStringLiteral("SDVIG")) == 10 ? 11 : 10; },
-     [](int shift) { DataModule1->SetTraceShift(shift, 130, -130); },
+     [](int shift) { Form1->SetTraceShift(shift, 130, -130); },
      [](int shift) {
          return traces().asInteger(QStringLiteral("SDVIG")) == shift
              && Form1->Edit_sdvig->text() == NumberText::intToStr(shift);

@@ -8,9 +8,12 @@
 #include "TraceCharts.h"
 #include "Vlm_printer.h"
 #include "Velmar21.h"
+#include "Columns.h"
 
 #include <QAction>
 #include <QPushButton>
+
+using namespace Columns;
 
 void TForm1::SetupDeviceType()
 {
@@ -56,7 +59,7 @@ void TForm1::SetupDeviceType()
             picture.tag = 2;
             picture.first();
             for (int i = 0; i < n && !picture.isEmpty(); ++i) {
-                if (picture.asString(QStringLiteral("DEVICE_TYPE")) == typeName)
+                if (picture.asString(Master::DeviceType) == typeName)
                     break;
                 picture.tag = 2;
                 picture.remove();

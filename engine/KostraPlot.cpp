@@ -32,7 +32,7 @@ qint32 samplesPerPoint(qint32 count, double scaleMax, double step)
 ZoomWindow ZoomWindowOf(int deviceType, double scaleMax, int zoomFactor, float zoomCenter)
 {
     const int type = zoomTableType(deviceType);
-    const bool pelion = type == 5;
+    const bool pelion = Family::FamilyOf(type) == Family::Kind::Pelion;
     const int i = Family::ScaleIndex(type, scaleMax);
     // The zoom button may show more than the range's largest magnification;
     // row i - z must stay inside the step table.

@@ -12,8 +12,11 @@
 #include "VarnelPlot.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
+#include "Columns.h"
 
 #include <QLineEdit>
+
+using namespace Columns;
 
 ChartSet ChartSet::ofWindows()
 {
@@ -102,14 +105,14 @@ void ChartSet::replotScreen() const
 Plot::TraceRow traceRowOf(const Dataset &d, Samples samples)
 {
     Plot::TraceRow row;
-    row.scale = d.asFloat(QStringLiteral("SCALE"));
-    row.zoomL = d.asFloat(QStringLiteral("ZOOM_L"));
-    row.startPlan = d.asFloat(QStringLiteral("START_PLAN"));
-    row.sdvig = qint32(d.asInteger(QStringLiteral("SDVIG")));
-    row.dlit = qint32(d.asInteger(QStringLiteral("DLIT")));
-    row.ampl = qint32(d.asInteger(QStringLiteral("AMPL")));
+    row.scale = d.asFloat(Master::Scale);
+    row.zoomL = d.asFloat(Master::ZoomL);
+    row.startPlan = d.asFloat(Master::StartPlan);
+    row.sdvig = qint32(d.asInteger(Master::Sdvig));
+    row.dlit = qint32(d.asInteger(Master::Dlit));
+    row.ampl = qint32(d.asInteger(Master::Ampl));
     if (samples == Samples::Read)
-        row.points = d.asBytes(QStringLiteral("POINTS"));
+        row.points = d.asBytes(Master::Points);
     return row;
 }
 
@@ -136,7 +139,7 @@ void TForm1::ProbeScaleMax()
             picture.gotoBookmark(position);
     }
     if (dm.MasterCount > 0) {
-        const qint64 scale = dm.t_master.asInteger(QStringLiteral("SCALE"));
+        const qint64 scale = dm.t_master.asInteger(Master::Scale);
         if (scale > scaleMax)
             scaleMax = float(scale);
     }
@@ -293,12 +296,13 @@ void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
 void TForm1::RedrawTraces(int mode)
 {
     Plot::PlotGeometry geometry;
-    switch (deviceType()) {
-    case 0: case 1: case 2: geometry = PlotVarnel(); break;
-    case 3: case 4: geometry = PlotKostra(); break;
-    case 5: geometry = PlotPelion(); break;
-    default: break; // no type selected: nothing is drawn
-    }
+    if (const std::optional<Family::Kind> family = Family::FamilyOf(deviceType())) {
+        switch (*family) {
+        case Family::Kind::Varnel: geometry = PlotVarnel(); break;
+        case Family::Kind::Kostra: geometry = PlotKostra(); break;
+        case Family::Kind::Pelion: geometry = PlotPelion(); break;
+        }
+    } // no type selected: nothing is drawn
     emit tracesRedrawn(mode);
     // Nothing drawn: positions, readings and lines stay, and so does the window the
     // next cursor step moves in.

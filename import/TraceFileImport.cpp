@@ -2,6 +2,9 @@
 #include "Dmodule.h"
 #include "NumberText.h"
 #include "TraceFile.h"
+#include "Columns.h"
+
+using namespace Columns;
 
 
 bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QString *problem)
@@ -14,19 +17,19 @@ bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QStr
         return false;
     const QDateTime created = file.created;
     DataModule1->appendTrace([&](Dataset &t) {
-        t.setValue(QStringLiteral("BANK_NUM"), t.value(QStringLiteral("REC_ID")));
-        t.setValue(QStringLiteral("DATE"), TraceFile::DateText(created.toLocalTime()));
-        t.setValue(QStringLiteral("SCALE"), record->scale);
-        t.setValue(QStringLiteral("DLIT"), record->dlit);
-        t.setValue(QStringLiteral("NAKOPL"), record->nakopl);
-        t.setValue(QStringLiteral("AMPL"), record->ampl);
-        t.setAsString(QStringLiteral("SPEED"), NumberText::formatFixed(record->speed, 4, 3));
-        t.setValue(QStringLiteral("SOGLAS"), record->soglas);
-        t.setValue(QStringLiteral("ZOOM_L"), 0.0);
-        t.setValue(QStringLiteral("MEMO"), TraceFile::NameOf(file.name));
-        t.setValue(QStringLiteral("POINTS"), record->points);
-        t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Pelion ver.1"));
-        t.setValue(QStringLiteral("START_PLAN"), 0.0);
+        t.setValue(Master::BankNum, t.value(Master::RecId));
+        t.setValue(Master::Date, TraceFile::DateText(created.toLocalTime()));
+        t.setValue(Master::Scale, record->scale);
+        t.setValue(Master::Dlit, record->dlit);
+        t.setValue(Master::Nakopl, record->nakopl);
+        t.setValue(Master::Ampl, record->ampl);
+        t.setAsString(Master::Speed, NumberText::formatFixed(record->speed, 4, 3));
+        t.setValue(Master::Soglas, record->soglas);
+        t.setValue(Master::ZoomL, 0.0);
+        t.setValue(Master::Memo, TraceFile::NameOf(file.name));
+        t.setValue(Master::Points, record->points);
+        t.setValue(Master::DeviceType, QStringLiteral("Pelion ver.1"));
+        t.setValue(Master::StartPlan, 0.0);
     });
     return true;
 }

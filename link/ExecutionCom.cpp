@@ -1,6 +1,10 @@
 #include "ExecutionCom.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "RecordDecoders.h"
+#include "Columns.h"
+
+using namespace Columns;
 
 namespace {
 
@@ -16,31 +20,31 @@ QVariant orEmpty(const std::optional<T> &value)
 void fillTrace(Dataset &t, const TraceRow &r)
 {
     if (r.bankNum)
-        t.setValue(QStringLiteral("BANK_NUM"), *r.bankNum);
-    t.setValue(QStringLiteral("DATE"), r.date);
-    t.setValue(QStringLiteral("SCALE"), orEmpty(r.scale));
-    t.setValue(QStringLiteral("DLIT"), orEmpty(r.dlit));
-    t.setValue(QStringLiteral("NAKOPL"), orEmpty(r.nakopl));
-    t.setValue(QStringLiteral("AMPL"), r.ampl);
-    t.setAsString(QStringLiteral("SPEED"), r.speed);
-    t.setValue(QStringLiteral("SOGLAS"), r.soglas);
-    t.setValue(QStringLiteral("ZOOM_L"), r.zoomL);
-    t.setValue(QStringLiteral("MEMO"), r.memo);
-    t.setValue(QStringLiteral("POINTS"), r.points);
-    t.setValue(QStringLiteral("DEVICE_TYPE"), r.deviceType);
-    t.setValue(QStringLiteral("START_PLAN"), orEmpty(r.startPlan));
+        t.setValue(Master::BankNum, *r.bankNum);
+    t.setValue(Master::Date, r.date);
+    t.setValue(Master::Scale, orEmpty(r.scale));
+    t.setValue(Master::Dlit, orEmpty(r.dlit));
+    t.setValue(Master::Nakopl, orEmpty(r.nakopl));
+    t.setValue(Master::Ampl, r.ampl);
+    t.setAsString(Master::Speed, r.speed);
+    t.setValue(Master::Soglas, r.soglas);
+    t.setValue(Master::ZoomL, r.zoomL);
+    t.setValue(Master::Memo, r.memo);
+    t.setValue(Master::Points, r.points);
+    t.setValue(Master::DeviceType, r.deviceType);
+    t.setValue(Master::StartPlan, orEmpty(r.startPlan));
 }
 
 void appendListRow(Dataset &list, int number, const ListRow &row)
 {
     list.append();
     postOrCancel(list, [&] {
-        list.setValue(QStringLiteral("REC_ID_LIST"), number);
-        list.setValue(QStringLiteral("BANK_NUM"), row.bankNum);
-        list.setValue(QStringLiteral("MEMO"), row.memo);
-        list.setValue(QStringLiteral("SCALE"), orEmpty(row.scale));
-        list.setValue(QStringLiteral("DATE"), row.date);
-        list.setValue(QStringLiteral("PICTURE"), false);
+        list.setValue(ListRefDev::RecIdList, number);
+        list.setValue(ListRefDev::BankNum, row.bankNum);
+        list.setValue(ListRefDev::Memo, row.memo);
+        list.setValue(ListRefDev::Scale, orEmpty(row.scale));
+        list.setValue(ListRefDev::Date, row.date);
+        list.setValue(ListRefDev::Picture, false);
     });
 }
 
@@ -102,7 +106,7 @@ void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
     TDataModule1 &dm = *DataModule1;
     SuspendedDisplay suspended(dm.t_master2);
     dm.appendTrace([&](Dataset &t) {
-        t.setValue(QStringLiteral("BANK_NUM"), data && data->bankNum ? *data->bankNum : f.bankNum);
+        t.setValue(Master::BankNum, data && data->bankNum ? *data->bankNum : f.bankNum);
         // A type that sends no records leaves the row with its numbers only.
         if (row)
             fillTrace(t, *row);
@@ -114,7 +118,7 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
     Dataset &list = DataModule1->t_refl_list;
-    if (f.devType == 3 || f.devType == 4) {
+    if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
         emptyTable(list);
         const std::vector<ListRow> rows = DecodeKostraList(bytesOf(data), f.devType);
         for (size_t k = 0; k < rows.size(); ++k)
@@ -136,7 +140,7 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
     int number = 1;
     if (!list.isEmpty()) {
         list.last();
-        number = int(list.asInteger(QStringLiteral("REC_ID_LIST"))) + 1;
+        number = int(list.asInteger(ListRefDev::RecIdList)) + 1;
     }
     appendListRow(list, number, *slot);
 }
@@ -149,10 +153,10 @@ void TExecutionCom::StoreKuTable(int, const dynamicArr *data)
     for (size_t k = 0; k < rows.size(); ++k) {
         table.append();
         postOrCancel(table, [&] {
-            table.setValue(QStringLiteral("NUM_ID"), int(k) + 1);
-            table.setValue(QStringLiteral("name_ku"), rows[k].name);
-            table.setValue(QStringLiteral("value_ku"), rows[k].value);
-            table.setValue(QStringLiteral("picture"), false);
+            table.setValue(ListKuDev::NumId, int(k) + 1);
+            table.setValue(ListKuDev::Name, rows[k].name);
+            table.setValue(ListKuDev::Value, rows[k].value);
+            table.setValue(ListKuDev::Picture, false);
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "Frm_comm.h"
 #include "CommandList.h"
 #include "ExchangeText.h"
+#include "FamilyTables.h"
 #include "IniFile.h"
 #include "Messages.h"
 #include "Program.h"
@@ -126,7 +127,7 @@ void TfrmComm::FormActivate()
     packetIndex = 0;
     const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);
     if (!port->isOpen()) {
-        port->setBaudRate(first.devType <= 2 ? 9600 : 56000);
+        port->setBaudRate(Family::FamilyOf(first.devType) == Family::Kind::Varnel ? 9600 : 56000);
         port->open();
     }
     lbFrameNum->clear();
@@ -273,8 +274,8 @@ void TfrmComm::portRxChar(int count)
         port->read(count);
         return;
     }
-    const bool frameMode = DEV_TYPE <= 2;
-    const bool packetMode = DEV_TYPE == 3 || DEV_TYPE == 4;
+    const bool frameMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Varnel;
+    const bool packetMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Kostra;
     const int waiting = std::max(count, port->bytesWaiting());
     if (CODE_CMD == 2 && frameMode)
         FrameReadReply(waiting);

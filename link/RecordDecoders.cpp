@@ -167,14 +167,15 @@ TraceRow decodeKostra(const QByteArray &b, int deviceType)
 
 bool IsRecordType(int deviceType)
 {
-    return deviceType >= 0 && deviceType <= 4;
+    const std::optional<Family::Kind> family = Family::FamilyOf(deviceType);
+    return family == Family::Kind::Varnel || family == Family::Kind::Kostra;
 }
 
 std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 {
     if (!IsRecordType(deviceType))
         return std::nullopt;
-    const bool varnel = deviceType <= 2;
+    const bool varnel = Family::FamilyOf(deviceType) == Family::Kind::Varnel;
     if (bytes.size() < (varnel ? varnelLayout(deviceType).size : KostraRecordSize))
         return std::nullopt;
     TraceRow r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
@@ -186,7 +187,7 @@ std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 {
     std::vector<ListRow> rows;
-    if (deviceType != 3 && deviceType != 4)
+    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
         return rows;
     const qsizetype count = bytes.size() / KostraListEntrySize;
     rows.reserve(size_t(count));
@@ -206,7 +207,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 
 std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
 {
-    if (deviceType < 0 || deviceType > 2)
+    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
         return std::nullopt;
     const VarnelLayout layout = varnelLayout(deviceType);
     if (bytes.size() < layout.size)

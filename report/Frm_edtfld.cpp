@@ -1,6 +1,7 @@
 #include "Frm_edtfld.h"
 #include "Application.h"
 #include "Dmodule.h"
+#include "Columns.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using namespace Columns;
 
 TfrmEdtFld *frmEdtFld = nullptr;
 
@@ -59,7 +62,7 @@ void TfrmEdtFld::showEvent(QShowEvent *event)
 
 void TfrmEdtFld::FormActivate()
 {
-    edName->setText(DataModule1->t_master.asString(QStringLiteral("MEMO")));
+    edName->setText(DataModule1->t_master.asString(Master::Memo));
     edName->selectAll();
     edName->setFocus();
 }
@@ -68,7 +71,7 @@ void TfrmEdtFld::BitBtn1Click()
 {
     Dataset &traces = DataModule1->t_master;
     traces.edit();
-    traces.setValue(QStringLiteral("MEMO"), edName->text().left(kNameLength));
+    traces.setValue(Master::Memo, edName->text().left(kNameLength));
     traces.post();
     accept();
 }

@@ -5,9 +5,12 @@
 #include "ToolButton.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
+#include "Columns.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+using namespace Columns;
 
 namespace {
 
@@ -27,7 +30,7 @@ void TForm1::fillReport()
     report.title = Report::instrumentTitle(type);
     report.columns = {};
     if (dm.MasterCount > 0) {
-        const QString memo = dm.t_master.asString(QStringLiteral("MEMO"));
+        const QString memo = dm.t_master.asString(Master::Memo);
         report.columns[0] = Report::parameterColumn(1, Report::currentPlace(windowTitle(), memo), textOf(dm.t_master));
     }
     {
@@ -40,7 +43,7 @@ void TForm1::fillReport()
             picture.tag = 2;
             picture.first();
             for (int k = 1; k <= picture.recordCount() && k < Tform_print::ColumnCount; ++k) {
-                const QString memo = picture.asString(QStringLiteral("MEMO"));
+                const QString memo = picture.asString(Master::Memo);
                 report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(memo), textOf(picture));
                 picture.tag = 2;
                 picture.next();

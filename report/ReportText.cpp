@@ -2,6 +2,9 @@
 
 #include "FamilyTables.h"
 #include "NumberText.h"
+#include "Columns.h"
+
+using namespace Columns;
 
 namespace Report {
 namespace {
@@ -57,9 +60,10 @@ Place comparisonPlace(const QString &memo)
 
 QStringList parameterColumn(int number, const Place &place, const FieldText &field)
 {
-    QStringList lines{QString::number(number), field(QStringLiteral("BANK_NUM")), place.folder, place.name};
-    for (const char *name : {"SCALE", "DLIT", "AMPL", "SOGLAS", "NAKOPL", "SDVIG", "SPEED", "DATE"})
-        lines << field(QString::fromLatin1(name));
+    QStringList lines{QString::number(number), field(Master::BankNum), place.folder, place.name};
+    for (const QString &name : {Master::Scale, Master::Dlit, Master::Ampl, Master::Soglas, Master::Nakopl,
+                                Master::Sdvig, Master::Speed, Master::Date})
+        lines << field(name);
     return lines;
 }
 

@@ -1,27 +1,19 @@
 #include "Dmodule.h"
 #include "DataSourceRegistry.h"
-#include "DbGrid.h"
 #include "DatabaseError.h"
-#include "Messages.h"
-#include "Program.h"
-#include "NumberText.h"
-#include "Velmar21.h"
+#include "Columns.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <limits>
+
+using namespace Columns;
 
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
-
-bool isVarnel(int deviceType)
-{
-    return deviceType >= 0 && deviceType <= 2;
-}
 
 const QString kTraceSource = QStringLiteral("vlm40_data");
 const QString kDefaultTraceDb = QStringLiteral("Data/vlm40_data.mdb");
@@ -30,7 +22,7 @@ const QString kTemplateTraceDb = QStringLiteral("Save/vlm40_data.mdb");
 void useTable(Dataset &dataset, const QString &table)
 {
     dataset.setTableName(table);
-    dataset.setFieldDecimals(QStringLiteral("SPEED"), 3);
+    dataset.setFieldDecimals(Master::Speed, 3);
 }
 
 // A value shown in a box that is parsed at every redraw: an empty one (never
@@ -43,17 +35,28 @@ QString textOr(const Dataset &dataset, const QString &field, const QString &empt
 
 } // namespace
 
+TraceRowValues RowValuesOf(const Dataset &dataset)
+{
+    TraceRowValues values;
+    values.hasRow = true;
+    // A trace recorded without a velocity factor is shown at the reference one.
+    values.speed = textOr(dataset, Master::Speed, QStringLiteral("1,500"));
+    values.shift = textOr(dataset, Master::Sdvig, QStringLiteral("0"));
+    values.zoom = textOr(dataset, Master::ZoomL, QStringLiteral("1"));
+    return values;
+}
+
 QString folderOf(const QString &path)
 {
     const int cut = path.lastIndexOf(QLatin1Char('/'));
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
-TDataModule1::TDataModule1()
-    : Database1(kTraceSource, TheProgram->registry(), TheProgram->file(kDefaultTraceDb), {QStringLiteral("master")}),
-      Database2(QStringLiteral("vlm40_pic"), TheProgram->registry(), TheProgram->file(QStringLiteral("Data/vlm40_pic.mdb")),
+TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programFolder)
+    : Database1(kTraceSource, registry, QDir(programFolder).filePath(kDefaultTraceDb), {QStringLiteral("master")}),
+      Database2(QStringLiteral("vlm40_pic"), registry, QDir(programFolder).filePath(QStringLiteral("Data/vlm40_pic.mdb")),
                 {QStringLiteral("master")}),
-      Database3(QStringLiteral("vlm40_list"), TheProgram->registry(), TheProgram->file(QStringLiteral("Data/vlm40_list.mdb")),
+      Database3(QStringLiteral("vlm40_list"), registry, QDir(programFolder).filePath(QStringLiteral("Data/vlm40_list.mdb")),
                 {QStringLiteral("list_ku"), QStringLiteral("list_ku_dev"), QStringLiteral("list_ref_dev")}),
       t_master(Database1, QStringLiteral("t_master")), t_master2(Database1, QStringLiteral("t_master2")),
       t_picture(Database2, QStringLiteral("t_picture")), t_ku_list(Database3, QStringLiteral("t_ku_list")),
@@ -61,24 +64,15 @@ TDataModule1::TDataModule1()
       ds_master(QStringLiteral("ds_master"), &t_master), ds_master2(QStringLiteral("ds_master2"), &t_master2),
       ds_picture(QStringLiteral("ds_picture"), &t_picture), ds_ku_list(QStringLiteral("ds_ku_list"), &t_ku_list),
       ds_ku_list_temp(QStringLiteral("ds_ku_list_temp"), &t_ku_list_temp),
-      ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list)
+      ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list), m_registry(registry), m_folder(programFolder)
 {
     setObjectName(QStringLiteral("DataModule1"));
-    const QStringList traceColumns{
-        QStringLiteral("REC_ID"), QStringLiteral("PICTURE"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
-        QStringLiteral("SCALE"), QStringLiteral("DLIT"), QStringLiteral("AMPL"), QStringLiteral("NAKOPL"),
-        QStringLiteral("SOGLAS"), QStringLiteral("SPEED"), QStringLiteral("DATE"), QStringLiteral("SDVIG"),
-        QStringLiteral("ZOOM_L"), QStringLiteral("POINTS"), QStringLiteral("DEVICE_TYPE"), QStringLiteral("START_PLAN")};
-    Database1.setExpectedColumns(QStringLiteral("master"), traceColumns);
+    Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
     Database1.setSingleCopy(true);
-    Database2.setExpectedColumns(QStringLiteral("master"), traceColumns);
-    Database3.setExpectedColumns(QStringLiteral("list_ku"),
-                                 {QStringLiteral("name_ku"), QStringLiteral("value_ku"), QStringLiteral("picture")});
-    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), {QStringLiteral("NUM_ID"), QStringLiteral("name_ku"),
-                                                                 QStringLiteral("value_ku"), QStringLiteral("picture")});
-    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"),
-                                 {QStringLiteral("REC_ID_LIST"), QStringLiteral("BANK_NUM"), QStringLiteral("MEMO"),
-                                  QStringLiteral("SCALE"), QStringLiteral("DATE"), QStringLiteral("PICTURE")});
+    Database2.setExpectedColumns(QStringLiteral("master"), Master::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ku"), ListKu::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), ListKuDev::All);
+    Database3.setExpectedColumns(QStringLiteral("list_ref_dev"), ListRefDev::All);
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
     // Every trace of every type, only ever appended to: a trace archive of years
@@ -86,9 +80,9 @@ TDataModule1::TDataModule1()
     t_master2.setValuesOnDemand(true);
     useTable(t_picture, QStringLiteral("master"));
     t_ku_list.setTableName(QStringLiteral("list_ku"));
-    t_ku_list.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_ku_list.setFieldDecimals(ListKu::Value, 3);
     t_ku_list_temp.setTableName(QStringLiteral("list_ku_dev"));
-    t_ku_list_temp.setFieldDecimals(QStringLiteral("value_ku"), 3);
+    t_ku_list_temp.setFieldDecimals(ListKuDev::Value, 3);
     t_refl_list.setTableName(QStringLiteral("list_ref_dev"));
     setTraceQueryType(QStringLiteral("Kostra ver.1"));
 
@@ -109,6 +103,11 @@ TDataModule1::TDataModule1()
 }
 
 TDataModule1::~TDataModule1() = default;
+
+QString TDataModule1::file(const QString &relative) const
+{
+    return QDir(m_folder).filePath(relative);
+}
 
 void TDataModule1::setTraceQueryType(const QString &typeName)
 {
@@ -134,8 +133,8 @@ void TDataModule1::openDatabases()
 
 void TDataModule1::DataModuleCreate()
 {
-    DataSourceRegistry &registry = TheProgram->registry();
-    const QString defaultDb = TheProgram->file(kDefaultTraceDb);
+    DataSourceRegistry &registry = m_registry;
+    const QString defaultDb = file(kDefaultTraceDb);
     try {
         openDatabases();
     } catch (const DatabaseBusy &) {
@@ -145,17 +144,13 @@ void TDataModule1::DataModuleCreate()
         // template when it is missing (never over an existing file) and point the
         // data source back at it. A second failure is reported by the caller.
         Database1.disconnect();
-        if (!QFileInfo::exists(defaultDb) && QFile::copy(TheProgram->file(kTemplateTraceDb), defaultDb))
+        if (!QFileInfo::exists(defaultDb) && QFile::copy(file(kTemplateTraceDb), defaultDb))
             QFile::setPermissions(defaultDb, QFile::permissions(defaultDb) | QFile::WriteOwner);
         registry.setDbq(kTraceSource, defaultDb);
         openDatabases();
     }
 
-    Form1->setDatabaseCaption(folderOf(registry.dbq(kTraceSource, defaultDb)));
-    Form1->SetupDeviceType();
-    showCurrentTrace(MasterCount >= 1);
-    Form1->UpdateScaleLimits();
-    Form1->RedrawTraces(3);
+    emit databasesOpened(folderOf(registry.dbq(kTraceSource, defaultDb)));
     t_master.tag = 0;
 }
 
@@ -179,7 +174,7 @@ void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
                  + QStringList(fresh.mid(0, shown)).join(QLatin1Char('\n'));
     if (fresh.size() > shown)
         text += QStringLiteral("\n… и ещё %1").arg(fresh.size() - shown);
-    Messages::warning(text);
+    emit warning(text);
 }
 
 // Told once a run for each file: the trace connection reconnects at every type change.
@@ -189,26 +184,9 @@ void TDataModule1::reportReadOnly(Connection &connection)
     if (!connection.readOnly() || m_reportedReadOnly.contains(file))
         return;
     m_reportedReadOnly.insert(file);
-    Messages::warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения: в её папку или на диск нельзя "
+    emit warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения: в её папку или на диск нельзя "
                                      "записать. Рефлектограммы можно просматривать и печатать, изменения не сохраняются.")
                           .arg(connection.dataSourceName(), file));
-}
-
-void TDataModule1::showCurrentTrace(bool hasTrace)
-{
-    if (!hasTrace) {
-        Form1->Edit_ku->setText(QStringLiteral("1,5"));
-        Form1->Edit_sdvig->setText(QStringLiteral("0"));
-        Form1->Button_zoom->setText(QStringLiteral("1"));
-        return;
-    }
-    // A trace recorded without a velocity factor is shown at the reference one.
-    Form1->Edit_ku->setText(textOr(t_master, QStringLiteral("SPEED"), QStringLiteral("1,500")));
-    Form1->currentList = 1;
-    Form1->Edit_sdvig->setText(textOr(t_master, QStringLiteral("SDVIG"), QStringLiteral("0")));
-    // The Kostra and Pelion families magnify on screen: their records carry no zoom.
-    if (isVarnel(Form1->deviceType()))
-        Form1->Button_zoom->setText(textOr(t_master, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
 }
 
 void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
@@ -218,7 +196,7 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     qint64 recId = 1;
     if (!t.isEmpty()) {
         t.last();
-        const qint64 lastId = t.asInteger(QStringLiteral("REC_ID"));
+        const qint64 lastId = t.asInteger(Master::RecId);
         if (lastId == std::numeric_limits<qint64>::max())
             throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
                                                "номер (%1), следующего номера нет")
@@ -227,9 +205,9 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
     }
     t.append();
     postOrCancel(t, [&] {
-        t.setValue(QStringLiteral("REC_ID"), recId);
-        t.setValue(QStringLiteral("PICTURE"), false);
-        t.setValue(QStringLiteral("SDVIG"), 0);
+        t.setValue(Master::RecId, recId);
+        t.setValue(Master::Picture, false);
+        t.setValue(Master::Sdvig, 0);
         fill(t);
     });
     if (t.bookmarkValid(position))
@@ -239,7 +217,7 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
 void TDataModule1::t_masterAfterOpen(Dataset &dataset)
 {
     MasterCount = dataset.recordCount();
-    Form1->EnableWorkArea(MasterCount != 0);
+    emit traceCountChanged(MasterCount);
 }
 
 // A closed trace query lists no traces: the count must not outlive it, or a query
@@ -248,7 +226,7 @@ void TDataModule1::t_masterAfterOpen(Dataset &dataset)
 void TDataModule1::t_masterAfterClose(Dataset &)
 {
     MasterCount = 0;
-    Form1->EnableWorkArea(false);
+    emit traceCountChanged(MasterCount);
 }
 
 ComparisonFull::ComparisonFull()
@@ -261,18 +239,18 @@ ComparisonFull::ComparisonFull()
 void TDataModule1::t_masterAfterInsert(Dataset &)
 {
     ++MasterCount;
-    Form1->EnableWorkArea(MasterCount != 0);
+    emit traceCountChanged(MasterCount);
 }
 
 void TDataModule1::t_masterAfterDelete(Dataset &)
 {
     --MasterCount;
-    Form1->EnableWorkArea(MasterCount != 0);
+    emit traceCountChanged(MasterCount);
 }
 
 void TDataModule1::t_masterBeforeScroll(Dataset &)
 {
-    Form1->Button_zoom->setText(QStringLiteral("1"));
+    emit traceMoving();
 }
 
 void TDataModule1::ds_masterDataChange(DataSource &source, int)
@@ -284,9 +262,7 @@ void TDataModule1::ds_masterDataChange(DataSource &source, int)
         return;
     }
     if (source.state() == Dataset::State::Browse) {
-        showCurrentTrace(!t_master.isEmpty());
-        Form1->UpdateScaleLimits();
-        Form1->RedrawTraces(1);
+        emit currentTraceChanged(t_master.isEmpty() ? TraceRowValues() : RowValuesOf(t_master));
     }
     t_master.tag = 0;
 }
@@ -296,38 +272,30 @@ void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
     if (dataset.isEmpty())
         return;
     if (dataset.tag == 1) { // probing: only the largest range counts
-        const qint64 scale = dataset.asInteger(QStringLiteral("SCALE"));
-        if (scale > Form1->scaleMax)
-            Form1->scaleMax = float(scale);
+        emit rangeProbed(dataset.asInteger(Master::Scale));
         return;
     }
-    if (dataset.tag != 2) {
-        Form1->currentList = 2;
-        Form1->Edit_sdvig->setText(textOr(dataset, QStringLiteral("SDVIG"), QStringLiteral("0")));
-        if (isVarnel(Form1->deviceType())) {
-            Form1->Button_zoom->setText(textOr(dataset, QStringLiteral("ZOOM_L"), QStringLiteral("1")));
-            Form1->RedrawTraces(1);
-        }
-    }
+    if (dataset.tag != 2)
+        emit comparisonRowChanged(RowValuesOf(dataset));
     dataset.tag = 0;
 }
 
 void TDataModule1::t_pictureAfterPost(Dataset &dataset)
 {
-    Form1->DBGridEh2->setEnabled(dataset.recordCount() >= 1);
+    emit comparisonChanged(dataset.recordCount());
 }
 
 void TDataModule1::t_ku_listAfterInsert(Dataset &dataset)
 {
-    dataset.setValue(QStringLiteral("picture"), false);
+    dataset.setValue(ListKu::Picture, false);
 }
 
 bool TDataModule1::t_ku_listBeforePost(Dataset &dataset)
 {
     // An invalid row is silently not stored.
-    const QVariant value = dataset.value(QStringLiteral("value_ku"));
+    const QVariant value = dataset.value(ListKu::Value);
     const double ku = value.toDouble();
-    return !dataset.asString(QStringLiteral("name_ku")).isEmpty() && !value.isNull() && ku >= 1 && ku <= 3;
+    return !dataset.asString(ListKu::Name).isEmpty() && !value.isNull() && ku >= 1 && ku <= 3;
 }
 
 void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
@@ -350,23 +318,22 @@ void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
                 else
                     t.setAsString(i, source.asString(i));
             }
-            t.setValue(QStringLiteral("PICTURE"), false);
-            t.setValue(QStringLiteral("SDVIG"), n * 5);
+            t.setValue(Master::Picture, false);
+            t.setValue(Master::Sdvig, n * 5);
             // The folder of the trace database from its DATA folder on, with its
             // separator: traces of different databases stay apart.
-            const QString caption = Form1->windowTitle();
-            const int at = caption.indexOf(QStringLiteral("/DATA"));
-            const QString label = at < 0 ? QString() : caption.mid(at, caption.size() - 2 - at);
-            t.setValue(QStringLiteral("MEMO"), label + t.asString(QStringLiteral("MEMO")));
+            const int at = m_shownTraceFolder.indexOf(QStringLiteral("/DATA"));
+            const QString label = at < 0 ? QString() : m_shownTraceFolder.mid(at);
+            t.setValue(Master::Memo, label + t.asString(Master::Memo));
         });
         source.edit();
-        source.setValue(QStringLiteral("PICTURE"), false);
+        source.setValue(Master::Picture, false);
         source.post();
         t.tag = 2;
         if (t.bookmarkValid(position))
             t.gotoBookmark(position);
     }
-    Form1->RedrawTraces(0);
+    emit comparisonExtended();
 }
 
 void TDataModule1::RenumberComparison(Dataset &comparison)
@@ -380,7 +347,7 @@ void TDataModule1::RenumberComparison(Dataset &comparison)
     for (int i = 0; i < t.recordCount(); ++i) {
         t.edit();
         t.setValue(0, i + 1);
-        t.setValue(QStringLiteral("SDVIG"), i * 5);
+        t.setValue(Master::Sdvig, i * 5);
         t.post();
         t.tag = 2;
         t.next();
@@ -401,7 +368,7 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
         d.first();
         for (int i = 0; i < n && !d.isEmpty(); ++i) {
             d.tag = 2;
-            if (d.asBoolean(QStringLiteral("PICTURE")))
+            if (d.asBoolean(Master::Picture))
                 d.remove();
             else
                 d.next();
@@ -418,17 +385,15 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
     d.first();
 }
 
-void TDataModule1::SetTraceShift(int value, int upper, int lower)
+bool TDataModule1::SetTraceShift(Dataset &list, int value, int upper, int lower)
 {
     if (value < lower || value > upper)
-        return;
-    Dataset &d = Form1->currentList == 2 ? t_picture : t_master;
+        return false;
     // An empty list has no row to shift; editing it would insert a blank trace.
-    if (d.isEmpty())
-        return;
-    d.edit();
-    d.setValue(QStringLiteral("SDVIG"), value);
-    d.post();
-    Form1->Edit_sdvig->setText(NumberText::intToStr(value));
-    Form1->RedrawTraces(1);
+    if (list.isEmpty())
+        return false;
+    list.edit();
+    list.setValue(Master::Sdvig, value);
+    list.post();
+    return true;
 }

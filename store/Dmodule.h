@@ -6,19 +6,39 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
+class DataSourceRegistry;
+
+// The texts a trace row gives the value boxes: velocity factor, shift and
+// magnification. A row's empty text (never written, or damaged) shows what an
+// empty list shows.
+struct TraceRowValues
+{
+    bool hasRow = false;
+    QString speed = QStringLiteral("1,5");
+    QString shift = QStringLiteral("0");
+    QString zoom = QStringLiteral("1");
+};
+
+// The values of the current row of `dataset`.
+TraceRowValues RowValuesOf(const Dataset &dataset);
+
 // The data module: owns the three connections and every dataset on them, and
-// reacts to changes of the datasets.
+// reacts to changes of the datasets. It knows no window: what the screen should
+// follow it announces by its signals, and the windows react.
 class TDataModule1 : public QObject
 {
     Q_OBJECT
 public:
-    TDataModule1();
+    // The databases are files of `programFolder`; the trace database is the one
+    // the registry names.
+    TDataModule1(DataSourceRegistry &registry, const QString &programFolder);
     ~TDataModule1() override;
 
     // Opens the databases at start-up, falling back to the template when the trace
-    // database cannot be opened, and completes the main window.
+    // database cannot be opened, and announces them open.
     void DataModuleCreate();
 
     // The trace query lists the traces of one device type; an empty name leaves the
@@ -50,6 +70,10 @@ public:
 
     int MasterCount = 0;
 
+    // The folder of the trace database as the user sees it named; a copy in the
+    // comparison set is labelled with its part from the DATA folder on.
+    void setShownTraceFolder(const QString &folder) { m_shownTraceFolder = folder; }
+
     // The comparison set: copies `source`'s current row into `comparison` (at most
     // three rows; a full set throws ComparisonFull and changes nothing).
     void AddToComparison(Dataset &source, Dataset &comparison);
@@ -57,8 +81,9 @@ public:
     void RenumberComparison(Dataset &comparison);
     // Deletes every row whose PICTURE is ticked.
     void DeleteMarked(Dataset &dataset);
-    // Stores the shift of the current row of the active list, within [lower, upper].
-    void SetTraceShift(int value, int upper, int lower);
+    // Stores the shift of the current row of `list` (the trace query or the
+    // comparison table), within [lower, upper]; false when nothing was stored.
+    bool SetTraceShift(Dataset &list, int value, int upper, int lower);
 
     void t_masterAfterOpen(Dataset &dataset);
     void t_masterAfterClose(Dataset &dataset);
@@ -71,13 +96,35 @@ public:
     void t_ku_listAfterInsert(Dataset &dataset);
     bool t_ku_listBeforePost(Dataset &dataset);
 
+signals:
+    // The databases are open at start-up; `traceFolder` holds the trace database.
+    void databasesOpened(const QString &traceFolder);
+    // The trace query lists `count` traces of the selected type.
+    void traceCountChanged(int count);
+    // The trace list is about to move to another row.
+    void traceMoving();
+    // The user moved to another trace, or the current one changed.
+    void currentTraceChanged(const TraceRowValues &values);
+    // The user moved to another row of the comparison list.
+    void comparisonRowChanged(const TraceRowValues &values);
+    // A row was stored in the comparison table, which now holds `rows` rows.
+    void comparisonChanged(int rows);
+    // A trace was copied into the comparison set.
+    void comparisonExtended();
+    // Probing the largest range met a comparison row of range `scale`.
+    void rangeProbed(qint64 scale);
+    // Something the user must be told; the work goes on.
+    void warning(const QString &text);
+
 private:
     void openDatabases();
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
-    // The velocity factor, shift and magnification of the current trace, or the
-    // defaults when the list of the selected type is empty.
-    void showCurrentTrace(bool hasTrace);
+    QString file(const QString &relative) const;
+
+    DataSourceRegistry &m_registry;
+    QString m_folder;
+    QString m_shownTraceFolder;
 
     QSet<QString> m_reportedDamage;
     QSet<QString> m_reportedReadOnly;

@@ -354,7 +354,7 @@ void TestDataModule::traceShift()
     Form1->currentList = qint8(list);
     Form1->Edit_sdvig->setText(QStringLiteral("x"));
     redrawSpy->clear();
-    DataModule1->SetTraceShift(value, 130, -130);
+    Form1->SetTraceShift(value, 130, -130);
     QTEST(column(DataModule1->t_master, "SDVIG"), "traceShifts");
     QTEST(column(DataModule1->t_picture, "SDVIG"), "comparisonShifts");
     QTEST(redraws(), "redraws");

@@ -1,0 +1,194 @@
+// The data module on its own, with no window: what it announces when the lists
+// move and change. Linked without widgets, so it also shows that the store stands
+// below the windows.
+#include "Columns.h"
+#include "DataSourceRegistry.h"
+#include "Dmodule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Columns;
+
+namespace {
+
+const QString kType = QStringLiteral("Kostra ver.1");
+
+// Rows of the trace database, written past the data module.
+void addTraces(const QString &file, const QList<QVariantList> &rows)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, SDVIG, ZOOM_L, DEVICE_TYPE) "
+                                 "VALUES (?, 0, ?, ?, ?, ?, ?, ?)"));
+        int id = 0;
+        for (const QVariantList &row : rows) {
+            ++id;
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("trace %1").arg(id));
+            for (const QVariant &value : row)
+                q.addBindValue(value);
+            q.addBindValue(kType);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store"));
+}
+
+QString text(const TraceRowValues &v)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(v.hasRow ? "row" : "none", v.speed, v.shift, v.zoom);
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void currentTraceValues_data();
+    void currentTraceValues();
+    void programMovesAreQuiet();
+    void countAndComparison();
+
+private:
+    // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L) and
+    // opens the data module on it, logging every announcement.
+    void start(const QList<QVariantList> &traces);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DataSourceRegistry> m_registry;
+    std::unique_ptr<TDataModule1> m_dm;
+    QStringList m_log;
+};
+
+void TestStore::init()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *folder : {"Data", "Save"})
+        QVERIFY(QDir(m_dir.path()).mkpath(QLatin1String(folder)));
+    const std::pair<const char *, const char *> files[] = {{"vlm40_data.mdb", "Data/vlm40_data.mdb"},
+                                                           {"vlm40_data.mdb", "Save/vlm40_data.mdb"},
+                                                           {"vlm40_pic.mdb", "Data/vlm40_pic.mdb"},
+                                                           {"vlm40_list.mdb", "Data/vlm40_list.mdb"}};
+    for (const auto &[pristine, target] : files) {
+        const QString to = QDir(m_dir.path()).filePath(QLatin1String(target));
+        QFile::remove(to);
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/") + QLatin1String(pristine), to));
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_registry = std::make_unique<DataSourceRegistry>(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
+    m_log.clear();
+}
+
+void TestStore::cleanup()
+{
+    m_dm.reset();
+    m_registry.reset();
+}
+
+void TestStore::start(const QList<QVariantList> &traces)
+{
+    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), traces);
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    TDataModule1 *dm = m_dm.get();
+    connect(dm, &TDataModule1::databasesOpened, this, [this](const QString &folder) {
+        m_log << QStringLiteral("opened ") + folder.mid(m_dir.path().size());
+    });
+    connect(dm, &TDataModule1::traceCountChanged, this, [this](int n) { m_log << QStringLiteral("count %1").arg(n); });
+    connect(dm, &TDataModule1::traceMoving, this, [this] { m_log << QStringLiteral("moving"); });
+    connect(dm, &TDataModule1::currentTraceChanged, this,
+            [this](const TraceRowValues &v) { m_log << QStringLiteral("trace ") + text(v); });
+    connect(dm, &TDataModule1::comparisonRowChanged, this,
+            [this](const TraceRowValues &v) { m_log << QStringLiteral("comparison row ") + text(v); });
+    connect(dm, &TDataModule1::comparisonChanged, this,
+            [this](int rows) { m_log << QStringLiteral("comparison %1").arg(rows); });
+    connect(dm, &TDataModule1::comparisonExtended, this, [this] { m_log << QStringLiteral("extended"); });
+    connect(dm, &TDataModule1::rangeProbed, this, [this](qint64 scale) { m_log << QStringLiteral("range %1").arg(scale); });
+    connect(dm, &TDataModule1::warning, this, [this](const QString &) { m_log << QStringLiteral("warning"); });
+    dm->setTraceQueryType(kType);
+    dm->DataModuleCreate();
+}
+
+void TestStore::currentTraceValues_data()
+{
+    QTest::addColumn<QVariantList>("second");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("stored values") << QVariantList{20, 1.6, 7, 4} << "trace row 1,600 7 4";
+    // A trace stored without them shows the reference factor, no shift, no zoom.
+    QTest::newRow("empty values") << QVariantList{20, QVariant(), QVariant(), QVariant()} << "trace row 1,500 0 1";
+}
+
+// A user's move in the trace list: first the warning that it moves, then the
+// values of the row it moved to.
+void TestStore::currentTraceValues()
+{
+    QFETCH(QVariantList, second);
+    start({{10, 1.5, 0, 1}, second});
+    // Opening the list is itself a change of the current trace, its first row.
+    QCOMPARE(m_log, QStringList({"count 2", "trace row 1,500 0 1", "opened /Data/"}));
+    m_log.clear();
+    m_dm->t_master.next();
+    QCOMPARE(m_log.size(), 2);
+    QCOMPARE(m_log.first(), QStringLiteral("moving"));
+    QTEST(m_log.last(), "announced");
+}
+
+// The program's own moves (tag 2) are not announced as a change of the current
+// trace, and the tag is back to 0 after each.
+void TestStore::programMovesAreQuiet()
+{
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
+    m_log.clear();
+    Dataset &traces = m_dm->t_master;
+    traces.tag = 2;
+    traces.next();
+    QCOMPARE(traces.tag, 0);
+    QCOMPARE(m_log, QStringList({"moving"}));
+    traces.next();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+}
+
+// The count follows deletions; the comparison set announces each stored row, the
+// copy as a whole, and, while the largest range is probed, each row's range.
+void TestStore::countAndComparison()
+{
+    start({{10, 1.5, 0, 1}, {64, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    dm.setShownTraceFolder(QStringLiteral("/srv/velmar/DATA/line 4/"));
+    m_log.clear();
+    dm.AddToComparison(dm.t_master, dm.t_picture);
+    QCOMPARE(m_log.filter(QStringLiteral("comparison")).first(), QStringLiteral("comparison 1"));
+    QCOMPARE(m_log.last(), QStringLiteral("extended"));
+    QCOMPARE(dm.t_picture.asString(Master::Memo), QStringLiteral("/DATA/line 4/trace 1"));
+
+    m_log.clear();
+    dm.t_picture.tag = 1;
+    dm.t_picture.first();
+    QCOMPARE(m_log, QStringList({"range 10"}));
+    QCOMPARE(dm.t_picture.tag, 1);
+
+    m_log.clear();
+    dm.t_master.last();
+    dm.t_master.tag = 2;
+    dm.t_master.remove();
+    QCOMPARE(m_log.filter(QStringLiteral("count")), QStringList({"count 1"}));
+    QCOMPARE(dm.MasterCount, 1);
+    QVERIFY(!m_log.contains(QStringLiteral("warning")));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
