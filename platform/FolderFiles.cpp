@@ -1,7 +1,7 @@
 #include "FolderFiles.h"
+#include "LegacyText.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,16 +13,6 @@
 
 namespace FolderFiles {
 namespace {
-
-QString nameOf(const QByteArray &raw)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(raw);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    return cp1251(raw);
-}
 
 QByteArray pathOf(const QString &folder, const QByteArray &rawName)
 {
@@ -65,7 +55,7 @@ QVector<Entry> List(const QString &folder, const QString &suffix)
         const bool reached = stat(path.constData(), &target) == 0;
         if (reached && !S_ISREG(target.st_mode))
             continue; // folders and devices named like trace files
-        entries.append({raw, nameOf(raw), createdOf(path)});
+        entries.append({raw, DecodeUtf8Or1251(raw), createdOf(path)});
     }
     closedir(dir);
     return entries;

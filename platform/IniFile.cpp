@@ -1,8 +1,8 @@
 #include "IniFile.h"
+#include "LegacyText.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <stdexcept>
 
@@ -34,18 +34,6 @@ auto lineIn(Lines &lines, const QString &key)
     });
 }
 
-// The old Windows program wrote its settings in code page 1251: a file that is not
-// valid UTF-8 is read as 1251 (and written back in UTF-8 by the next save).
-QString decoded(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    return cp1251.isValid() ? QString(cp1251(bytes)) : text;
-}
-
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -57,7 +45,8 @@ IniFile::IniFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file reads as an empty one
-    QString content = decoded(file.readAll());
+    // A file that is not valid UTF-8 is read as 1251 (and written back in UTF-8 by the next save).
+    QString content = DecodeUtf8Or1251(file.readAll());
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     QStringList lines = content.split(QLatin1Char('\n'));
