@@ -179,6 +179,8 @@ void TfrmComm::StartCommand()
     DEV_TYPE = quint8(c.devType);
     if (packetIndex == 0) {
         pbFile->setValue(0);
+        // Packets kept from the command before must not stand in for this reply's.
+        rxPackets.clear();
         if (CODE_CMD == 2) {
             cmdList->setObject(cmdIndex, std::make_unique<dynamicArr>());
             payload.clear();

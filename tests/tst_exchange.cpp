@@ -32,6 +32,7 @@ private slots:
     void noAnswer_data();
     void noAnswer();
     void instrumentGone();
+    void lostFirstPacket();
     void startOfExchange_data();
     void startOfExchange();
     void activationErrors_data();
@@ -360,6 +361,23 @@ void TestExchange::instrumentGone()
     QVERIFY2(texts.size() >= 2, qPrintable(texts.join('|')));
     QVERIFY(texts.first().contains(link.device()));
     QCOMPARE(texts.last(), noAnswerText);
+}
+
+// A reply that starts past its first packet is refused, also when the command before
+// it left packets of the same count behind: they are not taken for the lost one.
+void TestExchange::lostFirstPacket()
+{
+    std::map<int, InstrumentMemory> memory;
+    memory[3].records[1] = pattern(1500, 1);
+    memory[3].records[2] = pattern(1500, 2);
+    EmulatorLink link(3, {"--lose-first", "2"}, memory);
+    CommandList list;
+    add(list, QStringLiteral("02010103"));
+    add(list, QStringLiteral("02010203"));
+    QCOMPARE(exchange(link, list), int(QDialog::Rejected));
+    QCOMPARE(shownTexts(), (QStringList{QStringLiteral("неверный пакет ответа: номер 1 при 2 пакетах"), noAnswerText}));
+    QCOMPARE(bytesOf(list, 0), memory[3].records[1]);
+    QVERIFY(bytesOf(list, 1).isEmpty());
 }
 
 void TestExchange::startOfExchange_data()
