@@ -280,10 +280,8 @@ std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, 
 
 QString RecordCommand(const QString &objectPair, qint64 bankNum, const QString &type)
 {
-    const QString number = type == QLatin1String("03")
-        ? QStringLiteral("01")
-        : QString::number(bankNum & 0xFF, 16).toUpper().rightJustified(2, u'0');
-    return QStringLiteral("02") + objectPair + number + type;
+    return MakeCommand(2, objectPair.toInt(nullptr, 16), type == QLatin1String("03") ? 1 : int(bankNum & 0xFF),
+                       type.toInt(nullptr, 16));
 }
 
 Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, const QString &objectPair,

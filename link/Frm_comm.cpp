@@ -44,6 +44,14 @@ QString twoHex(int v)
     return QString::number(v, 16).rightJustified(2, u'0').toUpper();
 }
 
+CommandFields fieldsOf(const QString &command)
+{
+    const CommandFields f = ParseCommand(command);
+    if (!f.valid)
+        throw Wire::Error(QStringLiteral("неверная строка команды \"%1\"").arg(command));
+    return f;
+}
+
 } // namespace
 
 TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
@@ -124,7 +132,7 @@ void TfrmComm::FormActivate()
     port->setPortNumber(IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
     cmdIndex = 0;
     packetIndex = 0;
-    const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);
+    const CommandFields first = fieldsOf((*cmdList)[0]);
     if (!port->isOpen()) {
         port->setBaudRate(first.devType <= 2 ? 9600 : 56000);
         port->open();
@@ -171,8 +179,7 @@ bool TfrmComm::moreCommands() const
 
 void TfrmComm::StartCommand()
 {
-    const QString &text = (*cmdList)[cmdIndex];
-    const Wire::Command c = Wire::ParseWireCommand(text);
+    const CommandFields c = fieldsOf((*cmdList)[cmdIndex]);
     CODE_CMD = quint8(c.codeCmd);
     CODE_OBJ = quint8(c.codeObj);
     BANK_NUM = quint8(c.bankNum);
