@@ -1,9 +1,8 @@
 #include "OldRecords.h"
+#include "CodePages.h"
 #include "CommandList.h"
 #include "FamilyTables.h"
 
-#include <QHash>
-#include <QStringDecoder>
 
 namespace OldRecords {
 namespace {
@@ -110,27 +109,6 @@ std::optional<int> twoDigitYear(const QDate &date)
     return year < 2000 ? year - 1900 : year - 2000;
 }
 
-// The instruments' OEM code page; a character it lacks becomes "?".
-QByteArray toOem(const QString &text)
-{
-    static const QHash<QChar, char> table = [] {
-        QHash<QChar, char> t;
-        QStringDecoder decoder("IBM866");
-        for (int c = 255; c >= 0; --c) {
-            const char byte = char(c);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            if (s.size() == 1)
-                t.insert(s[0], byte);
-        }
-        return t;
-    }();
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out.append(table.value(c, '?'));
-    return out;
-}
-
 // The bytes that types "00" to "02" share at the end of their parameters.
 struct Layout {
     int soglas, ampl, scale, dm, speed, start;
@@ -229,7 +207,7 @@ std::optional<QByteArray> block02(Reader &r)
     block[266] = char(packed(date->date().day()));
     block[267] = char(packed(date->date().month()));
     block[268] = char(packed(*year));
-    const QByteArray name = toOem(memo->left(MemoCharacters)) + '\0';
+    const QByteArray name = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
     block.replace(281, name.size(), name);
     return block;
 }
