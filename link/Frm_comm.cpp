@@ -344,6 +344,10 @@ void TfrmComm::PacketReadReply(int count)
     if (CODE_CMD == 0xFE) {
         // Nothing to send for this command: it keeps its empty bytes.
         replyPending = false;
+        if (stopRequested) {
+            port->close();
+            return;
+        }
         if (moreCommands()) {
             ++cmdIndex;
             receivedCount = 0;

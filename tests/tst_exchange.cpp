@@ -29,6 +29,7 @@ private slots:
     void emptyBank();
     void packetTimers();
     void stopButton();
+    void stopBeforeNothingToSend();
     void noAnswer_data();
     void noAnswer();
     void instrumentGone();
@@ -301,6 +302,25 @@ void TestExchange::stopButton()
     QVERIFY(elapsedMs >= 2000 + 268);
     QCOMPARE(link.fromProgram(), QByteArray::fromHex("5500"));
     QCOMPARE(frmComm->pbTotal->value(), 0);
+}
+
+// "Nothing to send" is a complete reply too: after "Стоп" no further request goes out.
+void TestExchange::stopBeforeNothingToSend()
+{
+    EmulatorLink link(4, {"--empty-bank", "3", "--pieces", "3", "--gap", "150"});
+    CommandList list;
+    add(list, QStringLiteral("02010304"));
+    add(list, QStringLiteral("02010104"));
+    bool closedAfterReply = false;
+    const int result = exchange(link, list, {}, [&] {
+        QTimer::singleShot(50, frmComm, [] { frmComm->btStop->click(); });
+        QTimer::singleShot(600, frmComm, [&] { closedAfterReply = !frmComm->port->isOpen(); });
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(closedAfterReply);
+    QCOMPARE(shownTexts(), QStringList{noAnswerText});
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
+    QVERIFY(bytesOf(list, 1).isEmpty());
 }
 
 void TestExchange::noAnswer_data()
