@@ -133,15 +133,15 @@ void SerialPort::open()
         throw error;
     }
     // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
-    const auto holdInactive = [this](bool (QSerialPort::*set)(bool)) {
-        const bool done = (m_port->*set)(false) || m_port->error() == QSerialPort::UnsupportedOperationError;
+    for (bool (QSerialPort::*holdInactive)(bool) : {&QSerialPort::setDataTerminalReady, &QSerialPort::setRequestToSend}) {
+        if (!(m_port->*holdInactive)(false) && m_port->error() != QSerialPort::UnsupportedOperationError) {
+            // The platform's text is taken before the port is closed, which clears it.
+            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+            m_port->close();
+            m_port->clearError();
+            throw error;
+        }
         m_port->clearError();
-        return done;
-    };
-    if (!holdInactive(&QSerialPort::setDataTerminalReady) || !holdInactive(&QSerialPort::setRequestToSend)) {
-        const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
-        m_port->close();
-        throw error;
     }
     m_openedDevice = name;
     emit opened();
