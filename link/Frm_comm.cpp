@@ -463,6 +463,10 @@ void TfrmComm::CMD_TimerTimer()
 void TfrmComm::ACK_TimerTimer()
 {
     ACK_Timer->stop();
+    // A stop closes the port at a complete reply, also one that came while an
+    // acknowledgement was still due: there is nothing left to acknowledge.
+    if (!port->isOpen())
+        return;
     port->discardBuffers();
     SendAck();
 }

@@ -321,6 +321,9 @@ void TestExchange::stopBeforeNothingToSend()
     QCOMPARE(shownTexts(), QStringList{noAnswerText});
     QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
     QVERIFY(bytesOf(list, 1).isEmpty());
+    // An acknowledgement still due when the stop closed the port is not sent.
+    QVERIFY_THROWS_NO_EXCEPTION(frmComm->ACK_TimerTimer());
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
 }
 
 void TestExchange::noAnswer_data()
