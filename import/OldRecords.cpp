@@ -2,6 +2,7 @@
 #include "CodePages.h"
 #include "CommandList.h"
 #include "FamilyTables.h"
+#include "RecordDecoders.h"
 
 
 namespace OldRecords {
@@ -272,6 +273,10 @@ Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, 
         const Record record{master, row, detail};
         const std::optional<QString> type = RecordType(version, record);
         std::optional<QByteArray> block = type ? BuildBlock(*type, record) : std::nullopt;
+        // A block too short for its record (a version 3.0 POINTS cut short) would be
+        // stored as nothing: it counts as skipped, not as imported.
+        if (block && block->size() < RecordDecoders::RecordSize(type->toInt(nullptr, 16)))
+            block.reset();
         if (block && (bankColumn >= 0 || *type == QLatin1String("03"))) {
             auto data = std::make_unique<dynamicArr>();
             data->bytes = std::move(*block);

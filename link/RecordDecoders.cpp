@@ -140,14 +140,16 @@ bool IsRecordType(int deviceType)
     return deviceType >= 0 && deviceType <= 4;
 }
 
+qsizetype RecordSize(int deviceType)
+{
+    return deviceType <= 2 ? varnelLayout(deviceType).size : KostraRecordSize;
+}
+
 std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 {
-    if (!IsRecordType(deviceType))
+    if (!IsRecordType(deviceType) || bytes.size() < RecordSize(deviceType))
         return std::nullopt;
-    const bool varnel = deviceType <= 2;
-    if (bytes.size() < (varnel ? varnelLayout(deviceType).size : KostraRecordSize))
-        return std::nullopt;
-    TraceRow r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
+    TraceRow r = deviceType <= 2 ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
     r.points = bytes;
     r.deviceType = Family::TypeName(deviceType);
     return r;
