@@ -84,9 +84,21 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPor
 {
     connect(m_port, &QSerialPort::readyRead, this, [this] { emit rxChar(bytesWaiting()); });
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        // Open errors are thrown by open(); these come while the port is in use.
-        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
-            emit failed(m_openedDevice + QStringLiteral(": ") + m_port->errorString());
+        // Open errors are thrown by open(); these come while the port is in use. A
+        // device that went away fails every read again at once: the first failure
+        // is reported, once the port's own handling has returned, and closes the port.
+        if (m_failing || !(error == QSerialPort::ReadError || error == QSerialPort::WriteError
+                           || error == QSerialPort::ResourceError))
+            return;
+        m_failing = true;
+        const QString text = m_openedDevice + QStringLiteral(": ") + m_port->errorString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                close();
+                emit failed(text);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -144,6 +156,7 @@ void SerialPort::open()
         m_port->clearError();
     }
     m_openedDevice = name;
+    m_failing = false;
     emit opened();
 }
 

@@ -380,10 +380,12 @@ void TestExchange::instrumentGone()
     add(list, QStringLiteral("02010504"));
     const int result = exchange(link, list, {}, [&] { QTimer::singleShot(300, frmComm, [&] { link.quit(); }); });
     QCOMPARE(result, int(QDialog::Rejected));
+    // The failure is reported once and the port closed, then the silence ends the exchange.
     const QStringList texts = shownTexts();
-    QVERIFY2(texts.size() >= 2, qPrintable(texts.join('|')));
+    QCOMPARE(texts.size(), 2);
     QVERIFY(texts.first().contains(link.device()));
     QCOMPARE(texts.last(), noAnswerText);
+    QVERIFY(!frmComm->port->isOpen());
 }
 
 // A reply that starts past its first packet is refused, also when the command before
