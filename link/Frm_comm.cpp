@@ -1,4 +1,5 @@
 #include "Frm_comm.h"
+#include "Application.h"
 #include "CommandList.h"
 #include "ExchangeText.h"
 #include "IniFile.h"
@@ -79,14 +80,17 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     ERR_Timer = oneShot(this, "ERR_Timer", m_timings.readIdle);
     port = new SerialPort(this);
 
-    connect(btStop, &QPushButton::clicked, this, &TfrmComm::btStopClick);
-    connect(CMD_Timer, &QTimer::timeout, this, &TfrmComm::CMD_TimerTimer);
-    connect(ACK_Timer, &QTimer::timeout, this, &TfrmComm::ACK_TimerTimer);
-    connect(ERR_Timer, &QTimer::timeout, this, &TfrmComm::ERR_TimerTimer);
+    connect(btStop, &QPushButton::clicked, this, reporting([this] { btStopClick(); }));
+    connect(CMD_Timer, &QTimer::timeout, this, reporting([this] { CMD_TimerTimer(); }));
+    connect(ACK_Timer, &QTimer::timeout, this, reporting([this] { ACK_TimerTimer(); }));
+    connect(ERR_Timer, &QTimer::timeout, this, reporting([this] { ERR_TimerTimer(); }));
     connect(port, &SerialPort::opened, this, &TfrmComm::portOpen);
     connect(port, &SerialPort::closed, this, &TfrmComm::portClose);
-    connect(port, &SerialPort::rxChar, this, &TfrmComm::portRxChar);
-    connect(port, &SerialPort::failed, this, [](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); });
+    // Errors are reported where they are raised: one that unwinds through Qt's own
+    // frames (the serial port's reading, a button's click) leaves them half done.
+    connect(port, &SerialPort::rxChar, this, reporting([this](int count) { portRxChar(count); }));
+    connect(port, &SerialPort::failed, this,
+            reporting([](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); }));
 
     auto *stopRow = new QHBoxLayout;
     stopRow->addStretch();
@@ -109,7 +113,7 @@ void TfrmComm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormActivate();
+        reportingErrors([this] { FormActivate(); });
 }
 
 void TfrmComm::hideEvent(QHideEvent *event)
