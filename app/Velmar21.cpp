@@ -467,7 +467,7 @@ void TForm1::btImportClick()
 {
     CommandList &commands = Form2->job.commands;
     commands.clear();
-    commands.append(QStringLiteral("040100") + QString::number(deviceType() & 0xFF, 16).toUpper().rightJustified(2, u'0'));
+    commands.append(MakeCommand(4, 1, 0, deviceType()));
     frmImport->cmdList = &commands;
     if (frmImport->exec() != QDialog::Accepted)
         return;

@@ -1,7 +1,7 @@
 #include "DbfTable.h"
+#include "CodePages.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cmath>
@@ -139,12 +139,6 @@ DbfTable::DbfTable(const QByteArray &dbf, const QByteArray &memo) : m_dbf(dbf), 
 
     const quint8 language = quint8(m_dbf[29]);
     m_windows = language == 0xC9 || language == 0x03 || language == 0x57;
-    QStringDecoder decoder(m_windows ? "windows-1251" : "IBM866");
-    for (int c = 0; c < 256; ++c) {
-        const char byte = char(c);
-        const QString s = decoder.decode(QByteArrayView(&byte, 1));
-        m_chars[size_t(c)] = s.isEmpty() ? QChar(u'?') : s[0];
-    }
 }
 
 QStringList DbfTable::columnNames() const
@@ -172,10 +166,7 @@ QByteArrayView DbfTable::raw(int row, int column) const
 
 QString DbfTable::decode(QByteArrayView bytes) const
 {
-    QString s(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        s[i] = m_chars[quint8(bytes[i])];
-    return s;
+    return CodePages::Decode(bytes, m_windows ? CodePages::Page::Ansi1251 : CodePages::Page::Oem866);
 }
 
 QByteArrayView DbfTable::memo(QByteArrayView pointer) const

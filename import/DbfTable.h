@@ -1,7 +1,6 @@
 #pragma once
 #include "OldTable.h"
 
-#include <array>
 #include <memory>
 
 // A dBASE III or IV table (.dbf) with its memo file (.dbt), read-only. Field types
@@ -46,5 +45,4 @@ private:
     bool m_dbase4 = false;
     int m_blockSize = 512;
     bool m_windows = false;
-    std::array<QChar, 256> m_chars{};
 };

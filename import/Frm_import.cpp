@@ -1,4 +1,5 @@
 #include "Frm_import.h"
+#include "Application.h"
 #include "CommandList.h"
 #include "Messages.h"
 #include "OldRecords.h"
@@ -96,9 +97,9 @@ TfrmImport::TfrmImport(QWidget *parent)
     grid->addLayout(buttons, 6, 0, 1, 2);
     grid->setColumnStretch(0, 1);
 
-    connect(btFile, &QPushButton::clicked, this, &TfrmImport::btFileClick);
-    connect(btStart, &QPushButton::clicked, this, &TfrmImport::btStartClick);
-    connect(btSave, &QPushButton::clicked, this, &TfrmImport::btSaveClick);
+    connect(btFile, &QPushButton::clicked, this, reporting([this] { btFileClick(); }));
+    connect(btStart, &QPushButton::clicked, this, reporting([this] { btStartClick(); }));
+    connect(btSave, &QPushButton::clicked, this, reporting([this] { btSaveClick(); }));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     FormActivate();
 }

@@ -1,9 +1,9 @@
 #include "OldRecords.h"
+#include "CodePages.h"
 #include "CommandList.h"
 #include "FamilyTables.h"
+#include "RecordDecoders.h"
 
-#include <QHash>
-#include <QStringDecoder>
 
 namespace OldRecords {
 namespace {
@@ -110,27 +110,6 @@ std::optional<int> twoDigitYear(const QDate &date)
     return year < 2000 ? year - 1900 : year - 2000;
 }
 
-// The instruments' OEM code page; a character it lacks becomes "?".
-QByteArray toOem(const QString &text)
-{
-    static const QHash<QChar, char> table = [] {
-        QHash<QChar, char> t;
-        QStringDecoder decoder("IBM866");
-        for (int c = 255; c >= 0; --c) {
-            const char byte = char(c);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            if (s.size() == 1)
-                t.insert(s[0], byte);
-        }
-        return t;
-    }();
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out.append(table.value(c, '?'));
-    return out;
-}
-
 // The bytes that types "00" to "02" share at the end of their parameters.
 struct Layout {
     int soglas, ampl, scale, dm, speed, start;
@@ -229,7 +208,7 @@ std::optional<QByteArray> block02(Reader &r)
     block[266] = char(packed(date->date().day()));
     block[267] = char(packed(date->date().month()));
     block[268] = char(packed(*year));
-    const QByteArray name = toOem(memo->left(MemoCharacters)) + '\0';
+    const QByteArray name = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
     block.replace(281, name.size(), name);
     return block;
 }
@@ -280,10 +259,8 @@ std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, 
 
 QString RecordCommand(const QString &objectPair, qint64 bankNum, const QString &type)
 {
-    const QString number = type == QLatin1String("03")
-        ? QStringLiteral("01")
-        : QString::number(bankNum & 0xFF, 16).toUpper().rightJustified(2, u'0');
-    return QStringLiteral("02") + objectPair + number + type;
+    return MakeCommand(2, objectPair.toInt(nullptr, 16), type == QLatin1String("03") ? 1 : int(bankNum & 0xFF),
+                       type.toInt(nullptr, 16));
 }
 
 Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, const QString &objectPair,
@@ -296,6 +273,10 @@ Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, 
         const Record record{master, row, detail};
         const std::optional<QString> type = RecordType(version, record);
         std::optional<QByteArray> block = type ? BuildBlock(*type, record) : std::nullopt;
+        // A block too short for its record (a version 3.0 POINTS cut short) would be
+        // stored as nothing: it counts as skipped, not as imported.
+        if (block && block->size() < RecordDecoders::RecordSize(type->toInt(nullptr, 16)))
+            block.reset();
         if (block && (bankColumn >= 0 || *type == QLatin1String("03"))) {
             auto data = std::make_unique<dynamicArr>();
             data->bytes = std::move(*block);

@@ -53,7 +53,8 @@ struct Outcome {
 };
 
 // Converts every record of `master` in file order, appending one command with its
-// block per record to `list`; a record whose block cannot be built is skipped.
+// block per record to `list`; a record whose block cannot be built, or is too short
+// for the transfer job to store, is skipped.
 // `progress` is told the count of records done after each one.
 Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, const QString &objectPair,
                    CommandList &list, const std::function<void(int done)> &progress = {});

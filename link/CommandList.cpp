@@ -19,7 +19,7 @@ CommandFields ParseCommand(const QString &command)
     f.codeCmd = command.mid(0, 2).toInt(&ok[0], 16);
     f.codeObj = command.mid(2, 2).toInt(&ok[1], 16);
     f.bankNum = command.mid(4, 2).toInt(&ok[2], 16);
-    f.devType = command.mid(6, 2).toInt(&ok[3], 10);
+    f.devType = command.mid(6, 2).toInt(&ok[3], 16);
     f.valid = ok[0] && ok[1] && ok[2] && ok[3];
     return f;
 }
@@ -27,6 +27,5 @@ CommandFields ParseCommand(const QString &command)
 QString MakeCommand(int codeCmd, int codeObj, int bankNum, int devType)
 {
     auto hex = [](int v) { return QString::number(v & 0xFF, 16).rightJustified(2, u'0').toUpper(); };
-    return hex(codeCmd) + hex(codeObj) + hex(bankNum)
-        + QString::number(devType).rightJustified(2, u'0');
+    return hex(codeCmd) + hex(codeObj) + hex(bankNum) + hex(devType);
 }

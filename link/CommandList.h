@@ -42,8 +42,9 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The four fields of a command string. `valid` is false when the text is not eight
-// hexadecimal digits (the device type pair is read as a decimal number).
+// The four fields of a command string, each pair read as a hexadecimal number: the
+// exchange and the transfer job read every command alike. `valid` is false when the
+// text is not eight hexadecimal digits.
 struct CommandFields
 {
     bool valid = false;
@@ -53,6 +54,6 @@ struct CommandFields
     int devType = 0;
 };
 CommandFields ParseCommand(const QString &command);
-// "02040004" from its four fields; each is written as two hexadecimal digits except
-// the device type, which is two decimal digits.
+// "02040004" from its four fields, each as two upper-case hexadecimal digits (the low
+// byte of the number).
 QString MakeCommand(int codeCmd, int codeObj, int bankNum, int devType);

@@ -1,4 +1,5 @@
 #include "Frm_chkdev.h"
+#include "Application.h"
 #include "Detection.h"
 #include "FamilyTables.h"
 #include "IniFile.h"
@@ -102,17 +103,17 @@ TfrmChkDev::TfrmChkDev(QWidget *parent) : QDialog(parent)
     PORTOPEN_Timer->setObjectName(QStringLiteral("PORTOPEN_Timer"));
     PORTOPEN_Timer->setInterval(packetProbeDelay);
 
-    connect(cb_PortNum, qOverload<int>(&QComboBox::activated), this, &TfrmChkDev::cb_PortNumChange);
-    connect(cbDevType, qOverload<int>(&QComboBox::activated), this, &TfrmChkDev::cbDevTypeChange);
-    connect(btType, &QPushButton::clicked, this, &TfrmChkDev::btTypeClick);
+    connect(cb_PortNum, qOverload<int>(&QComboBox::activated), this, reporting([this] { cb_PortNumChange(); }));
+    connect(cbDevType, qOverload<int>(&QComboBox::activated), this, reporting([this] { cbDevTypeChange(); }));
+    connect(btType, &QPushButton::clicked, this, reporting([this] { btTypeClick(); }));
     // A grayed state comes only from the settings file; a click leaves ticked or clear.
     connect(chbShow, &QCheckBox::clicked, chbShow, [this] { chbShow->setTristate(false); });
-    connect(btOK, &QPushButton::clicked, this, &TfrmChkDev::btOKClick);
-    connect(btConnect, &QPushButton::clicked, this, &TfrmChkDev::btConnectClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmChkDev::BitBtn1Click);
-    connect(port, &SerialPort::rxChar, this, &TfrmChkDev::portRxChar);
-    connect(CHKDEV_Timer, &QTimer::timeout, this, &TfrmChkDev::CHKDEV_TimerTimer);
-    connect(PORTOPEN_Timer, &QTimer::timeout, this, &TfrmChkDev::PORTOPEN_TimerTimer);
+    connect(btOK, &QPushButton::clicked, this, reporting([this] { btOKClick(); }));
+    connect(btConnect, &QPushButton::clicked, this, reporting([this] { btConnectClick(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, reporting([this] { BitBtn1Click(); }));
+    connect(port, &SerialPort::rxChar, this, reporting([this](int count) { portRxChar(count); }));
+    connect(CHKDEV_Timer, &QTimer::timeout, this, reporting([this] { CHKDEV_TimerTimer(); }));
+    connect(PORTOPEN_Timer, &QTimer::timeout, this, reporting([this] { PORTOPEN_TimerTimer(); }));
 
     auto *fields = new QGridLayout;
     auto *portLabel = new QLabel(QStringLiteral("Порт:"), this);

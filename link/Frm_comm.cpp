@@ -1,4 +1,5 @@
 #include "Frm_comm.h"
+#include "Application.h"
 #include "CommandList.h"
 #include "ExchangeText.h"
 #include "FamilyTables.h"
@@ -45,6 +46,14 @@ QString twoHex(int v)
     return QString::number(v, 16).rightJustified(2, u'0').toUpper();
 }
 
+CommandFields fieldsOf(const QString &command)
+{
+    const CommandFields f = ParseCommand(command);
+    if (!f.valid)
+        throw Wire::Error(QStringLiteral("неверная строка команды \"%1\"").arg(command));
+    return f;
+}
+
 } // namespace
 
 TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
@@ -72,14 +81,17 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     ERR_Timer = oneShot(this, "ERR_Timer", m_timings.readIdle);
     port = new SerialPort(this);
 
-    connect(btStop, &QPushButton::clicked, this, &TfrmComm::btStopClick);
-    connect(CMD_Timer, &QTimer::timeout, this, &TfrmComm::CMD_TimerTimer);
-    connect(ACK_Timer, &QTimer::timeout, this, &TfrmComm::ACK_TimerTimer);
-    connect(ERR_Timer, &QTimer::timeout, this, &TfrmComm::ERR_TimerTimer);
+    connect(btStop, &QPushButton::clicked, this, reporting([this] { btStopClick(); }));
+    connect(CMD_Timer, &QTimer::timeout, this, reporting([this] { CMD_TimerTimer(); }));
+    connect(ACK_Timer, &QTimer::timeout, this, reporting([this] { ACK_TimerTimer(); }));
+    connect(ERR_Timer, &QTimer::timeout, this, reporting([this] { ERR_TimerTimer(); }));
     connect(port, &SerialPort::opened, this, &TfrmComm::portOpen);
     connect(port, &SerialPort::closed, this, &TfrmComm::portClose);
-    connect(port, &SerialPort::rxChar, this, &TfrmComm::portRxChar);
-    connect(port, &SerialPort::failed, this, [](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); });
+    // Errors are reported where they are raised: one that unwinds through Qt's own
+    // frames (the serial port's reading, a button's click) leaves them half done.
+    connect(port, &SerialPort::rxChar, this, reporting([this](int count) { portRxChar(count); }));
+    connect(port, &SerialPort::failed, this,
+            reporting([](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); }));
 
     auto *stopRow = new QHBoxLayout;
     stopRow->addStretch();
@@ -102,7 +114,7 @@ void TfrmComm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormActivate();
+        reportingErrors([this] { FormActivate(); });
 }
 
 void TfrmComm::hideEvent(QHideEvent *event)
@@ -125,7 +137,7 @@ void TfrmComm::FormActivate()
     port->setPortNumber(IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
     cmdIndex = 0;
     packetIndex = 0;
-    const Wire::Command first = Wire::ParseWireCommand((*cmdList)[0]);
+    const CommandFields first = fieldsOf((*cmdList)[0]);
     if (!port->isOpen()) {
         port->setBaudRate(Family::FamilyOf(first.devType) == Family::Kind::Varnel ? 9600 : 56000);
         port->open();
@@ -172,14 +184,15 @@ bool TfrmComm::moreCommands() const
 
 void TfrmComm::StartCommand()
 {
-    const QString &text = (*cmdList)[cmdIndex];
-    const Wire::Command c = Wire::ParseWireCommand(text);
+    const CommandFields c = fieldsOf((*cmdList)[cmdIndex]);
     CODE_CMD = quint8(c.codeCmd);
     CODE_OBJ = quint8(c.codeObj);
     BANK_NUM = quint8(c.bankNum);
     DEV_TYPE = quint8(c.devType);
     if (packetIndex == 0) {
         pbFile->setValue(0);
+        // Packets kept from the command before must not stand in for this reply's.
+        rxPackets.clear();
         if (CODE_CMD == 2) {
             cmdList->setObject(cmdIndex, std::make_unique<dynamicArr>());
             payload.clear();
@@ -336,6 +349,10 @@ void TfrmComm::PacketReadReply(int count)
     if (CODE_CMD == 0xFE) {
         // Nothing to send for this command: it keeps its empty bytes.
         replyPending = false;
+        if (stopRequested) {
+            port->close();
+            return;
+        }
         if (moreCommands()) {
             ++cmdIndex;
             receivedCount = 0;
@@ -451,6 +468,10 @@ void TfrmComm::CMD_TimerTimer()
 void TfrmComm::ACK_TimerTimer()
 {
     ACK_Timer->stop();
+    // A stop closes the port at a complete reply, also one that came while an
+    // acknowledgement was still due: there is nothing left to acknowledge.
+    if (!port->isOpen())
+        return;
     port->discardBuffers();
     SendAck();
 }

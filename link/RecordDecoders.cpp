@@ -1,11 +1,8 @@
 #include "RecordDecoders.h"
+#include "CodePages.h"
 #include "FamilyTables.h"
 #include "NumberText.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
-#include <array>
 
 namespace RecordDecoders {
 
@@ -35,37 +32,10 @@ QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
     return end < 0 ? field : field.left(end);
 }
 
-using CodePage = std::array<QChar, 256>;
-
-// The character of each byte of a single-byte code page; `ansiOnly` replaces the
-// characters that the ANSI page cannot hold by "?".
-CodePage codePage(const char *name, bool ansiOnly)
-{
-    CodePage page{};
-    QStringDecoder decoder(name);
-    QStringEncoder toAnsi("windows-1251");
-    QStringDecoder fromAnsiPage("windows-1251");
-    for (int i = 0; i < 256; ++i) {
-        const QString c = decoder.decode(QByteArray(1, char(i)));
-        const bool kept = c.size() == 1 && (!ansiOnly || fromAnsiPage.decode(toAnsi.encode(c)) == c);
-        page[size_t(i)] = kept ? c.at(0) : QLatin1Char('?');
-    }
-    return page;
-}
-
-QString decoded(const CodePage &page, const QByteArray &bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = page[quint8(bytes[i])];
-    return text;
-}
-
 // The instruments' own names are ANSI-page bytes, which the program shows as they are.
 QString fromAnsi(const QByteArray &bytes)
 {
-    static const CodePage ansi = codePage("windows-1251", false);
-    return decoded(ansi, bytes);
+    return CodePages::Decode(bytes, CodePages::Page::Ansi1251);
 }
 
 QString speedText(double speed)
@@ -171,13 +141,17 @@ bool IsRecordType(int deviceType)
     return family == Family::Kind::Varnel || family == Family::Kind::Kostra;
 }
 
+qsizetype RecordSize(int deviceType)
+{
+    const bool varnel = Family::FamilyOf(deviceType) == Family::Kind::Varnel;
+    return varnel ? varnelLayout(deviceType).size : KostraRecordSize;
+}
+
 std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 {
-    if (!IsRecordType(deviceType))
+    if (!IsRecordType(deviceType) || bytes.size() < RecordSize(deviceType))
         return std::nullopt;
     const bool varnel = Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-    if (bytes.size() < (varnel ? varnelLayout(deviceType).size : KostraRecordSize))
-        return std::nullopt;
     TraceRow r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
     r.points = bytes;
     r.deviceType = Family::TypeName(deviceType);
@@ -250,8 +224,7 @@ QString ListDateText(int day, int month, int year, int hour, int minute)
 
 QString FromOem(const QByteArray &bytes)
 {
-    static const CodePage oem = codePage("IBM866", true);
-    return decoded(oem, bytes);
+    return CodePages::FromOem(bytes);
 }
 
 } // namespace RecordDecoders

@@ -20,6 +20,8 @@ inline constexpr qsizetype KuEntrySize = 20;
 
 // Device types 0..4 send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);
+// The bytes a reflectogram record of a type 0..4 must hold to be stored.
+qsizetype RecordSize(int deviceType);
 
 // The columns of a new trace row; an empty optional (or text) stores an empty field.
 struct TraceRow {

@@ -84,19 +84,4 @@ ReceivedHeader ReadReceivedHeader(const QByteArray &received)
     return h;
 }
 
-Command ParseWireCommand(const QString &command)
-{
-    bool ok[4] = {};
-    Command c;
-    if (command.size() == 8) {
-        c.codeCmd = command.mid(0, 2).toInt(&ok[0], 16);
-        c.codeObj = command.mid(2, 2).toInt(&ok[1], 16);
-        c.bankNum = command.mid(4, 2).toInt(&ok[2], 16);
-        c.devType = command.mid(6, 2).toInt(&ok[3], 16);
-    }
-    if (!(ok[0] && ok[1] && ok[2] && ok[3]))
-        throw Error(QStringLiteral("неверная строка команды \"%1\"").arg(command));
-    return c;
-}
-
 } // namespace Wire

@@ -56,15 +56,4 @@ struct ReceivedHeader
 };
 ReceivedHeader ReadReceivedHeader(const QByteArray &received);
 
-// The four fields of a command string, each pair read as a hexadecimal number.
-// Throws Error when the text is not eight hexadecimal digits.
-struct Command
-{
-    int codeCmd = 0;
-    int codeObj = 0;
-    int bankNum = 0;
-    int devType = 0;
-};
-Command ParseWireCommand(const QString &command);
-
 } // namespace Wire

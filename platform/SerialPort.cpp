@@ -84,9 +84,21 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPor
 {
     connect(m_port, &QSerialPort::readyRead, this, [this] { emit rxChar(bytesWaiting()); });
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        // Open errors are thrown by open(); these come while the port is in use.
-        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
-            emit failed(m_openedDevice + QStringLiteral(": ") + m_port->errorString());
+        // Open errors are thrown by open(); these come while the port is in use. A
+        // device that went away fails every read again at once: the first failure
+        // is reported, once the port's own handling has returned, and closes the port.
+        if (m_failing || !(error == QSerialPort::ReadError || error == QSerialPort::WriteError
+                           || error == QSerialPort::ResourceError))
+            return;
+        m_failing = true;
+        const QString text = m_openedDevice + QStringLiteral(": ") + m_port->errorString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                close();
+                emit failed(text);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -133,17 +145,18 @@ void SerialPort::open()
         throw error;
     }
     // A pseudo-terminal has no modem lines: the refusal leaves them as inactive as asked.
-    const auto holdInactive = [this](bool (QSerialPort::*set)(bool)) {
-        const bool done = (m_port->*set)(false) || m_port->error() == QSerialPort::UnsupportedOperationError;
+    for (bool (QSerialPort::*holdInactive)(bool) : {&QSerialPort::setDataTerminalReady, &QSerialPort::setRequestToSend}) {
+        if (!(m_port->*holdInactive)(false) && m_port->error() != QSerialPort::UnsupportedOperationError) {
+            // The platform's text is taken before the port is closed, which clears it.
+            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+            m_port->close();
+            m_port->clearError();
+            throw error;
+        }
         m_port->clearError();
-        return done;
-    };
-    if (!holdInactive(&QSerialPort::setDataTerminalReady) || !holdInactive(&QSerialPort::setRequestToSend)) {
-        const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
-        m_port->close();
-        throw error;
     }
     m_openedDevice = name;
+    m_failing = false;
     emit opened();
 }
 

@@ -78,7 +78,7 @@ signals:
     void opened();
     void closed();
     void rxChar(int count);
-    // A read or write failed after the port was opened.
+    // A read or write failed after the port was opened; the port has been closed.
     void failed(const QString &platformText);
 
 private:
@@ -86,6 +86,7 @@ private:
     QString m_settingsFile;
     QString m_devicePath;
     QString m_openedDevice; // named in the errors of an open port
+    bool m_failing = false; // a failure of the open port is being reported
     int m_portNumber = 1;
     int m_baud = 9600;
 };

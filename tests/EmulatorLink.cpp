@@ -1,4 +1,5 @@
 #include "EmulatorLink.h"
+#include "ChildProcess.h"
 #include "Wire.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@ EmulatorLink::EmulatorLink(int type, const QStringList &switches, const std::map
         args << QStringLiteral("--memory") << m_memory;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithParent(m_process);
     m_process.start(QStringLiteral(VELMAR_EMULATOR), args + switches);
     if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000))
         QTest::qFail("the emulator did not start", __FILE__, __LINE__);

@@ -29,9 +29,11 @@ private slots:
     void emptyBank();
     void packetTimers();
     void stopButton();
+    void stopBeforeNothingToSend();
     void noAnswer_data();
     void noAnswer();
     void instrumentGone();
+    void lostFirstPacket();
     void startOfExchange_data();
     void startOfExchange();
     void activationErrors_data();
@@ -302,6 +304,28 @@ void TestExchange::stopButton()
     QCOMPARE(frmComm->pbTotal->value(), 0);
 }
 
+// "Nothing to send" is a complete reply too: after "Стоп" no further request goes out.
+void TestExchange::stopBeforeNothingToSend()
+{
+    EmulatorLink link(4, {"--empty-bank", "3", "--pieces", "3", "--gap", "150"});
+    CommandList list;
+    add(list, QStringLiteral("02010304"));
+    add(list, QStringLiteral("02010104"));
+    bool closedAfterReply = false;
+    const int result = exchange(link, list, {}, [&] {
+        QTimer::singleShot(50, frmComm, [] { frmComm->btStop->click(); });
+        QTimer::singleShot(600, frmComm, [&] { closedAfterReply = !frmComm->port->isOpen(); });
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(closedAfterReply);
+    QCOMPARE(shownTexts(), QStringList{noAnswerText});
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
+    QVERIFY(bytesOf(list, 1).isEmpty());
+    // An acknowledgement still due when the stop closed the port is not sent.
+    QVERIFY_THROWS_NO_EXCEPTION(frmComm->ACK_TimerTimer());
+    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
+}
+
 void TestExchange::noAnswer_data()
 {
     QTest::addColumn<int>("type");
@@ -356,10 +380,29 @@ void TestExchange::instrumentGone()
     add(list, QStringLiteral("02010504"));
     const int result = exchange(link, list, {}, [&] { QTimer::singleShot(300, frmComm, [&] { link.quit(); }); });
     QCOMPARE(result, int(QDialog::Rejected));
+    // The failure is reported once and the port closed, then the silence ends the exchange.
     const QStringList texts = shownTexts();
-    QVERIFY2(texts.size() >= 2, qPrintable(texts.join('|')));
+    QCOMPARE(texts.size(), 2);
     QVERIFY(texts.first().contains(link.device()));
     QCOMPARE(texts.last(), noAnswerText);
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+// A reply that starts past its first packet is refused, also when the command before
+// it left packets of the same count behind: they are not taken for the lost one.
+void TestExchange::lostFirstPacket()
+{
+    std::map<int, InstrumentMemory> memory;
+    memory[3].records[1] = pattern(1500, 1);
+    memory[3].records[2] = pattern(1500, 2);
+    EmulatorLink link(3, {"--lose-first", "2"}, memory);
+    CommandList list;
+    add(list, QStringLiteral("02010103"));
+    add(list, QStringLiteral("02010203"));
+    QCOMPARE(exchange(link, list), int(QDialog::Rejected));
+    QCOMPARE(shownTexts(), (QStringList{QStringLiteral("неверный пакет ответа: номер 1 при 2 пакетах"), noAnswerText}));
+    QCOMPARE(bytesOf(list, 0), memory[3].records[1]);
+    QVERIFY(bytesOf(list, 1).isEmpty());
 }
 
 void TestExchange::startOfExchange_data()

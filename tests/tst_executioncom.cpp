@@ -81,6 +81,7 @@ void TestExecutionCom::storesTraces()
     queue(QStringLiteral("02010504"), RecordImages::Kostra(9, 9, 50400));
     queue(QStringLiteral("03010604"), QByteArray(600, '\x01'));
     queue(QStringLiteral("02010805"), RecordImages::Kostra(1, 0, 240)); // a type that sends no records
+    queue(QStringLiteral("0201090A"), RecordImages::Kostra(1, 0, 240)); // read as type 10, as the exchange reads it
     Form2->job.Run();
 
     QCOMPARE(dm.MasterCount, 2);
@@ -103,12 +104,16 @@ void TestExecutionCom::storesTraces()
     dm.t_master.first();
     QVERIFY(Form1->TDBChart1->pointCount(MainSeries::Trace) > 0);
     QVERIFY(p->responder.shown.isEmpty());
-    // The record of a type without a layout leaves a row with its numbers only.
+    // The records of types without a layout leave rows with their numbers only.
     dm.t_master2.last();
-    QCOMPARE(dm.t_master2.asString(QStringLiteral("REC_ID")), QStringLiteral("10"));
-    QCOMPARE(dm.t_master2.asString(QStringLiteral("BANK_NUM")), QStringLiteral("8"));
-    QCOMPARE(dm.t_master2.asString(QStringLiteral("DEVICE_TYPE")), QString());
-    QCOMPARE(dm.t_master2.asString(QStringLiteral("POINTS")), QString());
+    for (const char *numbers : {"11 9", "10 8"}) {
+        const QStringList recAndBank = QString::fromLatin1(numbers).split(u' ');
+        QCOMPARE(dm.t_master2.asString(QStringLiteral("REC_ID")), recAndBank[0]);
+        QCOMPARE(dm.t_master2.asString(QStringLiteral("BANK_NUM")), recAndBank[1]);
+        QCOMPARE(dm.t_master2.asString(QStringLiteral("DEVICE_TYPE")), QString());
+        QCOMPARE(dm.t_master2.asString(QStringLiteral("POINTS")), QString());
+        dm.t_master2.prior();
+    }
 }
 
 // Codes past their tables and a velocity code of 0 leave fields empty; the row is

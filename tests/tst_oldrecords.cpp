@@ -374,6 +374,14 @@ void TestOldRecords::accessVersionsThroughTheTableInterface()
     QCOMPARE(from30[4], QStringLiteral("02010103"));
     QCOMPARE(from30.object(4)->bytes, kostra);
     QVERIFY(!from30.object(4)->bankNum);
+
+    // A POINTS blob shorter than a record would store nothing: it is skipped, not imported.
+    const MemoryTable short30 = copyOf(*dbfMaster, "POINTS", kostra.left(137));
+    CommandList fromShort;
+    const Outcome cut = ConvertAll(Access30, short30, &detail20, "01", fromShort);
+    QCOMPARE(cut.converted, 0);
+    QCOMPARE(cut.skipped, 5);
+    QVERIFY(fromShort.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOldRecords)

@@ -1,3 +1,4 @@
+#include "CodePages.h"
 #include "RecordDecoders.h"
 
 #include <QtTest>
@@ -337,7 +338,11 @@ void TestRecordDecoders::oemNames_data()
 void TestRecordDecoders::oemNames()
 {
     QFETCH(QByteArray, bytes);
-    QTEST(FromOem(bytes), "text");
+    QFETCH(QString, text);
+    QCOMPARE(FromOem(bytes), text);
+    // The import writes names into the page through the same table.
+    if (!text.contains(u'?'))
+        QCOMPARE(CodePages::Encode(text, CodePages::Page::Oem866), bytes);
 }
 
 QTEST_APPLESS_MAIN(TestRecordDecoders)

@@ -1,4 +1,5 @@
 #include "ExchangeText.h"
+#include "CommandList.h"
 #include "Wire.h"
 
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void refused_data();
     void refused();
     void texts();
+    void commands_data();
+    void commands();
 };
 
 namespace {
@@ -115,8 +118,6 @@ void TestWire::refused_data()
     QTest::newRow("frame write data shorter than the frame") << 0;
     QTest::newRow("message without its command bytes") << 1;
     QTest::newRow("message of more than 255 packets") << 2;
-    QTest::newRow("command of seven digits") << 3;
-    QTest::newRow("command with a non-hex pair") << 4;
 }
 
 void TestWire::refused()
@@ -126,8 +127,6 @@ void TestWire::refused()
         [] { Wire::FrameRequest(3, 0, counting(255), 256); },
         [] { Wire::MessagePackets(QByteArray(2, '\0')); },
         [] { Wire::MessagePackets(Wire::PacketMessage(3, 1, 0, QByteArray(255 * 1015 + 1, 'x'))); },
-        [] { Wire::ParseWireCommand(QStringLiteral("0201000")); },
-        [] { Wire::ParseWireCommand(QStringLiteral("02Z10000")); },
     };
     QVERIFY_THROWS_EXCEPTION(Wire::Error, steps[what]());
 }
@@ -139,8 +138,32 @@ void TestWire::texts()
     QCOMPARE(CommandText(4, 4, 255), QStringLiteral("Импорт списка рефлектограмм 255"));
     QCOMPARE(CommandText(0x1E, 9, 1), QStringLiteral("1"));
     QCOMPARE(PacketProgressText(1, 3), QStringLiteral("( пакет 2 из 3 )"));
-    const Wire::Command c = Wire::ParseWireCommand(QStringLiteral("03010C04"));
-    QCOMPARE((QList<int>{c.codeCmd, c.codeObj, c.bankNum, c.devType}), (QList<int>{3, 1, 12, 4}));
+}
+
+// The exchange and the transfer job read a command string through the one parser.
+void TestWire::commands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<int>>("fields");
+    QTest::newRow("write of bank 12") << "03010C04" << true << QList<int>{3, 1, 12, 4};
+    QTest::newRow("device type pair is hexadecimal") << "0201050A" << true << QList<int>{2, 1, 5, 10};
+    QTest::newRow("lower-case digits") << "02ff0a03" << true << QList<int>{2, 255, 10, 3};
+    QTest::newRow("seven digits") << "0201000" << false << QList<int>{};
+    QTest::newRow("non-hex pair") << "02Z10000" << false << QList<int>{};
+}
+
+void TestWire::commands()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, valid);
+    QFETCH(QList<int>, fields);
+    const CommandFields f = ParseCommand(command);
+    QCOMPARE(f.valid, valid);
+    if (valid) {
+        QCOMPARE((QList<int>{f.codeCmd, f.codeObj, f.bankNum, f.devType}), fields);
+        QCOMPARE(MakeCommand(f.codeCmd, f.codeObj, f.bankNum, f.devType), command.toUpper());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestWire)

@@ -210,6 +210,8 @@ void Instrument::readRequest(int obj, int bank, std::vector<Outgoing> &out)
         for (int i = 0; i < n; ++i)
             m_replyPackets.push_back(replyPacket(n, m_faults.badIndex && i == 0 ? n : i, 2, obj, bank,
                                                  data.mid(i * dataCapacity, dataCapacity)));
+        if (bank == m_faults.lostFirstBank && n > 1)
+            m_replyPackets.erase(m_replyPackets.begin());
     }
     ackReceived(out); // sends the first packet
 }

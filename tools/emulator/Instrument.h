@@ -18,6 +18,7 @@ struct Faults
     bool noAck = false;       // packet-mode writes are answered with 0x00, not 0xFF
     int emptyBank = -1;       // packet-mode reads of this bank are answered 0xFE
     bool badIndex = false;    // the first packet of a reply carries an index equal to its count
+    int lostFirstBank = -1;   // packet-mode replies to reads of this bank lose their first packet
 };
 
 // Bytes for the line, sent after a pause once what was queued before has gone.

@@ -173,6 +173,8 @@ int main(int argc, char **argv)
         {QStringLiteral("no-ack"), QStringLiteral("Fault: answer packet-mode writes without the 0xFF acknowledgement.")},
         {QStringLiteral("empty-bank"), QStringLiteral("Fault: answer packet-mode reads of bank n with 0xFE."), QStringLiteral("n")},
         {QStringLiteral("bad-index"), QStringLiteral("Fault: the first packet of a reply carries an index not below its count.")},
+        {QStringLiteral("lose-first"), QStringLiteral("Fault: replies of several packets to reads of bank n lose their first packet."),
+         QStringLiteral("n")},
     });
     args.process(app);
 
@@ -193,6 +195,7 @@ int main(int argc, char **argv)
         faults.noAck = args.isSet(QStringLiteral("no-ack"));
         faults.emptyBank = intOption(args, QStringLiteral("empty-bank"), -1);
         faults.badIndex = args.isSet(QStringLiteral("bad-index"));
+        faults.lostFirstBank = intOption(args, QStringLiteral("lose-first"), -1);
         InstrumentMemory memory = args.isSet(QStringLiteral("memory"))
             ? LoadMemory(args.value(QStringLiteral("memory")), type)
             : SampleMemories()[type];
