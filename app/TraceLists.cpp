@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "QuietWalk.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
 #include "Columns.h"
@@ -357,24 +358,13 @@ void TForm1::SpeedButton_inc_ref_masterClick()
     TDataModule1 &dm = *DataModule1;
     Dataset &traces = dm.t_master;
     QString refusal;
-    {
-        SuspendedDisplay suspended(traces);
-        const Dataset::Bookmark position = traces.bookmark();
-        traces.tag = 2;
-        traces.first();
-        try {
-            for (int i = 0; i < dm.MasterCount; ++i) {
-                if (traces.asBoolean(Master::Picture))
-                    dm.AddToComparison(traces, dm.t_picture);
-                traces.tag = 2;
-                traces.next();
-            }
-        } catch (const ComparisonFull &full) {
-            refusal = QString::fromStdString(full.what());
-        }
-        traces.tag = 2;
-        if (traces.bookmarkValid(position))
-            traces.gotoBookmark(position);
+    try {
+        WalkQuietly(traces, dm.MasterCount, [&dm](Dataset &row) {
+            if (row.asBoolean(Master::Picture))
+                dm.AddToComparison(row, dm.t_picture);
+        });
+    } catch (const ComparisonFull &full) {
+        refusal = QString::fromStdString(full.what());
     }
     // Shown once the list is back on its row and shows its rows again: a suspended
     // list would stand blank behind the message.
