@@ -226,7 +226,7 @@ void TForm1::attachDataModule(TDataModule1 &dm)
 
     connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
     connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
-    connect(&dm, &TDataModule1::traceMoving, this, [this] { Button_zoom->setText(QStringLiteral("1")); });
+    connect(&dm, &TDataModule1::traceMoving, this, [this] { showZoom(QStringLiteral("1")); });
     connect(&dm, &TDataModule1::currentTraceChanged, this, [this](const TraceRowValues &values) {
         showTraceValues(values);
         UpdateScaleLimits();
@@ -260,7 +260,7 @@ void TForm1::showTraceValues(const TraceRowValues &values)
     Edit_sdvig->setText(values.shift);
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (!values.hasRow || zoomFromRecord(deviceType()))
-        Button_zoom->setText(values.zoom);
+        showZoom(values.zoom);
 }
 
 void TForm1::showComparisonRow(const TraceRowValues &values)
@@ -268,7 +268,7 @@ void TForm1::showComparisonRow(const TraceRowValues &values)
     currentList = 2;
     Edit_sdvig->setText(values.shift);
     if (zoomFromRecord(deviceType())) {
-        Button_zoom->setText(values.zoom);
+        showZoom(values.zoom);
         RedrawTraces(1); // no scale update: the set of traces is the same
     }
 }
@@ -302,7 +302,7 @@ void TForm1::DBGridEh1MouseDown()
     Edit_sdvig->setText(dm.t_master.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(dm.t_master.asString(Master::ZoomL));
+    showZoom(dm.t_master.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 
@@ -335,7 +335,7 @@ void TForm1::DBGridEh2MouseDown()
     Edit_sdvig->setText(picture.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(picture.asString(Master::ZoomL));
+    showZoom(picture.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 

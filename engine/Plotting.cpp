@@ -198,7 +198,7 @@ Plot::PlotGeometry TForm1::PlotVarnel()
     using namespace Plot::Varnel;
     TDataModule1 &dm = *DataModule1;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), m_display.velocityFactor.value());
 
     Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
     if (current.isEmpty()) {
@@ -245,7 +245,7 @@ Plot::PlotGeometry TForm1::PlotKostra()
 {
     using namespace Plot::Kostra;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     plan.frameClearsEnvelopes = true;
@@ -256,7 +256,7 @@ Plot::PlotGeometry TForm1::PlotPelion()
 {
     using namespace Plot::Pelion;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     // The envelope belongs to the current trace; with an empty list the last one stays.
@@ -275,9 +275,9 @@ void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
 {
     // A reading left from another range or device type may lie past the window.
     const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
-    for (QLineEdit *reading : {Edit_k1, Edit_k2})
-        if (NumberText::strToFloat(reading->text()) > windowEnd)
-            reading->setText(NumberText::formatFixed(TDBChart1->axisRange(Chart::Axis::Bottom).upper, 7, 2));
+    for (const auto &[reading, box] : {std::pair{&m_display.readingK1, Edit_k1}, std::pair{&m_display.readingK2, Edit_k2}})
+        if (reading->value() > windowEnd)
+            box->setText(NumberText::formatFixed(TDBChart1->axisRange(Chart::Axis::Bottom).upper, 7, 2));
 }
 
 void TForm1::RedrawTraces(int mode)

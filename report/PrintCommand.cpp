@@ -45,8 +45,9 @@ void TForm1::fillReport()
         report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(row.asString(Master::Memo)), textOf(row));
     });
     const QCPRange visible = TDBChart1->axisRange(Chart::Axis::Bottom);
-    report.readings = Report::readings({type, Edit_ku->text(), Button_zoom->text(), Edit_k1->text(),
-                                        Edit_k2->text(), Edit_l->text(), visible.lower, visible.upper});
+    const DisplayState &shown = displayState();
+    report.readings = Report::readings({type, shown.velocityFactor.text(), shown.zoom.text(), shown.readingK1.text(),
+                                        shown.readingK2.text(), shown.distance, visible.lower, visible.upper});
 }
 
 void TForm1::btPrintClick()

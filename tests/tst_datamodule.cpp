@@ -137,7 +137,7 @@ void TestDataModule::tagProtocol()
     TDataModule1 &dm = *DataModule1;
     Form1->currentList = 1;
     Form1->Edit_sdvig->setText(QStringLiteral("x"));
-    Form1->Button_zoom->setText(QStringLiteral("m"));
+    Form1->showZoom(QStringLiteral("m"));
     Form1->scaleMax = 0;
     redrawSpy->clear();
     scaleSpy->clear();
