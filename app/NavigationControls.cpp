@@ -190,6 +190,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
         ++row;
     }
     layout->addWidget(buildVelocityList(), 1);
+    bindDisplayState();
 
     connect(Label_k1, &ClickLabel::clicked, this, reporting([this] { Label_k1Click(); }));
     connect(Label_k2, &ClickLabel::clicked, this, reporting([this] { Label_k2Click(); }));
@@ -245,13 +246,38 @@ void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rul
     connect(button, &ArrowButton::mouseUp, this, reporting(release));
 }
 
+void TForm1::bindDisplayState()
+{
+    // Held as each box shows it, whoever sets its text.
+    const std::pair<QLineEdit *, ShownFloat DisplayState::*> numbers[] = {{Edit_ku, &DisplayState::velocityFactor},
+                                                                         {Edit_k1, &DisplayState::readingK1},
+                                                                         {Edit_k2, &DisplayState::readingK2}};
+    for (const auto &[edit, shown] : numbers) {
+        ShownFloat &held = m_display.*shown;
+        held.show(edit->text());
+        connect(edit, &QLineEdit::textChanged, this, [&held](const QString &text) { held.show(text); });
+    }
+    m_display.shift.show(Edit_sdvig->text());
+    connect(Edit_sdvig, &QLineEdit::textChanged, this, [this](const QString &text) { m_display.shift.show(text); });
+    m_display.distance = Edit_l->text();
+    connect(Edit_l, &QLineEdit::textChanged, this, [this](const QString &text) { m_display.distance = text; });
+    m_display.zoom.show(Button_zoom->text());
+}
+
+void TForm1::showZoom(const QString &text)
+{
+    Button_zoom->setText(text);
+    m_display.zoom.show(text);
+}
+
 bool TForm1::K1Active() const
 {
-    return Label_k1->font().bold();
+    return m_display.activeCursor == ActiveCursor::K1;
 }
 
 void TForm1::setActiveCursor(bool k1)
 {
+    m_display.activeCursor = k1 ? ActiveCursor::K1 : ActiveCursor::K2;
     ClickLabel *active = k1 ? Label_k1 : Label_k2;
     ClickLabel *other = k1 ? Label_k2 : Label_k1;
     other->setFont(pixelFont(other->font(), 21, false));
@@ -287,8 +313,7 @@ void TForm1::cngTimeoutTimer()
 
 int TForm1::zoomFactor() const
 {
-    // A Varnel record may show its stored magnification, such as 12,5: its whole part.
-    return int(std::trunc(NumberText::strToFloat(Button_zoom->text())));
+    return m_display.zoomFactor();
 }
 
 bool TForm1::cursorStep(bool k2, int direction)
@@ -302,7 +327,7 @@ bool TForm1::cursorStep(bool k2, int direction)
 
 bool TForm1::kuStep(int direction)
 {
-    const double ku = NumberText::strToFloat(Edit_ku->text());
+    const double ku = m_display.velocityFactor.value();
     // The limit is tested before the step, which is not cut at it.
     if (direction > 0 ? !(ku < 3.0) : !(ku > 1.0))
         return false;
@@ -317,7 +342,7 @@ bool TForm1::shiftStep(int direction)
     const QCPRange amplitude = TDBChart1->axisRange(Chart::Axis::Left);
     const int upper = int(amplitude.upper);
     const int lower = int(amplitude.lower);
-    SetTraceShift(NumberText::strToInt(Edit_sdvig->text()) + direction, upper, lower);
+    SetTraceShift(m_display.shift.value() + direction, upper, lower);
     return true;
 }
 
@@ -326,14 +351,14 @@ bool TForm1::zoomStep(int direction)
     const int factor = zoomFactor();
     if (direction > 0 ? factor >= zoomMax : factor <= zoomMin)
         return false;
-    Button_zoom->setText(NumberText::intToStr(direction > 0 ? factor * 2 : factor / 2));
+    showZoom(NumberText::intToStr(direction > 0 ? factor * 2 : factor / 2));
     ZoomOperation();
     return true;
 }
 
 void TForm1::Button_zoomClick()
 {
-    Button_zoom->setText(QStringLiteral("1"));
+    showZoom(QStringLiteral("1"));
     ZoomOperation();
 }
 
@@ -341,9 +366,8 @@ void TForm1::ZoomOperation()
 {
     const int factor = zoomFactor();
     if (factor == 1 || factor == 2) {
-        const QLineEdit *reading = K1Active() ? Edit_k1 : Edit_k2;
-        zoomCenter = float(NumberText::strToFloat(reading->text()) * (2.0L / 3.0L)
-                           * NumberText::strToFloat(Edit_ku->text()));
+        const ShownFloat &reading = K1Active() ? m_display.readingK1 : m_display.readingK2;
+        zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
     }
     Label_k1->setEnabled(factor == 1);
     Label_k2->setEnabled(factor == 1);

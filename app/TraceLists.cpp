@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "QuietWalk.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
 #include "Columns.h"
@@ -225,7 +226,7 @@ void TForm1::attachDataModule(TDataModule1 &dm)
 
     connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
     connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
-    connect(&dm, &TDataModule1::traceMoving, this, [this] { Button_zoom->setText(QStringLiteral("1")); });
+    connect(&dm, &TDataModule1::traceMoving, this, [this] { showZoom(QStringLiteral("1")); });
     connect(&dm, &TDataModule1::currentTraceChanged, this, [this](const TraceRowValues &values) {
         showTraceValues(values);
         UpdateScaleLimits();
@@ -259,7 +260,7 @@ void TForm1::showTraceValues(const TraceRowValues &values)
     Edit_sdvig->setText(values.shift);
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (!values.hasRow || zoomFromRecord(deviceType()))
-        Button_zoom->setText(values.zoom);
+        showZoom(values.zoom);
 }
 
 void TForm1::showComparisonRow(const TraceRowValues &values)
@@ -267,7 +268,7 @@ void TForm1::showComparisonRow(const TraceRowValues &values)
     currentList = 2;
     Edit_sdvig->setText(values.shift);
     if (zoomFromRecord(deviceType())) {
-        Button_zoom->setText(values.zoom);
+        showZoom(values.zoom);
         RedrawTraces(1); // no scale update: the set of traces is the same
     }
 }
@@ -301,7 +302,7 @@ void TForm1::DBGridEh1MouseDown()
     Edit_sdvig->setText(dm.t_master.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(dm.t_master.asString(Master::ZoomL));
+    showZoom(dm.t_master.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 
@@ -334,7 +335,7 @@ void TForm1::DBGridEh2MouseDown()
     Edit_sdvig->setText(picture.asString(Master::Sdvig));
     if (!zoomFromRecord(deviceType()))
         return;
-    Button_zoom->setText(picture.asString(Master::ZoomL));
+    showZoom(picture.asString(Master::ZoomL));
     RedrawTraces(1);
 }
 
@@ -357,24 +358,13 @@ void TForm1::SpeedButton_inc_ref_masterClick()
     TDataModule1 &dm = *DataModule1;
     Dataset &traces = dm.t_master;
     QString refusal;
-    {
-        SuspendedDisplay suspended(traces);
-        const Dataset::Bookmark position = traces.bookmark();
-        traces.tag = 2;
-        traces.first();
-        try {
-            for (int i = 0; i < dm.MasterCount; ++i) {
-                if (traces.asBoolean(Master::Picture))
-                    dm.AddToComparison(traces, dm.t_picture);
-                traces.tag = 2;
-                traces.next();
-            }
-        } catch (const ComparisonFull &full) {
-            refusal = QString::fromStdString(full.what());
-        }
-        traces.tag = 2;
-        if (traces.bookmarkValid(position))
-            traces.gotoBookmark(position);
+    try {
+        WalkQuietly(traces, dm.MasterCount, [&dm](Dataset &row) {
+            if (row.asBoolean(Master::Picture))
+                dm.AddToComparison(row, dm.t_picture);
+        });
+    } catch (const ComparisonFull &full) {
+        refusal = QString::fromStdString(full.what());
     }
     // Shown once the list is back on its row and shows its rows again: a suspended
     // list would stand blank behind the message.

@@ -291,7 +291,7 @@ void TForm1::LoadSettings()
     Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
     posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
     Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
-    Button_zoom->setText(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
+    showZoom(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
     m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
     m_storedAproks = ini.readString(kSection, QStringLiteral("Сглаживание"), QStringLiteral("False")) != QLatin1String("False");
     // The flag is loaded inverted: the screen toggle at start-up turns it into the stored mode.
@@ -305,12 +305,12 @@ void TForm1::SaveSettings()
     IniFile ini(TheProgram->settingsFile());
     ini.writeStrings(kSection, {
         {QStringLiteral("Type"), ComboBox_type->currentText()},
-        {QStringLiteral("K1"), Edit_k1->text()},
+        {QStringLiteral("K1"), m_display.readingK1.text()},
         {QStringLiteral("POS_K1"), NumberText::intToStr(posK1)},
-        {QStringLiteral("K2"), Edit_k2->text()},
+        {QStringLiteral("K2"), m_display.readingK2.text()},
         {QStringLiteral("POS_K2"), NumberText::intToStr(posK2)},
-        {QStringLiteral("KU"), Edit_ku->text()},
-        {QStringLiteral("Zoom"), Button_zoom->text()},
+        {QStringLiteral("KU"), m_display.velocityFactor.text()},
+        {QStringLiteral("Zoom"), m_display.zoom.text()},
         {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
         {QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False")},
         {QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight())},

@@ -1,5 +1,6 @@
 #pragma once
 #include "PelionPlot.h"
+#include "DisplayState.h"
 #include "Plotting.h"
 #include "TracePoints.h"
 
@@ -34,6 +35,8 @@ struct RepeatRule;
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
+    DisplayState m_display; // first: the shared fields below refer into it
+
 public:
     TForm1();
     ~TForm1() override;
@@ -107,14 +110,20 @@ public:
     // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.
     void placeCursor(bool k2, int position);
 
+    // What the window shows, written through the boxes (bindDisplayState) and
+    // showZoom; the shared fields below are its given names.
+    const DisplayState &displayState() const { return m_display; }
+    // Shows a magnification on Button_zoom, and holds it.
+    void showZoom(const QString &text);
+
     // Shared state.
-    float zoomCenter = 0;
-    float scaleMax = 60;
-    int zoomMax = 1;
-    int zoomMin = 1;
-    qint8 currentList = 1;
-    int posK1 = 0;
-    int posK2 = 0;
+    float &zoomCenter = m_display.zoomCenter;
+    float &scaleMax = m_display.scaleMax;
+    int &zoomMax = m_display.zoomMax;
+    int &zoomMin = m_display.zoomMin;
+    qint8 &currentList = m_display.currentList;
+    int &posK1 = m_display.posK1;
+    int &posK2 = m_display.posK2;
 
     // Tool bar and menus.
     QWidget *Panel_znachki;
@@ -244,6 +253,8 @@ private:
     QWidget *buildNavigationColumn(QWidget *parent);
     void wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
                    const std::function<bool()> &step);
+    // The boxes write what they show into the display state as their text changes.
+    void bindDisplayState();
     void setActiveCursor(bool k1);
     int zoomFactor() const;
     bool cursorStep(bool k2, int direction);

@@ -229,7 +229,7 @@ void startOn(const Scenario &s)
         throw std::runtime_error("the main window was never exposed");
     // The magnification as the zoom buttons leave it, within the limits of the range.
     Form1->UpdateScaleLimits();
-    Form1->Button_zoom->setText(QString::number(s.zoom));
+    Form1->showZoom(QString::number(s.zoom));
     Form1->zoomCenter = s.zoomCenter;
     Form1->RedrawTraces(1);
 

@@ -13,15 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-double readingIn(const QLineEdit *box)
-{
-    return NumberText::strToFloat(box->text());
-}
-
-} // namespace
-
 void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
 {
     const QCPRange amplitude = TDBChart1->axisRange(Chart::Axis::Left);
@@ -31,13 +22,13 @@ void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
 
 void TForm1::writeDistance()
 {
-    Edit_l->setText(Cursor::ReadingText(Cursor::DistanceHundredths(readingIn(Edit_k1), readingIn(Edit_k2)) * 0.01));
+    Edit_l->setText(Cursor::ReadingText(Cursor::DistanceHundredths(m_display.readingK1.value(), m_display.readingK2.value()) * 0.01));
 }
 
 void TForm1::PositionsFromReadings(const Plot::PlotGeometry &geometry)
 {
-    const float r1 = float(readingIn(Edit_k1) * 100);
-    const float r2 = float(readingIn(Edit_k2) * 100);
+    const float r1 = float(m_display.readingK1.value() * 100);
+    const float r2 = float(m_display.readingK2.value() * 100);
     posK1 = Cursor::PositionOf(r1, geometry);
     posK2 = Cursor::PositionOf(r2, geometry);
     // The lines keep the x at which they stand: that is the reading.
@@ -70,7 +61,7 @@ void TForm1::MoveCursor(float range, int zoom, float, int &position, int series,
         x = Cursor::ReadingOf(position, lastGeometry);
     } else {
         const Plot::ZoomWindow window = Plot::ZoomWindowOf(type, range, zoom, zoomCenter);
-        const double ku = Plot::UsableKu(NumberText::strToFloat(Edit_ku->text()));
+        const double ku = Plot::UsableKu(m_display.velocityFactor.value());
         x = (Plot::AtKu(window.start, ku) + position * Plot::AtKu(window.step, ku)) * 0.01;
     }
     DrawCursorLine(TDBChart1, x, series, box);

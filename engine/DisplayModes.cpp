@@ -33,7 +33,7 @@ void TForm1::SetupDeviceType()
                                      static_cast<QWidget *>(SpeedButton_zoom_inc), static_cast<QWidget *>(Button_zoom)})
             zoomControl->setEnabled(zoomOnScreen);
         if (zoomOnScreen)
-            Button_zoom->setText(QStringLiteral("1"));
+            showZoom(QStringLiteral("1"));
         scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
         // The trace series step the other way for the families that zoom on screen.
         setTraceStepsInverted(*TDBChart1, *DBChart1, zoomOnScreen);

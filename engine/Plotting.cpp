@@ -104,40 +104,37 @@ void ChartSet::replotScreen() const
 
 Plot::TraceRow traceRowOf(const Dataset &d, Samples samples)
 {
+    return traceRowAt(d, d.recNo(), samples);
+}
+
+Plot::TraceRow traceRowAt(const Dataset &d, int rowNo, Samples samples)
+{
     Plot::TraceRow row;
-    row.scale = d.asFloat(Master::Scale);
-    row.zoomL = d.asFloat(Master::ZoomL);
-    row.startPlan = d.asFloat(Master::StartPlan);
-    row.sdvig = qint32(d.asInteger(Master::Sdvig));
-    row.dlit = qint32(d.asInteger(Master::Dlit));
-    row.ampl = qint32(d.asInteger(Master::Ampl));
+    row.scale = d.valueAt(rowNo, d.fieldIndex(Master::Scale)).toDouble();
+    row.zoomL = d.valueAt(rowNo, d.fieldIndex(Master::ZoomL)).toDouble();
+    row.startPlan = d.valueAt(rowNo, d.fieldIndex(Master::StartPlan)).toDouble();
+    row.sdvig = qint32(d.integerAt(rowNo, d.fieldIndex(Master::Sdvig)));
+    row.dlit = qint32(d.integerAt(rowNo, d.fieldIndex(Master::Dlit)));
+    row.ampl = qint32(d.integerAt(rowNo, d.fieldIndex(Master::Ampl)));
     if (samples == Samples::Read)
-        row.points = d.asBytes(Master::Points);
+        row.points = d.bytesAt(rowNo, d.fieldIndex(Master::Points));
     return row;
 }
 
+// Read by position: finding the largest range moves no list.
 void TForm1::ProbeScaleMax()
 {
     TDataModule1 &dm = *DataModule1;
     Dataset &picture = dm.t_picture;
-    {
-        SuspendedDisplay suspended(picture);
-        const Dataset::Bookmark position = picture.bookmark();
-        if (const std::optional<double> range = Family::DefaultScaleMax(deviceType()))
-            scaleMax = float(*range);
-        // With tag 1 every scroll of the comparison table raises scaleMax to its row's range.
-        if (!picture.isEmpty()) {
-            picture.tag = 1;
-            picture.first();
-            for (int i = 0; i < picture.recordCount(); ++i) {
-                picture.tag = 1;
-                picture.next();
-            }
-        }
-        picture.tag = 1;
-        if (picture.bookmarkValid(position))
-            picture.gotoBookmark(position);
+    if (const std::optional<double> range = Family::DefaultScaleMax(deviceType()))
+        scaleMax = float(*range);
+    if (!picture.isEmpty()) {
+        const int scale = picture.fieldIndex(Master::Scale);
+        for (int row = 0; row < picture.recordCount(); ++row)
+            scaleMax = std::max(scaleMax, float(picture.integerAt(row, scale)));
     }
+    // Until the next redraw a move of the comparison list by the user only probes its range.
+    picture.tag = 1;
     if (dm.MasterCount > 0) {
         const qint64 scale = dm.t_master.asInteger(Master::Scale);
         if (scale > scaleMax)
@@ -160,28 +157,18 @@ Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
     TDataModule1 &dm = *DataModule1;
     const ChartSet charts = ChartSet::ofWindows();
     Dataset &picture = dm.t_picture;
-    {
-        // The comparison rows, walked as the program's own moves.
-        SuspendedDisplay suspended(picture);
-        const Dataset::Bookmark position = picture.bookmark();
-        const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
-        if (rows > 0) {
-            picture.tag = 2;
-            picture.first();
-            for (int slot = 1; slot <= rows; ++slot) {
-                plan.trace(traceRowOf(picture), m_points);
-                charts.showGroup(slot, m_points);
-                picture.tag = 2;
-                picture.next();
-            }
-        }
-        for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
-            if (charts.groupShown(slot))
-                charts.hideGroup(slot);
-        picture.tag = 2;
-        if (picture.bookmarkValid(position))
-            picture.gotoBookmark(position);
+    // The comparison rows, read by position: drawing them moves no list.
+    const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
+    for (int slot = 1; slot <= rows; ++slot) {
+        plan.trace(traceRowAt(picture, slot - 1), m_points);
+        charts.showGroup(slot, m_points);
     }
+    for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
+        if (charts.groupShown(slot))
+            charts.hideGroup(slot);
+    // A drawn comparison set ends the range probing: the user's next move of the
+    // list shows its row. An empty one keeps the skip for its next change.
+    picture.tag = picture.isEmpty() ? 2 : 0;
 
     if (!dm.t_master.isEmpty()) {
         const Plot::TraceRow current = traceRowOf(dm.t_master);
@@ -211,7 +198,7 @@ Plot::PlotGeometry TForm1::PlotVarnel()
     using namespace Plot::Varnel;
     TDataModule1 &dm = *DataModule1;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), m_display.velocityFactor.value());
 
     Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
     if (current.isEmpty()) {
@@ -258,7 +245,7 @@ Plot::PlotGeometry TForm1::PlotKostra()
 {
     using namespace Plot::Kostra;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     plan.frameClearsEnvelopes = true;
@@ -269,7 +256,7 @@ Plot::PlotGeometry TForm1::PlotPelion()
 {
     using namespace Plot::Pelion;
     ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, NumberText::strToFloat(Edit_ku->text()));
+    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     // The envelope belongs to the current trace; with an empty list the last one stays.
@@ -288,9 +275,9 @@ void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
 {
     // A reading left from another range or device type may lie past the window.
     const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
-    for (QLineEdit *reading : {Edit_k1, Edit_k2})
-        if (NumberText::strToFloat(reading->text()) > windowEnd)
-            reading->setText(NumberText::formatFixed(TDBChart1->axisRange(Chart::Axis::Bottom).upper, 7, 2));
+    for (const auto &[reading, box] : {std::pair{&m_display.readingK1, Edit_k1}, std::pair{&m_display.readingK2, Edit_k2}})
+        if (reading->value() > windowEnd)
+            box->setText(NumberText::formatFixed(TDBChart1->axisRange(Chart::Axis::Bottom).upper, 7, 2));
 }
 
 void TForm1::RedrawTraces(int mode)

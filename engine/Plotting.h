@@ -62,3 +62,5 @@ TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw);
 // window skips its samples, so that a redraw reads each blob once.
 enum class Samples { Read, Skip };
 Plot::TraceRow traceRowOf(const Dataset &dataset, Samples samples = Samples::Read);
+// Any row of `dataset`, read without moving to it.
+Plot::TraceRow traceRowAt(const Dataset &dataset, int row, Samples samples = Samples::Read);

@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "NumberText.h"
 #include "Program.h"
+#include "QuietWalk.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
 
@@ -366,20 +367,12 @@ void TForm2::SpeedButton2Click()
     if (list.isEmpty())
         return;
     ClearCommands();
-    {
-        SuspendedDisplay suspended(list);
-        const Dataset::Bookmark position = list.bookmark();
-        list.first();
-        while (!list.eof()) {
-            if (list.asBoolean(QStringLiteral("PICTURE"))) {
-                job.commands.append(
-                    MakeCommand(0x02, 0x01, int(list.asInteger(QStringLiteral("BANK_NUM"))), selectedType()));
-                clearTick(list, QStringLiteral("PICTURE"));
-            }
-            list.next();
+    WalkQuietly(list, list.recordCount(), [this](Dataset &row) {
+        if (row.asBoolean(QStringLiteral("PICTURE"))) {
+            job.commands.append(MakeCommand(0x02, 0x01, int(row.asInteger(QStringLiteral("BANK_NUM"))), selectedType()));
+            clearTick(row, QStringLiteral("PICTURE"));
         }
-        list.gotoBookmark(position);
-    }
+    });
     if (!job.commands.isEmpty())
         exchangeAndStore();
 }
@@ -393,33 +386,23 @@ void TForm2::SpeedButton5Click()
     const int type = selectedType();
     Dataset &traces = dm.t_master;
     QStringList refused;
-    {
-        SuspendedDisplay suspended(traces);
-        const Dataset::Bookmark position = traces.bookmark();
-        traces.tag = 2;
-        traces.first();
-        for (int i = 0; i < dm.MasterCount; ++i) {
-            if (traces.asBoolean(QStringLiteral("PICTURE"))) {
-                const qint64 bank = traces.asInteger(QStringLiteral("BANK_NUM"));
-                auto data = std::make_unique<dynamicArr>();
-                data->bytes = traces.asBytes(QStringLiteral("POINTS"));
-                // A reflectogram the instrument cannot take is named and keeps its tick;
-                // the others are written.
-                if (const std::optional<QString> problem = TraceWriteProblem(bank, data->bytes.size(), type)) {
-                    refused << QStringLiteral("№ %1 «%2»: %3")
-                                   .arg(traces.asString(QStringLiteral("REC_ID")),
-                                        traces.asString(QStringLiteral("MEMO")).trimmed(), *problem);
-                } else {
-                    job.commands.append(MakeCommand(0x03, 0x01, int(bank), type), std::move(data));
-                    clearTick(traces, QStringLiteral("PICTURE"));
-                }
-            }
-            traces.tag = 2;
-            traces.next();
+    WalkQuietly(traces, dm.MasterCount, [&](Dataset &row) {
+        if (!row.asBoolean(QStringLiteral("PICTURE")))
+            return;
+        const qint64 bank = row.asInteger(QStringLiteral("BANK_NUM"));
+        auto data = std::make_unique<dynamicArr>();
+        data->bytes = row.asBytes(QStringLiteral("POINTS"));
+        // A reflectogram the instrument cannot take is named and keeps its tick;
+        // the others are written.
+        if (const std::optional<QString> problem = TraceWriteProblem(bank, data->bytes.size(), type)) {
+            refused << QStringLiteral("№ %1 «%2»: %3")
+                           .arg(row.asString(QStringLiteral("REC_ID")), row.asString(QStringLiteral("MEMO")).trimmed(),
+                                *problem);
+        } else {
+            job.commands.append(MakeCommand(0x03, 0x01, int(bank), type), std::move(data));
+            clearTick(row, QStringLiteral("PICTURE"));
         }
-        traces.tag = 2;
-        traces.gotoBookmark(position);
-    }
+    });
     if (!refused.isEmpty())
         Messages::warning(tracePrefix + refused.join(QLatin1Char('\n')));
     if (job.commands.isEmpty())

@@ -655,6 +655,24 @@ QString Dataset::textAt(int row, int index) const
     return textOf(index, valueAt(row, index));
 }
 
+qint64 Dataset::integerAt(int row, int index) const
+{
+    const QVariant v = valueAt(row, index);
+    return m_fields.value(index).type == FieldType::Float ? qint64(v.toDouble()) : v.toLongLong();
+}
+
+QByteArray Dataset::bytesAt(int row, int index) const
+{
+    if (row < 0 || row >= m_rows.size() || index < 0 || index >= m_fields.size())
+        return QByteArray();
+    if (m_fields[index].type != FieldType::Blob)
+        return valueAt(row, index).toByteArray();
+    const bool editing = (m_state == State::Edit || m_state == State::Insert) && row == m_current;
+    if (editing && (m_modified.value(index) || m_state == State::Insert))
+        return m_buffer.values[index].toByteArray();
+    return readStored(m_rows[row].rowid, index).toByteArray();
+}
+
 QString Dataset::asString(int index) const
 {
     return textOf(index, value(index));

@@ -103,6 +103,10 @@ public:
     // Any row, for grids: blob columns read as null; the row being edited shows its pending values.
     QVariant valueAt(int row, int index) const;
     QString textAt(int row, int index) const;
+    // Any row's number read as a whole number, and any row's bytes, blobs included:
+    // for readers that take every row without moving.
+    qint64 integerAt(int row, int index) const;
+    QByteArray bytesAt(int row, int index) const;
 
     // Only in edit or insert state.
     void setValue(int index, const QVariant &value);

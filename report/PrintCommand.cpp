@@ -1,6 +1,7 @@
 // The main window's print command lives with the report it fills.
 #include "Chart.h"
 #include "Dmodule.h"
+#include "QuietWalk.h"
 #include "ReportText.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
@@ -9,6 +10,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Columns;
 
@@ -33,28 +36,18 @@ void TForm1::fillReport()
         const QString memo = dm.t_master.asString(Master::Memo);
         report.columns[0] = Report::parameterColumn(1, Report::currentPlace(windowTitle(), memo), textOf(dm.t_master));
     }
-    {
-        // Tag 2 before every move: walking the comparison set must not make it the
-        // active list nor redraw the charts the report shows.
-        Dataset &picture = dm.t_picture;
-        SuspendedDisplay suspended(picture);
-        const Dataset::Bookmark position = picture.bookmark();
-        if (!picture.isEmpty()) {
-            picture.tag = 2;
-            picture.first();
-            for (int k = 1; k <= picture.recordCount() && k < Tform_print::ColumnCount; ++k) {
-                const QString memo = picture.asString(Master::Memo);
-                report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(memo), textOf(picture));
-                picture.tag = 2;
-                picture.next();
-            }
-            picture.tag = 2;
-            picture.gotoBookmark(position);
-        }
-    }
+    // Walking the comparison set must not make it the active list nor redraw the
+    // charts the report shows.
+    Dataset &picture = dm.t_picture;
+    int k = 0;
+    WalkQuietly(picture, std::min(picture.recordCount(), Tform_print::ColumnCount - 1), [&](Dataset &row) {
+        ++k;
+        report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(row.asString(Master::Memo)), textOf(row));
+    });
     const QCPRange visible = TDBChart1->axisRange(Chart::Axis::Bottom);
-    report.readings = Report::readings({type, Edit_ku->text(), Button_zoom->text(), Edit_k1->text(),
-                                        Edit_k2->text(), Edit_l->text(), visible.lower, visible.upper});
+    const DisplayState &shown = displayState();
+    report.readings = Report::readings({type, shown.velocityFactor.text(), shown.zoom.text(), shown.readingK1.text(),
+                                        shown.readingK2.text(), shown.distance, visible.lower, visible.upper});
 }
 
 void TForm1::btPrintClick()

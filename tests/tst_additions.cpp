@@ -208,7 +208,7 @@ void TestAdditions::exportCsv()
     QFETCH(int, zoom);
     start({current}, comparison, type);
     Form1->Edit_ku->setText(ku);
-    Form1->Button_zoom->setText(QString::number(zoom));
+    Form1->showZoom(QString::number(zoom));
     Form1->zoomCenter = 200;
     Form1->RedrawTraces(2);
 
@@ -387,7 +387,7 @@ void TestAdditions::clickAtPixel()
     QFETCH(double, metres);
     start({type.startsWith(QLatin1String("Varnel")) ? varnel(100, 0) : QVariantMap()}, {}, type);
     Form1->Edit_ku->setText(ku);
-    Form1->Button_zoom->setText(QString::number(zoom));
+    Form1->showZoom(QString::number(zoom));
     Form1->zoomCenter = centre;
     Form1->RedrawTraces(2);
     Form1->TDBChart1->replot();

@@ -176,7 +176,7 @@ void TestCursors::kostraZoomWindow()
     QFETCH(QString, reading);
     start(QStringLiteral("Kostra ver.1"), {QVariantMap()});
     QCOMPARE(Form1->scaleMax, 240.0f);
-    Form1->Button_zoom->setText(QStringLiteral("2"));
+    Form1->showZoom(QStringLiteral("2"));
     Form1->zoomCenter = centre;
     Form1->Edit_ku->setText(ku);
     Form1->RedrawTraces(0);
@@ -496,7 +496,7 @@ void TestCursors::typeSetup()
     QFETCH(int, type);
     QFETCH(bool, zoomEnabled);
     start(QStringLiteral("Kostra ver.1"), {QVariantMap()});
-    Form1->Button_zoom->setText(QStringLiteral("4"));
+    Form1->showZoom(QStringLiteral("4"));
     Form1->ComboBox_type->setCurrentIndex(type);
     Form1->ComboBox_typeChange();
     QTEST(Form1->Button_zoom->text(), "zoom");

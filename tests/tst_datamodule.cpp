@@ -23,6 +23,7 @@ private slots:
     void cleanup();
     void tagProtocol_data();
     void tagProtocol();
+    void probingAndRedrawLeaveTheComparisonRow();
     void addToComparison_data();
     void addToComparison();
     void addAfterHeadRowsWereDeleted();
@@ -137,7 +138,7 @@ void TestDataModule::tagProtocol()
     TDataModule1 &dm = *DataModule1;
     Form1->currentList = 1;
     Form1->Edit_sdvig->setText(QStringLiteral("x"));
-    Form1->Button_zoom->setText(QStringLiteral("m"));
+    Form1->showZoom(QStringLiteral("m"));
     Form1->scaleMax = 0;
     redrawSpy->clear();
     scaleSpy->clear();
@@ -165,6 +166,31 @@ void TestDataModule::tagProtocol()
     QTEST(int(scaleSpy->count()), "scaleUpdates");
     if (action == QLatin1String("master next"))
         QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,200"));
+}
+
+// The largest range and the comparison traces are read where the rows stand: the
+// comparison list stays on its row and announces nothing; the probing leaves the
+// list probing until the redraw, which ends it.
+void TestDataModule::probingAndRedrawLeaveTheComparisonRow()
+{
+    startWith(QStringLiteral("Kostra ver.1"), 2, {3, 7, 9});
+    TDataModule1 &dm = *DataModule1;
+    Dataset &picture = dm.t_picture;
+    picture.tag = 2;
+    picture.next();
+    QCOMPARE(picture.recNo(), 1);
+    QSignalSpy rowSpy(&dm, &TDataModule1::comparisonRowChanged);
+    Form1->scaleMax = 0;
+
+    Form1->UpdateScaleLimits();
+    QCOMPARE(Form1->scaleMax, 1440.0f);
+    QCOMPARE(picture.tag, 1);
+    QCOMPARE(picture.recNo(), 1);
+
+    Form1->RedrawTraces(0);
+    QCOMPARE(picture.tag, 0);
+    QCOMPARE(picture.recNo(), 1);
+    QCOMPARE(rowSpy.count(), 0);
 }
 
 void TestDataModule::addToComparison_data()

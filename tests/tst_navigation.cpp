@@ -331,7 +331,7 @@ void TestNavigation::zoomArrowAtItsLimit()
     QFETCH(QString, arrow);
     startWith(QStringLiteral("Kostra ver.1"), {{{QStringLiteral("SCALE"), scale}}});
     QTEST(Form1->zoomMax, "zoomMax");
-    Form1->Button_zoom->setText(factor);
+    Form1->showZoom(factor);
     const float centre = Form1->zoomCenter = 7;
     ArrowButton *b = button(arrow);
     QTest::mousePress(b, Qt::LeftButton);

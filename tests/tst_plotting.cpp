@@ -206,7 +206,7 @@ void TestPlotting::magnifyingFamilies()
     Form1->UpdateScaleLimits();
     Form1->zoomCenter = 500;
     QFETCH(QString, zoom);
-    Form1->Button_zoom->setText(zoom);
+    Form1->showZoom(zoom);
     Form1->RedrawTraces(0);
     const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
     QTEST(window.lower, "left");

@@ -201,7 +201,7 @@ void TestReport::readings()
     if (type.isEmpty())
         Form1->ComboBox_type->setCurrentIndex(-1);
     Form1->Edit_ku->setText(QStringLiteral("1,520"));
-    Form1->Button_zoom->setText(QStringLiteral("4"));
+    Form1->showZoom(QStringLiteral("4"));
     Form1->Edit_k1->setText(QStringLiteral("12,5"));
     Form1->Edit_k2->setText(QStringLiteral("80"));
     Form1->Edit_l->setText(QStringLiteral("67,5"));

@@ -4,6 +4,7 @@
 #include "Columns.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
+#include "QuietWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,8 @@ private slots:
     void currentTraceValues_data();
     void currentTraceValues();
     void programMovesAreQuiet();
+    void quietWalk_data();
+    void quietWalk();
     void countAndComparison();
 
 private:
@@ -160,6 +163,52 @@ void TestStore::programMovesAreQuiet()
     QCOMPARE(m_log, QStringList({"moving"}));
     traces.next();
     QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+}
+
+void TestStore::quietWalk_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("failAt"); // 0: no visit fails
+    QTest::addColumn<QString>("visited");
+    QTest::newRow("every row") << 3 << 0 << "1 2 3";
+    QTest::newRow("the first rows") << 2 << 0 << "1 2";
+    QTest::newRow("a visit fails") << 3 << 3 << "1 2 3";
+}
+
+// A walk announces no row, and leaves the list on its row however it ends.
+void TestStore::quietWalk()
+{
+    QFETCH(int, rows);
+    QFETCH(int, failAt);
+    QFETCH(QString, visited);
+    start({{10, 1.5, 0, 1}, {20, 1.6, 0, 1}, {30, 1.7, 0, 1}});
+    Dataset &traces = m_dm->t_master;
+    traces.tag = 2;
+    traces.next();
+    m_log.clear();
+    QStringList seen;
+    const auto walk = [&] {
+        WalkQuietly(traces, rows, [&](Dataset &row) {
+            seen << row.asString(Master::RecId);
+            if (seen.size() == failAt)
+                throw std::runtime_error("visit failed");
+        });
+    };
+    if (failAt > 0)
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, walk());
+    else
+        walk();
+    QCOMPARE(seen.join(QLatin1Char(' ')), visited);
+    QCOMPARE(traces.recNo(), 1);
+    QCOMPARE(m_log.filter(QStringLiteral("trace")), QStringList());
+
+    // An empty list is not touched: its tag stays as it was.
+    Dataset &comparison = m_dm->t_picture;
+    comparison.tag = 0;
+    bool called = false;
+    WalkQuietly(comparison, 3, [&](Dataset &) { called = true; });
+    QVERIFY(!called);
+    QCOMPARE(comparison.tag, 0);
 }
 
 // The count follows deletions; the comparison set announces each stored row, the

@@ -278,7 +278,7 @@ void TestTraceLists::clickUpdatesReadouts()
     QFETCH(QString, grid);
     startWith(type, 2, 2);
     Form1->currentList = grid == QLatin1String("DBGridEh1") ? 2 : 1;
-    Form1->Button_zoom->setText(QStringLiteral("x"));
+    Form1->showZoom(QStringLiteral("x"));
     DbGrid *g = Form1->findChild<DbGrid *>(grid);
     DataModule1->t_picture.tag = 0;
     redrawSpy->clear();
