@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form)
+ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form), m_chart(form.TDBChart1)
 {
     // A click gives the chart the keyboard, for the arrow keys.
     form.TDBChart1->setFocusPolicy(Qt::ClickFocus);
@@ -61,9 +61,9 @@ void ChartCursorInput::placeAt(bool k2, const QPoint &pixel)
 
 bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)
 {
-    Chart &chart = *m_form.TDBChart1;
-    if (watched != &chart)
+    if (watched != m_chart)
         return false;
+    Chart &chart = *m_form.TDBChart1;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

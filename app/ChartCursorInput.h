@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 class TForm1;
 
@@ -31,6 +32,9 @@ private:
     bool insidePlot(const QPoint &pixel) const;
 
     TForm1 &m_form;
+    // The chart watched, held apart from the window: while the window is torn down its
+    // children still send events here after the window's own part is gone.
+    QPointer<QObject> m_chart;
     Hold m_hold = Hold::None;
     QPoint m_pressedAt;
     bool m_dragWasOn = false;
