@@ -63,7 +63,18 @@ bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_chart)
         return false;
-    Chart &chart = *m_form.TDBChart1;
+    // Only input is handled; the other events include those a chart sends while it is
+    // torn down, when it is a chart no longer.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    Chart &chart = *static_cast<Chart *>(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -5,7 +5,9 @@
 set -e
 cd "$(dirname "$0")/.."
 dir="${1:-build-sanitize}"
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# Qt 6.4's list comparison hands memcmp the null data of an empty list with a length
+# of 0, in its own header; the check that catches it cannot be suppressed at run time.
+flags="-fsanitize=address,undefined -fno-sanitize=nonnull-attribute -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
 cmake --build "$dir" -j"$(nproc)"
