@@ -49,9 +49,6 @@ TfrmImport::TfrmImport(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Импорт данных из ранних версий Velmar"));
-    // A fixed dialog border: the close button alone, which also leaves the long caption
-    // room in the title bar of this narrow window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(370, 213);
 
     lbVer = new QLabel(QStringLiteral("Версия Velmar"), this);
