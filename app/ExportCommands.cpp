@@ -151,7 +151,13 @@ void saveReportPdf(TForm1 &form)
         reportWriteFailure(chosen->path, QStringLiteral("страница не записана"));
         return;
     }
-    if (QFile::exists(chosen->path) && !QFile::remove(chosen->path)) {
+    // The temporary file is its owner's alone; the report gets the permissions of the
+    // file it replaces, or those of a new file, so that others may read it as before.
+    const bool replacing = QFile::exists(chosen->path);
+    part.setPermissions(replacing ? QFile::permissions(chosen->path)
+                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+    if (replacing && !QFile::remove(chosen->path)) {
         reportWriteFailure(chosen->path, QStringLiteral("файл занят или защищён от записи"));
         return;
     }

@@ -65,6 +65,9 @@ TfrmImport::TfrmImport(QWidget *parent)
     edDir = new QLineEdit(kNoFile, this);
     edDir->setObjectName(QStringLiteral("edDir"));
     edDir->setEnabled(false);
+    // A long path does not fit the narrow box, which the user cannot scroll: the hint
+    // shows it whole.
+    connect(edDir, &QLineEdit::textChanged, edDir, &QWidget::setToolTip);
     btFile = button(QStringLiteral("btFile"), QStringLiteral("Открыть"),
                     QStringLiteral("Открыть файл(ы) БД для импортирования"), this);
     lbProgress = new QLabel(this);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -35,6 +36,13 @@ Button show(Kind kind, const QString &text, const QList<Button> &buttons, const 
     }
     QMessageBox box(icon, shown.title, text, QMessageBox::NoButton, owner());
     box.setDetailedText(details);
+    // A short text makes a box so narrow that the title bar cuts its caption; the box's
+    // grid takes no minimum width, a spacer across it does.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(shown.title) + 10 * box.fontMetrics().height();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     for (Button b : buttons) {
         switch (b) {
         case Button::Ok: box.addButton(QMessageBox::Ok); break;

@@ -41,9 +41,15 @@ QStringList parameterLabels()
 
 QString captionFolder(const QString &caption)
 {
-    const int at = caption.indexOf(QStringLiteral("/DATA"));
-    if (at < 0)
-        return caption.chopped(qMin(1, int(caption.size())));
+    // Without "/DATA" the whole folder between the brackets: the caption's program title
+    // is no folder.
+    int at = caption.indexOf(QStringLiteral("/DATA"));
+    if (at < 0) {
+        at = caption.indexOf(QLatin1Char('['));
+        if (at < 0)
+            return caption;
+        ++at;
+    }
     return caption.mid(at, qMax(0, int(caption.size()) - 2 - at));
 }
 

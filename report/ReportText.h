@@ -18,7 +18,7 @@ struct Place {
 
 // The current trace's folder is cut from the main window caption
 // "Velmar 4.0   [<folder> ]": from the first "/DATA" to before the closing " ]";
-// without "/DATA", the caption without its last character.
+// without "/DATA", the whole folder between "[" and " ]".
 QString captionFolder(const QString &caption);
 // The current trace: the caption's folder and its MEMO as it stands.
 Place currentPlace(const QString &caption, const QString &memo);

@@ -288,6 +288,9 @@ void TestAdditions::reportPdf()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
+    const QFile::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    QVERIFY(old.setPermissions(shared));
     p->responder.saves.push_back({file, 0});
     action("mnSavePdf")->trigger();
     QVERIFY(p->responder.shown.isEmpty());
@@ -295,6 +298,12 @@ void TestAdditions::reportPdf()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(p->folder()).entryList({QStringLiteral("*.pdf")}), QStringList{"report.pdf"});
+    // Not left private like the temporary file it was written into.
+    QCOMPARE(pdf.permissions() & ~QFileDevice::Permissions(0x0f00), shared); // without the "user" bits
+    const QString fresh = p->path(QStringLiteral("fresh.pdf"));
+    p->responder.saves.push_back({fresh, 0});
+    action("mnSavePdf")->trigger();
+    QVERIFY(QFile::permissions(fresh) & QFileDevice::ReadOther);
 
     p->responder.saves.push_back({p->path(QStringLiteral("missing/report.pdf")), 0});
     action("mnSavePdf")->trigger();

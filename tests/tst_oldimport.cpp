@@ -90,6 +90,7 @@ void TestOldImport::chooseFile()
     frmImport->btFile->click();
     QTEST(frmImport->cbSoftVer->currentIndex(), "version");
     QCOMPARE(frmImport->edDir->text(), fixture(chosen));
+    QCOMPARE(frmImport->edDir->toolTip(), fixture(chosen));
     QTEST(frmImport->lbProgress->text(), "progress");
     QCOMPARE(frmImport->btStart->isEnabled(), startable);
     QVERIFY(!frmImport->btSave->isEnabled());

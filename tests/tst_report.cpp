@@ -120,8 +120,8 @@ void TestReport::columnPlaces_data()
                                           << QStringList{"1|/DATA/|trace 1", "", "", "", ""};
     QTest::newRow("memo without a folder") << 1 << QStringList{"line7"} << "/DATA/"
                                            << QStringList{"1|/DATA/|trace 1", "2||line7", "", "", ""};
-    QTest::newRow("caption without DATA") << 1 << QStringList{} << "/home/u/traces/"
-                                          << QStringList{"1|Velmar 4.0   [/home/u/traces/ |trace 1", "", "", "", ""};
+    QTest::newRow("caption without DATA") << 1 << QStringList{} << "/home/u/Data/"
+                                          << QStringList{"1|/home/u/Data/|trace 1", "", "", "", ""};
 }
 
 void TestReport::columnPlaces()
