@@ -398,58 +398,57 @@ void TfrmComm::PacketReadReply(int count)
     }
 }
 
-void TfrmComm::FrameWriteReply(int count)
+// A write reply of `length` bytes is taken once it has arrived; true when the byte
+// at `at` accepts the write. A stop closes the port here; a refusal leaves the end
+// to the inactivity timer.
+bool TfrmComm::writeAccepted(int count, int length, int at, quint8 accepted)
 {
     receive(count);
-    if (receivedCount < 1)
-        return;
+    if (receivedCount < length)
+        return false;
     replyPending = false;
     if (stopRequested) {
         port->close();
+        return false;
+    }
+    return quint8(rxBuffer[at]) == accepted;
+}
+
+// After the last packet of a write: the next command, or the end of the exchange.
+void TfrmComm::writeCompleted()
+{
+    if (!moreCommands()) {
+        finish();
         return;
     }
-    if (quint8(rxBuffer[0]) != writeChecksum)
-        return; // not accepted: the inactivity timer ends the exchange
+    lbFrameNum->clear();
+    lbFileNum->setText(SuccessText(3, CODE_OBJ, BANK_NUM));
+    advance(pbTotal);
+    packetIndex = 0;
+    ++cmdIndex;
+    StartCommand();
+}
+
+void TfrmComm::FrameWriteReply(int count)
+{
+    if (!writeAccepted(count, 1, 0, writeChecksum))
+        return;
     lbFrameNum->setText(PacketProgressText(0, 1));
     advance(pbFile);
-    if (moreCommands()) {
-        lbFrameNum->clear();
-        lbFileNum->setText(SuccessText(3, CODE_OBJ, BANK_NUM));
-        advance(pbTotal);
-        packetIndex = 0;
-        ++cmdIndex;
-        StartCommand();
-    } else {
-        finish();
-    }
+    writeCompleted();
 }
 
 void TfrmComm::PacketWriteReply(int count)
 {
-    receive(count);
-    if (receivedCount < 5)
+    if (!writeAccepted(count, 5, 4, 0xFF))
         return;
-    replyPending = false;
-    if (stopRequested) {
-        port->close();
-        return;
-    }
-    if (quint8(rxBuffer[4]) != 0xFF)
-        return; // not accepted: the inactivity timer ends the exchange
     lbFrameNum->setText(PacketProgressText(packetIndex, packetCount));
     advance(pbFile);
     if (packetIndex < packetCount - 1) {
         ++packetIndex;
         StartCommand();
-    } else if (moreCommands()) {
-        lbFrameNum->clear();
-        lbFileNum->setText(SuccessText(3, CODE_OBJ, BANK_NUM));
-        advance(pbTotal);
-        packetIndex = 0;
-        ++cmdIndex;
-        StartCommand();
     } else {
-        finish();
+        writeCompleted();
     }
 }
 

@@ -68,6 +68,8 @@ private:
     void FrameWriteReply(int count);
     void PacketReadReply(int count);
     void PacketWriteReply(int count);
+    bool writeAccepted(int count, int length, int at, quint8 accepted);
+    void writeCompleted();
     // Reads the waiting bytes into rxBuffer at receivedCount; what does not fit is dropped.
     void receive(int count);
     bool moreCommands() const;
