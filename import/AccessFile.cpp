@@ -111,12 +111,11 @@ std::unique_ptr<MemoryTable> AccessFile::table(const QString &name) const
     }
     if (!found)
         throw OldDatabaseError(QStringLiteral("В базе данных «%1» нет таблицы «%2»").arg(m_path, name));
-    MdbTableDef *def = mdb_read_table(found);
-    if (!def || !mdb_read_columns(def)) {
-        if (def)
-            mdb_free_tabledef(def);
+    // Freed however the read ends, an error while filling the rows included.
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> owned(mdb_read_table(found), &mdb_free_tabledef);
+    MdbTableDef *def = owned.get();
+    if (!def || !mdb_read_columns(def))
         throw notAccess(m_path);
-    }
 
     const unsigned columnCount = def->num_cols;
     std::vector<MemoryTable::Column> columns;
@@ -183,6 +182,5 @@ std::unique_ptr<MemoryTable> AccessFile::table(const QString &name) const
         }
         result->appendRow(row);
     }
-    mdb_free_tabledef(def);
     return result;
 }
