@@ -6,7 +6,6 @@
 #include "Chart.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
-#include "Vlm_printer.h"
 #include "Velmar21.h"
 #include "Columns.h"
 
@@ -36,8 +35,9 @@ void TForm1::SetupDeviceType()
             showZoom(QStringLiteral("1"));
         scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
         // The trace series step the other way for the families that zoom on screen.
-        setTraceStepsInverted(*TDBChart1, *DBChart1, zoomOnScreen);
-        setTraceStepsInverted(*form_print->QRChart2, *form_print->QRChart1, zoomOnScreen);
+        const ChartSet &charts = m_redraw.charts();
+        for (int w = 0; w < 2; ++w)
+            setTraceStepsInverted(*charts.main[w], *charts.overview[w], zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
             btConnect->setText(QStringLiteral("Открыть РФГ"));
             mnConnect->setText(QStringLiteral("Открыть РФГ..."));

@@ -160,6 +160,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     Edit_k1 = box(QStringLiteral("Edit_k1"), QStringLiteral("Значение изм. курсора K1"), QStringLiteral("0"), true);
     Edit_k2 = box(QStringLiteral("Edit_k2"), QStringLiteral("Значение изм. курсора K2"), QStringLiteral("0"), true);
     Edit_l = box(QStringLiteral("Edit_l"), QString(), QStringLiteral("0"), false);
+    m_redraw.setReadouts({Edit_k1, Edit_k2, Edit_l});
     Edit_ku = box(QStringLiteral("Edit_ku"), QStringLiteral("Значение КУ"), QStringLiteral("1,500"), false);
     Edit_sdvig = box(QStringLiteral("Edit_sdvig"), QStringLiteral("Значение смещениея графика"), QStringLiteral("0"), false);
     paint(Edit_k1, Qt::yellow, Qt::black);

@@ -11,17 +11,11 @@
 #include "PelionPlot.h"
 #include "VarnelPlot.h"
 #include "Velmar21.h"
-#include "Vlm_printer.h"
 #include "Columns.h"
 
 #include <QLineEdit>
 
 using namespace Columns;
-
-ChartSet ChartSet::ofWindows()
-{
-    return {{Form1->TDBChart1, form_print->QRChart2}, {Form1->DBChart1, form_print->QRChart1}};
-}
 
 void ChartSet::showGroup(int slot, const Plot::TracePoints &points) const
 {
@@ -155,7 +149,7 @@ void TForm1::UpdateScaleLimits()
 Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
 {
     TDataModule1 &dm = *DataModule1;
-    const ChartSet charts = ChartSet::ofWindows();
+    const ChartSet &charts = m_redraw.charts();
     Dataset &picture = dm.t_picture;
     // The comparison rows, read by position: drawing them moves no list.
     const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
@@ -202,7 +196,7 @@ Plot::PlotGeometry TForm1::PlotVarnel()
 
     Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
     if (current.isEmpty()) {
-        const ChartSet charts = ChartSet::ofWindows();
+        const ChartSet &charts = m_redraw.charts();
         charts.hideGroup(0);
         for (int slot = 1; slot < TraceSlotCount; ++slot)
             if (charts.groupShown(slot))
@@ -261,7 +255,7 @@ Plot::PlotGeometry TForm1::PlotPelion()
     plan.trace = traceRuleOf(redraw);
     // The envelope belongs to the current trace; with an empty list the last one stays.
     plan.afterCurrent = [this, &redraw](const Plot::TraceRow &current) {
-        const ChartSet charts = ChartSet::ofWindows();
+        const ChartSet &charts = m_redraw.charts();
         charts.clearEnvelopes();
         EnvelopeRule(current, redraw, m_envelope);
         if (!m_envelope.isEmpty())

@@ -15,8 +15,6 @@ struct ChartSet {
     Chart *main[2];
     Chart *overview[2];
 
-    static ChartSet ofWindows();
-
     // Fills the trace group of a slot (0 the current trace, 1 to 3 the comparison
     // rows) on both windows and makes it active.
     void showGroup(int slot, const Plot::TracePoints &points) const;

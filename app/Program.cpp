@@ -37,6 +37,7 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     Form1 = new TForm1;
     reportingErrors([] { Form1->FormCreate(); });
     form_print = new Tform_print;
+    Form1->attachReportCharts(form_print->QRChart2, form_print->QRChart1);
     DataModule1 = new TDataModule1(*m_registry, m_folder);
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });

@@ -607,3 +607,42 @@ void TForm1::showEvent(QShowEvent *event)
         setTableHeight(m_pendingTableHeight);
     takeListFocus();
 }
+
+// The cursors' given names, drawn by the redraw object.
+
+void TForm1::attachReportCharts(Chart *main, Chart *overview)
+{
+    m_redraw.setCharts({{TDBChart1, main}, {DBChart1, overview}});
+}
+
+void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
+{
+    m_redraw.drawCursorLine(chart, x, series, box);
+}
+
+void TForm1::PositionsFromReadings(const Plot::PlotGeometry &geometry)
+{
+    m_redraw.positionsFromReadings(geometry);
+}
+
+void TForm1::ReadingsFromPositions(const Plot::PlotGeometry &geometry)
+{
+    m_redraw.readingsFromPositions(geometry);
+}
+
+// The centre comes from the display state, which the callers pass it from.
+void TForm1::MoveCursor(float range, int zoom, float, int &position, int series, int type, QLineEdit *box)
+{
+    m_redraw.moveCursor(range, zoom, position, series, type, box);
+}
+
+void TForm1::TDBChart1MouseMove(const QPoint &position)
+{
+    const QRect plot = TDBChart1->plotRect();
+    // The area below the plotting rectangle counts as well.
+    if (!(plot.left() < position.x() && position.x() < plot.right() && plot.top() < position.y()
+          && position.y() < 5 * plot.bottom()))
+        return;
+    const QPointF value = TDBChart1->pixelToCoord(position);
+    StatusPanel0->setText(TDBChart1->bottomAxisText(value.x()));
+}

@@ -2,6 +2,7 @@
 #include "PelionPlot.h"
 #include "DisplayState.h"
 #include "Plotting.h"
+#include "TraceRedraw.h"
 #include "TracePoints.h"
 
 #include <QMainWindow>
@@ -36,6 +37,7 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
     DisplayState m_display; // first: the shared fields below refer into it
+    TraceRedraw m_redraw{m_display};
 
 public:
     TForm1();
@@ -99,7 +101,10 @@ public:
     Plot::PlotGeometry PlotKostra();
     Plot::PlotGeometry PlotPelion();
     // What the last plot drew on the main chart.
-    Plot::PlotGeometry lastGeometry;
+    Plot::PlotGeometry &lastGeometry = m_redraw.lastGeometry;
+    // The report's charts join the redraw's chart set once the report window exists.
+    void attachReportCharts(Chart *main, Chart *overview);
+    const TraceRedraw &traceRedraw() const { return m_redraw; }
 
     // Cursors.
     void PositionsFromReadings(const Plot::PlotGeometry &geometry);
@@ -266,7 +271,6 @@ private:
     Plot::PlotGeometry plotTraces(const TracePlan &plan);
     Plot::TracePoints m_points;     // reused by every trace of a redraw
     Plot::Pelion::Envelope m_envelope;
-    void writeDistance();
     // The database list takes the keyboard focus now, or as soon as it is on screen.
     void focusDatabaseList();
     void takeListFocus();

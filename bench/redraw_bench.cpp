@@ -341,7 +341,7 @@ void refill(benchmark::State &state, const Scenario &s)
     if (plan.afterCurrent)
         plan.afterCurrent(rows[0]);
     timeEach(state, s, [&] {
-        const ChartSet charts = ChartSet::ofWindows();
+        const ChartSet &charts = Form1->traceRedraw().charts();
         for (int slot = 0; slot < int(points.size()); ++slot)
             charts.showGroup(slot, points[slot]);
         charts.clearEnvelopes();

@@ -1,0 +1,45 @@
+#pragma once
+#include "DisplayState.h"
+#include "Plotting.h"
+
+class Chart;
+class QLineEdit;
+
+// The window side of a redraw: the chart set it draws on (the main window's and the
+// report's) and the measuring cursors with their readouts. It is handed its charts,
+// boxes and the display state, and reaches for no window.
+class TraceRedraw
+{
+public:
+    // The boxes that show the two readings and the distance between them.
+    struct Readouts {
+        QLineEdit *k1 = nullptr;
+        QLineEdit *k2 = nullptr;
+        QLineEdit *distance = nullptr;
+    };
+
+    explicit TraceRedraw(DisplayState &display);
+    // Both are given once their windows exist; nothing is drawn before.
+    void setReadouts(const Readouts &readouts) { m_readouts = readouts; }
+    void setCharts(const ChartSet &charts) { m_charts = charts; }
+    const ChartSet &charts() const { return m_charts; }
+
+    // What the last plot drew on the main chart.
+    Plot::PlotGeometry lastGeometry;
+
+    // A cursor line at reading x on one chart, its reading shown in box.
+    void drawCursorLine(Chart *chart, double x, int series, QLineEdit *box) const;
+    // The positions from the readings the lines keep, after a plot of geometry.
+    void positionsFromReadings(const Plot::PlotGeometry &geometry);
+    // The lines and readings from the positions, after a plot of geometry.
+    void readingsFromPositions(const Plot::PlotGeometry &geometry) const;
+    // Clamps a cursor position for the type and draws its line on both main charts.
+    void moveCursor(float range, int zoom, int &position, int series, int type, QLineEdit *box) const;
+
+private:
+    void writeDistance() const;
+
+    DisplayState &m_display;
+    Readouts m_readouts;
+    ChartSet m_charts{};
+};
