@@ -1,4 +1,4 @@
-// The window side of the plotters: reads the controls and the datasets, has the
+// The window side of the plotters: reads the display state and the datasets, has the
 // pure plot code compute the points, and fills the charts of both windows.
 
 #include "Plotting.h"
@@ -10,7 +10,7 @@
 #include "TraceCharts.h"
 #include "PelionPlot.h"
 #include "VarnelPlot.h"
-#include "Velmar21.h"
+#include "TraceRedraw.h"
 #include "Columns.h"
 
 #include <QLineEdit>
@@ -115,41 +115,57 @@ Plot::TraceRow traceRowAt(const Dataset &d, int rowNo, Samples samples)
     return row;
 }
 
-// Read by position: finding the largest range moves no list.
-void TForm1::ProbeScaleMax()
+TracePlan varnelPlan(const Plot::Varnel::Redraw &redraw, const Plot::Varnel::Window &window)
 {
-    TDataModule1 &dm = *DataModule1;
+    TracePlan plan;
+    plan.geometry = window.geometry;
+    plan.winLeft = window.winLeft;
+    plan.winRight = window.winRight;
+    plan.ovK = redraw.ovK;
+    plan.overviewAxisMax = redraw.overviewAxisMax();
+    plan.trace = traceRuleOf(redraw);
+    return plan;
+}
+
+TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw)
+{
+    TracePlan plan;
+    plan.geometry = redraw.geometry();
+    plan.winLeft = redraw.winLeft;
+    plan.winRight = redraw.winRight;
+    plan.ovK = redraw.ovK;
+    plan.overviewAxisMax = redraw.overviewAxisMax();
+    plan.drawFrame = true;
+    return plan;
+}
+
+// Read by position: finding the largest range moves no list.
+void TraceRedraw::probeScaleMax(int type)
+{
+    TDataModule1 &dm = *m_data;
     Dataset &picture = dm.t_picture;
-    if (const std::optional<double> range = Family::DefaultScaleMax(deviceType()))
-        scaleMax = float(*range);
+    if (const std::optional<double> range = Family::DefaultScaleMax(type))
+        m_display.scaleMax = float(*range);
     if (!picture.isEmpty()) {
         const int scale = picture.fieldIndex(Master::Scale);
         for (int row = 0; row < picture.recordCount(); ++row)
-            scaleMax = std::max(scaleMax, float(picture.integerAt(row, scale)));
+            m_display.scaleMax = std::max(m_display.scaleMax, float(picture.integerAt(row, scale)));
     }
     // Until the next redraw a move of the comparison list by the user only probes its range.
     picture.tag = 1;
     if (dm.MasterCount > 0) {
         const qint64 scale = dm.t_master.asInteger(Master::Scale);
-        if (scale > scaleMax)
-            scaleMax = float(scale);
+        if (scale > m_display.scaleMax)
+            m_display.scaleMax = float(scale);
     }
-}
-
-void TForm1::UpdateScaleLimits()
-{
-    ProbeScaleMax();
-    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), scaleMax))
-        zoomMax = *limit;
-    emit scaleLimitsUpdated();
 }
 
 // Draws the comparison rows and the current trace with the family's trace rule,
 // sets the axes and the window frame: the frame every family's plotter shares.
-Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
+Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
 {
-    TDataModule1 &dm = *DataModule1;
-    const ChartSet &charts = m_redraw.charts();
+    TDataModule1 &dm = *m_data;
+    const ChartSet &charts = m_charts;
     Dataset &picture = dm.t_picture;
     // The comparison rows, read by position: drawing them moves no list.
     const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
@@ -177,7 +193,7 @@ Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
     charts.setOverviewRange(plan.overviewAxisMax);
     charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
     if (plan.drawFrame) {
-        const QCPRange amplitude = DBChart1->axisRange(Chart::Axis::Left);
+        const QCPRange amplitude = m_charts.overview[0]->axisRange(Chart::Axis::Left);
         if (plan.frameClearsEnvelopes)
             charts.clearEnvelopes();
         charts.showFrame(Plot::WindowFrameOf(plan.winLeft, plan.winRight, plan.ovK, amplitude.lower, amplitude.upper));
@@ -187,16 +203,16 @@ Plot::PlotGeometry TForm1::plotTraces(const TracePlan &plan)
     return plan.geometry;
 }
 
-Plot::PlotGeometry TForm1::PlotVarnel()
+Plot::PlotGeometry TraceRedraw::plotVarnel(int type)
 {
     using namespace Plot::Varnel;
-    TDataModule1 &dm = *DataModule1;
-    ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, Family::PointsPerScreen(deviceType()), m_display.velocityFactor.value());
+    TDataModule1 &dm = *m_data;
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(m_display.scaleMax, Family::PointsPerScreen(type), m_display.velocityFactor.value());
 
-    Dataset &current = currentList == 1 ? dm.t_master : dm.t_picture;
+    Dataset &current = m_display.currentList == 1 ? dm.t_master : dm.t_picture;
     if (current.isEmpty()) {
-        const ChartSet &charts = m_redraw.charts();
+        const ChartSet &charts = m_charts;
         charts.hideGroup(0);
         for (int slot = 1; slot < TraceSlotCount; ++slot)
             if (charts.groupShown(slot))
@@ -211,51 +227,27 @@ Plot::PlotGeometry TForm1::PlotVarnel()
     return plotTraces(plan);
 }
 
-TracePlan varnelPlan(const Plot::Varnel::Redraw &redraw, const Plot::Varnel::Window &window)
-{
-    TracePlan plan;
-    plan.geometry = window.geometry;
-    plan.winLeft = window.winLeft;
-    plan.winRight = window.winRight;
-    plan.ovK = redraw.ovK;
-    plan.overviewAxisMax = redraw.overviewAxisMax();
-    plan.trace = traceRuleOf(redraw);
-    return plan;
-}
-
-TracePlan zoomPlanOf(const Plot::ZoomRedraw &redraw)
-{
-    TracePlan plan;
-    plan.geometry = redraw.geometry();
-    plan.winLeft = redraw.winLeft;
-    plan.winRight = redraw.winRight;
-    plan.ovK = redraw.ovK;
-    plan.overviewAxisMax = redraw.overviewAxisMax();
-    plan.drawFrame = true;
-    return plan;
-}
-
-Plot::PlotGeometry TForm1::PlotKostra()
+Plot::PlotGeometry TraceRedraw::plotKostra(int type)
 {
     using namespace Plot::Kostra;
-    ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(deviceType(), scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(type, m_display.scaleMax, m_display.zoomFactor(), m_display.zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     plan.frameClearsEnvelopes = true;
     return plotTraces(plan);
 }
 
-Plot::PlotGeometry TForm1::PlotPelion()
+Plot::PlotGeometry TraceRedraw::plotPelion(int type)
 {
     using namespace Plot::Pelion;
-    ProbeScaleMax();
-    const Redraw redraw = MakeRedraw(scaleMax, zoomFactor(), zoomCenter, m_display.velocityFactor.value());
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(m_display.scaleMax, m_display.zoomFactor(), m_display.zoomCenter, m_display.velocityFactor.value());
     TracePlan plan = zoomPlanOf(redraw);
     plan.trace = traceRuleOf(redraw);
     // The envelope belongs to the current trace; with an empty list the last one stays.
     plan.afterCurrent = [this, &redraw](const Plot::TraceRow &current) {
-        const ChartSet &charts = m_redraw.charts();
+        const ChartSet &charts = m_charts;
         charts.clearEnvelopes();
         EnvelopeRule(current, redraw, m_envelope);
         if (!m_envelope.isEmpty())
@@ -265,33 +257,12 @@ Plot::PlotGeometry TForm1::PlotPelion()
     return plotTraces(plan);
 }
 
-void TForm1::keepReadingsInWindow(const Plot::PlotGeometry &geometry)
+void TraceRedraw::keepReadingsInWindow(const Plot::PlotGeometry &geometry) const
 {
     // A reading left from another range or device type may lie past the window.
     const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
-    for (const auto &[reading, box] : {std::pair{&m_display.readingK1, Edit_k1}, std::pair{&m_display.readingK2, Edit_k2}})
+    for (const auto &[reading, box] : {std::pair{&m_display.readingK1, m_readouts.k1}, std::pair{&m_display.readingK2, m_readouts.k2}})
         if (reading->value() > windowEnd)
-            box->setText(NumberText::formatFixed(TDBChart1->axisRange(Chart::Axis::Bottom).upper, 7, 2));
+            box->setText(NumberText::formatFixed(m_charts.main[0]->axisRange(Chart::Axis::Bottom).upper, 7, 2));
 }
 
-void TForm1::RedrawTraces(int mode)
-{
-    Plot::PlotGeometry geometry;
-    if (const std::optional<Family::Kind> family = Family::FamilyOf(deviceType())) {
-        switch (*family) {
-        case Family::Kind::Varnel: geometry = PlotVarnel(); break;
-        case Family::Kind::Kostra: geometry = PlotKostra(); break;
-        case Family::Kind::Pelion: geometry = PlotPelion(); break;
-        }
-    } // no type selected: nothing is drawn
-    emit tracesRedrawn(mode);
-    // Nothing drawn: positions, readings and lines stay, and so does the window the
-    // next cursor step moves in.
-    if (geometry.scaledStep == 0)
-        return;
-    lastGeometry = geometry;
-    if (mode == 1 || mode == 3)
-        PositionsFromReadings(geometry);
-    if (mode == 2 || mode == 3)
-        ReadingsFromPositions(geometry);
-}

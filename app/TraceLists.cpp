@@ -217,6 +217,7 @@ QWidget *TForm1::buildVelocityList()
 
 void TForm1::attachDataModule(TDataModule1 &dm)
 {
+    m_redraw.setDataModule(dm);
     DBGridEh1->setDataSource(&dm.ds_master);
     DBNavigator1->setDataSource(&dm.ds_master);
     DBGridEh2->setDataSource(&dm.ds_picture);

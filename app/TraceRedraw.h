@@ -2,12 +2,16 @@
 #include "DisplayState.h"
 #include "Plotting.h"
 
+#include "PelionPlot.h"
+
 class Chart;
 class QLineEdit;
+class TDataModule1;
 
-// The window side of a redraw: the chart set it draws on (the main window's and the
-// report's) and the measuring cursors with their readouts. It is handed its charts,
-// boxes and the display state, and reaches for no window.
+// The window side of a redraw: the family plotters, which read the data module's
+// lists and fill the chart set (the main window's and the report's charts), and the
+// measuring cursors with their readouts. It is handed its charts, boxes, data module
+// and the display state, and reaches for no window.
 class TraceRedraw
 {
 public:
@@ -22,10 +26,19 @@ public:
     // Both are given once their windows exist; nothing is drawn before.
     void setReadouts(const Readouts &readouts) { m_readouts = readouts; }
     void setCharts(const ChartSet &charts) { m_charts = charts; }
+    void setDataModule(TDataModule1 &data) { m_data = &data; }
     const ChartSet &charts() const { return m_charts; }
 
     // What the last plot drew on the main chart.
     Plot::PlotGeometry lastGeometry;
+
+    // The largest range of the current row, the comparison set and the type's default.
+    void probeScaleMax(int type);
+    // Each family's plot of the current trace and the comparison rows for a device
+    // type; an empty geometry when nothing was drawn.
+    Plot::PlotGeometry plotVarnel(int type);
+    Plot::PlotGeometry plotKostra(int type);
+    Plot::PlotGeometry plotPelion(int type);
 
     // A cursor line at reading x on one chart, its reading shown in box.
     void drawCursorLine(Chart *chart, double x, int series, QLineEdit *box) const;
@@ -38,8 +51,13 @@ public:
 
 private:
     void writeDistance() const;
+    Plot::PlotGeometry plotTraces(const TracePlan &plan);
+    void keepReadingsInWindow(const Plot::PlotGeometry &geometry) const;
 
     DisplayState &m_display;
     Readouts m_readouts;
     ChartSet m_charts{};
+    TDataModule1 *m_data = nullptr;
+    Plot::TracePoints m_points; // reused by every trace of a redraw
+    Plot::Pelion::Envelope m_envelope;
 };

@@ -646,3 +646,55 @@ void TForm1::TDBChart1MouseMove(const QPoint &position)
     const QPointF value = TDBChart1->pixelToCoord(position);
     StatusPanel0->setText(TDBChart1->bottomAxisText(value.x()));
 }
+
+// The plotters' given names, drawn by the redraw object for the selected type.
+
+void TForm1::ProbeScaleMax()
+{
+    m_redraw.probeScaleMax(deviceType());
+}
+
+void TForm1::UpdateScaleLimits()
+{
+    ProbeScaleMax();
+    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), scaleMax))
+        zoomMax = *limit;
+    emit scaleLimitsUpdated();
+}
+
+Plot::PlotGeometry TForm1::PlotVarnel()
+{
+    return m_redraw.plotVarnel(deviceType());
+}
+
+Plot::PlotGeometry TForm1::PlotKostra()
+{
+    return m_redraw.plotKostra(deviceType());
+}
+
+Plot::PlotGeometry TForm1::PlotPelion()
+{
+    return m_redraw.plotPelion(deviceType());
+}
+
+void TForm1::RedrawTraces(int mode)
+{
+    Plot::PlotGeometry geometry;
+    if (const std::optional<Family::Kind> family = Family::FamilyOf(deviceType())) {
+        switch (*family) {
+        case Family::Kind::Varnel: geometry = PlotVarnel(); break;
+        case Family::Kind::Kostra: geometry = PlotKostra(); break;
+        case Family::Kind::Pelion: geometry = PlotPelion(); break;
+        }
+    } // no type selected: nothing is drawn
+    emit tracesRedrawn(mode);
+    // Nothing drawn: positions, readings and lines stay, and so does the window the
+    // next cursor step moves in.
+    if (geometry.scaledStep == 0)
+        return;
+    lastGeometry = geometry;
+    if (mode == 1 || mode == 3)
+        PositionsFromReadings(geometry);
+    if (mode == 2 || mode == 3)
+        ReadingsFromPositions(geometry);
+}

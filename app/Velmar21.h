@@ -267,10 +267,6 @@ private:
     bool shiftStep(int direction);
     bool zoomStep(int direction);
     void loadPicture(ToolButton *button, const QString &file);
-    void keepReadingsInWindow(const Plot::PlotGeometry &geometry);
-    Plot::PlotGeometry plotTraces(const TracePlan &plan);
-    Plot::TracePoints m_points;     // reused by every trace of a redraw
-    Plot::Pelion::Envelope m_envelope;
     // The database list takes the keyboard focus now, or as soon as it is on screen.
     void focusDatabaseList();
     void takeListFocus();
