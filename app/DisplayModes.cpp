@@ -1,4 +1,5 @@
-// The device-type set-up of the main window.
+// The display modes: the drawing of the charts' lines and the device-type set-up of
+// the main window.
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
@@ -6,6 +7,7 @@
 #include "Chart.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
+#include "TraceRedraw.h"
 #include "Velmar21.h"
 #include "Columns.h"
 
@@ -13,6 +15,21 @@
 #include <QPushButton>
 
 using namespace Columns;
+
+void TraceRedraw::setStepDrawing(bool steps) const
+{
+    // Every series, cursor lines, frame and envelopes included.
+    for (Chart *chart : {m_charts.overview[0], m_charts.overview[1], m_charts.main[0], m_charts.main[1]}) {
+        applyStepDrawing(*chart, steps);
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TraceRedraw::setTraceStepsInverted(bool inverted) const
+{
+    for (int w = 0; w < 2; ++w)
+        ::setTraceStepsInverted(*m_charts.main[w], *m_charts.overview[w], inverted);
+}
 
 void TForm1::SetupDeviceType()
 {
@@ -35,9 +52,7 @@ void TForm1::SetupDeviceType()
             showZoom(QStringLiteral("1"));
         scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
         // The trace series step the other way for the families that zoom on screen.
-        const ChartSet &charts = m_redraw.charts();
-        for (int w = 0; w < 2; ++w)
-            setTraceStepsInverted(*charts.main[w], *charts.overview[w], zoomOnScreen);
+        m_redraw.setTraceStepsInverted(zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
             btConnect->setText(QStringLiteral("Открыть РФГ"));
             mnConnect->setText(QStringLiteral("Открыть РФГ..."));

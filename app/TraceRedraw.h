@@ -40,6 +40,11 @@ public:
     Plot::PlotGeometry plotKostra(int type);
     Plot::PlotGeometry plotPelion(int type);
 
+    // Steps or straight lines for every series of the four charts.
+    void setStepDrawing(bool steps) const;
+    // The step direction of the trace series, the other way for the families that zoom on screen.
+    void setTraceStepsInverted(bool inverted) const;
+
     // A cursor line at reading x on one chart, its reading shown in box.
     void drawCursorLine(Chart *chart, double x, int series, QLineEdit *box) const;
     // The positions from the readings the lines keep, after a plot of geometry.

@@ -531,11 +531,7 @@ void TForm1::btAproksClick()
     mnAproks->setChecked(!steps);
     btAproks->Tag = steps ? 1 : 0;
     loadPicture(btAproks, steps ? QStringLiteral("NOT_APROCSIM.BMP") : QStringLiteral("APROCSIM.BMP"));
-    // Every series of the four charts, cursor lines, frame and envelopes included.
-    for (Chart *chart : {DBChart1, form_print->QRChart1, TDBChart1, form_print->QRChart2}) {
-        applyStepDrawing(*chart, steps);
-        chart->replot(QCustomPlot::rpQueuedReplot);
-    }
+    m_redraw.setStepDrawing(steps);
 }
 
 int TForm1::tableHeight() const
