@@ -53,10 +53,7 @@ void measure(benchmark::State &state, const Scenario &s)
             return;
         }
         const QList<EmulatorLink::Traffic> traffic = link.traffic();
-        qint64 bytes = 0;
-        for (const EmulatorLink::Traffic &t : traffic)
-            bytes += t.bytes.size();
-        const double lineS = double(bytes) * 10.0 / (s.type <= 2 ? 9600 : 56000);
+        const double lineS = EmulatorLink::LineSeconds(s.type, traffic);
         const double timersS = EmulatorLink::ProtocolWaits(s.type, Form2->job.commands.count(), traffic);
         const double wallS = double(end) / 1e9;
         state.SetIterationTime(wallS);

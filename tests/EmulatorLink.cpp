@@ -1,5 +1,6 @@
 #include "EmulatorLink.h"
 #include "ChildProcess.h"
+#include "FamilyTables.h"
 #include "Wire.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ QByteArray EmulatorLink::fromProgram() const
 
 double EmulatorLink::ProtocolWaits(int type, int commands, const QList<Traffic> &traffic)
 {
-    if (type <= 2)
+    if (Family::FamilyOf(type) == Family::Kind::Varnel)
         return 0.050 * double(commands - 1);
     const QByteArray ack = Wire::AckFrame();
     int acks = 0;
@@ -75,4 +76,12 @@ double EmulatorLink::ProtocolWaits(int type, int commands, const QList<Traffic> 
         if (t.fromProgram)
             acks += int(t.bytes.count(ack));
     return 0.100 * acks;
+}
+
+double EmulatorLink::LineSeconds(int type, const QList<Traffic> &traffic)
+{
+    qint64 bytes = 0;
+    for (const Traffic &t : traffic)
+        bytes += t.bytes.size();
+    return double(bytes) * 10.0 / (Family::FamilyOf(type) == Family::Kind::Varnel ? 9600 : 56000);
 }

@@ -37,6 +37,9 @@ public:
     // The seconds the protocol itself makes an exchange of `commands` commands wait,
     // from what went over the line: the 50 ms before each next frame-mode request,
     // the 100 ms before each packet-mode acknowledgement.
+    // The seconds the bytes of `traffic`, both ways, take on the line at the type's
+    // baud rate, 10 bits a byte.
+    static double LineSeconds(int type, const QList<Traffic> &traffic);
     static double ProtocolWaits(int type, int commands, const QList<Traffic> &traffic);
 
 private:

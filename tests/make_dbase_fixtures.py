@@ -23,8 +23,8 @@ MASTER10 = ('REC_ID N(10,0); BANK_NUM N(5,0); SCALE N(6,0); SPEED N(4,0); AMPL N
 DETAIL = 'REC_ID N(10,0); POINT_NUM N(5,0); Y N(4,0)'
 
 
-def table(path, spec, codepage):
-    t = dbf.Table(path, spec, dbf_type='db3', codepage=codepage)
+def table(path, fields, codepage):
+    t = dbf.Table(path, fields, dbf_type='db3', codepage=codepage)
     t.open(dbf.READ_WRITE)
     return t
 
