@@ -161,3 +161,14 @@ void ScratchProgram::stop()
 {
     m_program.reset();
 }
+
+void ScratchProgram::startWithTraces(const QString &type, const QList<QVariantMap> &traces,
+                                     const QList<QVariantMap> &comparison)
+{
+    for (int i = 0; i < traces.size(); ++i)
+        addTrace(defaultDb(), i + 1, type, traces[i]);
+    for (int i = 0; i < comparison.size(); ++i)
+        addTrace(path(QStringLiteral("Data/vlm40_pic.mdb")), i + 1, type, comparison[i]);
+    writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    start();
+}

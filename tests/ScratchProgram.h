@@ -54,6 +54,10 @@ public:
     // A trace row written straight into a database file before the program opens it.
     static void addTrace(const QString &dbFile, int recId, const QString &type, const QVariantMap &columns = {});
     static int traceCount(const QString &dbFile);
+    // Traces of one type in the trace database and the comparison database, numbered
+    // from 1 in each, with that type selected in the settings file; then starts.
+    void startWithTraces(const QString &type, const QList<QVariantMap> &traces,
+                         const QList<QVariantMap> &comparison = {});
     // Runs one statement on a database file, as another program would.
     static void execSql(const QString &dbFile, const QString &sql);
 

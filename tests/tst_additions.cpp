@@ -150,12 +150,7 @@ void TestAdditions::cleanup()
 
 void TestAdditions::start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison, const QString &type)
 {
-    for (int i = 0; i < traces.size(); ++i)
-        ScratchProgram::addTrace(p->defaultDb(), i + 1, type, traces[i]);
-    for (int i = 0; i < comparison.size(); ++i)
-        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i + 1, type, comparison[i]);
-    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
-    p->start();
+    p->startWithTraces(type, traces, comparison);
     Form1->resize(1200, 800);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));

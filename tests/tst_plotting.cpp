@@ -48,12 +48,7 @@ void TestPlotting::cleanup()
 
 void TestPlotting::start(const QString &type, const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison)
 {
-    for (int i = 0; i < traces.size(); ++i)
-        ScratchProgram::addTrace(p->defaultDb(), i + 1, type, traces[i]);
-    for (int i = 0; i < comparison.size(); ++i)
-        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i + 1, type, comparison[i]);
-    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
-    p->start();
+    p->startWithTraces(type, traces, comparison);
 }
 
 QVector<QPointF> TestPlotting::points(Chart *chart, int series)
