@@ -19,14 +19,6 @@ ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form),
     form.TDBChart1->installEventFilter(this);
 }
 
-void TForm1::placeCursor(bool k2, int position)
-{
-    int &target = k2 ? posK2 : posK1;
-    target = position;
-    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, target, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
-               k2 ? Edit_k2 : Edit_k1);
-}
-
 bool ChartCursorInput::insidePlot(const QPoint &pixel) const
 {
     return m_form.TDBChart1->plotRect().contains(pixel);

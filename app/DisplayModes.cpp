@@ -31,6 +31,12 @@ void TraceRedraw::setTraceStepsInverted(bool inverted) const
         ::setTraceStepsInverted(*m_charts.main[w], *m_charts.overview[w], inverted);
 }
 
+void TForm1::chooseDeviceType(int type)
+{
+    ComboBox_type->setCurrentIndex(type);
+    SetupDeviceType();
+}
+
 void TForm1::SetupDeviceType()
 {
     TDataModule1 &dm = *DataModule1;

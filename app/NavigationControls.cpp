@@ -263,6 +263,8 @@ void TForm1::bindDisplayState()
     m_display.distance = Edit_l->text();
     connect(Edit_l, &QLineEdit::textChanged, this, [this](const QString &text) { m_display.distance = text; });
     m_display.zoom.show(Button_zoom->text());
+    m_display.deviceType = ComboBox_type->currentIndex();
+    connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
 }
 
 void TForm1::showZoom(const QString &text)
@@ -373,4 +375,12 @@ void TForm1::ZoomOperation()
     Label_k1->setEnabled(factor == 1);
     Label_k2->setEnabled(factor == 1);
     RedrawTraces(1);
+}
+
+void TForm1::placeCursor(bool k2, int position)
+{
+    int &target = k2 ? posK2 : posK1;
+    target = position;
+    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, target, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
+               k2 ? Edit_k2 : Edit_k1);
 }

@@ -1,7 +1,7 @@
 #include "Program.h"
+#include "Additions.h"
 #include "Application.h"
 #include "Connect_ref.h"
-#include "DataSourceRegistry.h"
 #include "About.h"
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
@@ -10,10 +10,6 @@
 #include "Dmodule.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
-
-#include <QDir>
-
-Program *TheProgram = nullptr;
 
 namespace {
 
@@ -27,28 +23,34 @@ void destroy(Window *&window)
 } // namespace
 
 Program::Program(const QString &programFolder, const QString &registryPath, const QString &installedFolder)
-    : m_folder(QDir(programFolder).absolutePath()),
-      m_installedFolder(installedFolder.isEmpty() ? m_folder : QDir(installedFolder).absolutePath()),
-      m_registry(std::make_unique<DataSourceRegistry>(registryPath))
+    : m_files(programFolder, registryPath, installedFolder)
 {
-    TheProgram = this;
+    TheProgramFiles = &m_files;
     // The order matters: the main window loads its settings before any database is
     // open, and the data module draws into the main and report windows.
     Form1 = new TForm1;
+    installAdditions(*Form1);
     reportingErrors([] { Form1->FormCreate(); });
     form_print = new Tform_print;
     Form1->attachReportCharts(form_print->QRChart2, form_print->QRChart1);
-    DataModule1 = new TDataModule1(*m_registry, m_folder);
+    DataModule1 = new TDataModule1(m_files.registry(), m_files.folder());
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });
     // The dialogs belong to the main window, so that they open centred over it.
-    Form2 = new TForm2(Form1);
+    Form2 = new TForm2(Form1->displayState(), Form1);
     frmImport = new TfrmImport(Form1);
     frmComm = new TfrmComm(Form1);
-    frmChkDev = new TfrmChkDev(Form1);
+    frmChkDev = new TfrmChkDev(Form1->displayState(), Form1);
     frmEdtFld = new TfrmEdtFld(Form1);
     frmAbout = new TfrmAbout(Form1);
+    const auto chooseType = reporting([](int type) { Form1->chooseDeviceType(type); });
+    QObject::connect(Form2, &TForm2::deviceTypeChosen, Form1, chooseType);
+    QObject::connect(frmChkDev, &TfrmChkDev::deviceTypeChosen, Form1, chooseType);
+    QObject::connect(Form2, &TForm2::traceDatabaseChosen, Form1,
+                     reporting([](const QString &file) { Form1->OpenTraceDatabase(file); }));
+    QObject::connect(Form2, &TForm2::openFolderChanged, Form1,
+                     reporting([](const QString &path) { Form1->OpenDialogForm1FolderChange(path); }));
 }
 
 Program::~Program()
@@ -62,15 +64,5 @@ Program::~Program()
     destroy(DataModule1);
     destroy(form_print);
     destroy(Form1);
-    TheProgram = nullptr;
-}
-
-QString Program::file(const QString &relative) const
-{
-    return QDir(m_folder).filePath(relative);
-}
-
-QString Program::versionFile() const
-{
-    return QDir(m_installedFolder).filePath(QStringLiteral("Velmar.dof"));
+    TheProgramFiles = nullptr;
 }

@@ -9,7 +9,7 @@
 #include "Frm_edtfld.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 #include "QuietWalk.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
@@ -78,7 +78,7 @@ ListPanel traceListPanel(const QString &panelName, const QString &gridName, cons
 ToolButton *listButton(const QString &name, const QString &hint, const QString &picture, int width, QWidget *bar)
 {
     auto *button = new ToolButton(name, QString(), hint, bar);
-    button->setIcon(QPixmap(TheProgram->file(picture)));
+    button->setIcon(QPixmap(TheProgramFiles->file(picture)));
     button->setFixedSize(width, 25);
     bar->layout()->addWidget(button);
     return button;

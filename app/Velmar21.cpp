@@ -1,7 +1,6 @@
 #include "Velmar21.h"
 #include "Application.h"
 #include "About.h"
-#include "Additions.h"
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "DataSourceRegistry.h"
@@ -14,7 +13,7 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 #include "ToolButton.h"
 #include "TraceFileImport.h"
 #include "TraceCharts.h"
@@ -49,7 +48,7 @@ const QString kTraceSource = QStringLiteral("vlm40_data");
 
 void setIconIfPresent(ToolButton *button, const QString &file)
 {
-    const QPixmap picture(TheProgram->file(file));
+    const QPixmap picture(TheProgramFiles->file(file));
     if (!picture.isNull())
         button->setIcon(picture);
 }
@@ -74,7 +73,6 @@ TForm1::TForm1()
     buildToolBar();
     buildMenus();
     buildWorkPanel();
-    installAdditions(*this);
 }
 
 TForm1::~TForm1() = default;
@@ -186,7 +184,7 @@ void TForm1::buildWorkPanel()
     Image1 = new QLabel(back);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(800, 444);
-    Image1->setPixmap(QPixmap(TheProgram->file(QStringLiteral("background.bmp"))));
+    Image1->setPixmap(QPixmap(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     stack->addWidget(Image1, 0, 0, Qt::AlignCenter);
 
     Panel_main = new QWidget(back);
@@ -266,7 +264,7 @@ void TForm1::buildWorkPanel()
 
 int TForm1::deviceType() const
 {
-    return ComboBox_type->currentIndex();
+    return m_display.deviceType;
 }
 
 void TForm1::FormCreate()
@@ -281,7 +279,7 @@ void TForm1::FormCreate()
 
 void TForm1::LoadSettings()
 {
-    const IniFile ini(TheProgram->settingsFile());
+    const IniFile ini(TheProgramFiles->settingsFile());
     const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), QStringLiteral("Kostra-2 ver.2")),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
@@ -302,7 +300,7 @@ void TForm1::LoadSettings()
 void TForm1::SaveSettings()
 {
     // One save for the whole section: a full disk keeps the old file whole.
-    IniFile ini(TheProgram->settingsFile());
+    IniFile ini(TheProgramFiles->settingsFile());
     ini.writeStrings(kSection, {
         {QStringLiteral("Type"), ComboBox_type->currentText()},
         {QStringLiteral("K1"), m_display.readingK1.text()},
@@ -375,7 +373,7 @@ void TForm1::btOpenClick()
 void TForm1::OpenTraceDatabase(const QString &file)
 {
     const QString path = QFileInfo(file).absoluteFilePath();
-    DataSourceRegistry &registry = TheProgram->registry();
+    DataSourceRegistry &registry = TheProgramFiles->registry();
     // Checked and written while the old database is still open: when another copy
     // holds the new one or the registry cannot be written, the error is reported
     // and the lists stay on the old database.
@@ -410,11 +408,11 @@ void TForm1::OpenDialogForm1FolderChange(const QString &pathText)
 {
     // Each folder the user makes below the program's DATA folder gets an empty trace
     // database of its own; an existing file is never overwritten.
-    const QString dataFolder = QDir(TheProgram->folder()).filePath(QStringLiteral("DATA"));
+    const QString dataFolder = QDir(TheProgramFiles->folder()).filePath(QStringLiteral("DATA"));
     if (!pathText.contains(dataFolder, Qt::CaseInsensitive))
         return;
     const QString target = QDir(QFileInfo(pathText).path()).filePath(QStringLiteral("vlm40_data.mdb"));
-    if (QFile::copy(TheProgram->file(QStringLiteral("Save/vlm40_data.mdb")), target))
+    if (QFile::copy(TheProgramFiles->file(QStringLiteral("Save/vlm40_data.mdb")), target))
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
 }
 
@@ -501,7 +499,7 @@ void TForm1::ComboBox_typeChange()
 
 void TForm1::loadPicture(ToolButton *button, const QString &file)
 {
-    const QString path = TheProgram->file(file);
+    const QString path = TheProgramFiles->file(file);
     const QPixmap picture(path);
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("Не удалось открыть файл «%1»")

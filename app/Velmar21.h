@@ -94,6 +94,8 @@ public:
 
     // Engine operations.
     void SetupDeviceType();
+    // Selects a device type in the type box, as the link windows do, and sets it up.
+    void chooseDeviceType(int type);
     void RedrawTraces(int mode);
     void UpdateScaleLimits();
     void ProbeScaleMax();

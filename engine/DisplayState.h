@@ -57,6 +57,7 @@ struct DisplayState {
     int posK2 = 0;
     ActiveCursor activeCursor = ActiveCursor::K1;
     qint8 currentList = 1; // 1: the trace list, 2: the comparison list
+    int deviceType = -1;   // index of the selected type, -1 while none is selected
 
     // The factor applied: the whole part of the one shown.
     int zoomFactor() const { return int(std::trunc(zoom.value())); }

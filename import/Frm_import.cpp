@@ -3,7 +3,7 @@
 #include "CommandList.h"
 #include "Messages.h"
 #include "OldRecords.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,7 +46,7 @@ QPushButton *button(const QString &name, const QString &caption, const QString &
 } // namespace
 
 TfrmImport::TfrmImport(QWidget *parent)
-    : QDialog(parent), db(QStringLiteral("vlm40_import"), TheProgram->registry())
+    : QDialog(parent), db(QStringLiteral("vlm40_import"), TheProgramFiles->registry())
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Импорт данных из ранних версий Velmar"));
@@ -155,7 +155,7 @@ void TfrmImport::btFileClick()
 
 int TfrmImport::DetectVersion(const QString &fileName)
 {
-    return DetectOldVersion(fileName, TheProgram->registry(), db, t_imaster, t_idetail);
+    return DetectOldVersion(fileName, TheProgramFiles->registry(), db, t_imaster, t_idetail);
 }
 
 void TfrmImport::showProgress(int done, int total)

@@ -7,10 +7,10 @@
 #include "LinkRequests.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 #include "QuietWalk.h"
 #include "ToolButton.h"
-#include "Velmar21.h"
+#include "DisplayState.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -97,7 +97,7 @@ QWidget *listColumn(DbNavigator *&nav, DbGrid *&grid, const QString &navName, Db
 ToolButton *pictureButton(const QString &name, const QString &hint, const QString &picture, QWidget *parent)
 {
     auto *button = new ToolButton(name, QString(), hint, parent);
-    button->setIcon(QPixmap(TheProgram->file(picture)));
+    button->setIcon(QPixmap(TheProgramFiles->file(picture)));
     button->setIconSize(QSize(32, 24));
     button->setFixedSize(44, 30);
     return button;
@@ -121,7 +121,7 @@ void clearTick(Dataset &dataset, const QString &field)
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent)
+TForm2::TForm2(const DisplayState &display, QWidget *parent) : QDialog(parent), m_display(display)
 {
     FormCreate();
 }
@@ -176,10 +176,10 @@ QWidget *TForm2::buildTopBar()
     layoutOf(bar)->setSpacing(4);
     SpeedButton1 = new ToolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Открыть "),
                                   QStringLiteral("Открыть базу данных рефлектограмм"), bar);
-    SpeedButton1->setIcon(QPixmap(TheProgram->file(QStringLiteral("open.bmp"))));
+    SpeedButton1->setIcon(QPixmap(TheProgramFiles->file(QStringLiteral("open.bmp"))));
     SpeedButtonCom = new ToolButton(QStringLiteral("SpeedButtonCom"), QStringLiteral("Обновить"),
                                     QStringLiteral("Обновить связь с прибором"), bar);
-    SpeedButtonCom->setIcon(QPixmap(TheProgram->file(QStringLiteral("connect.bmp"))));
+    SpeedButtonCom->setIcon(QPixmap(TheProgramFiles->file(QStringLiteral("connect.bmp"))));
     Label1 = new QLabel(QStringLiteral("Тип"), bar);
     Label1->setObjectName(QStringLiteral("Label1"));
     ComboBox_type2 = new QComboBox(bar);
@@ -343,7 +343,7 @@ void TForm2::FormShow()
     ClearDeviceKuList();
     ClearDeviceTraceList();
     ClearCommands();
-    const int type = Form1->deviceType();
+    const int type = m_display.deviceType;
     ComboBox_type2->setCurrentIndex(IsVarnelFamily(type) || IsKostraFamily(type) ? type : -1);
     if (!IsVarnelFamily(type) && !IsKostraFamily(type))
         return; // no serial instrument of this type
@@ -356,8 +356,7 @@ void TForm2::FormShow()
 void TForm2::ComboBox_type2Change()
 {
     const int type = selectedType();
-    Form1->ComboBox_type->setCurrentIndex(type);
-    Form1->SetupDeviceType();
+    emit deviceTypeChosen(type);
     showKuPanels(IsKostraFamily(type));
 }
 
@@ -476,12 +475,12 @@ void TForm2::SpeedButton1Click()
     request.folderChanged = [this](const QString &pathText) { OpenDialog1FolderChange(pathText); };
     const std::optional<QString> chosen = Messages::openFile(request);
     if (chosen)
-        Form1->OpenTraceDatabase(*chosen);
+        emit traceDatabaseChosen(*chosen);
 }
 
 void TForm2::OpenDialog1FolderChange(const QString &pathText)
 {
-    Form1->OpenDialogForm1FolderChange(pathText);
+    emit openFolderChanged(pathText);
 }
 
 void TForm2::SpeedButton3Click()

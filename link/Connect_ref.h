@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QSplitter;
 class ToolButton;
+struct DisplayState;
 
 // The device link window: the velocity factors and reflectograms of the trace
 // database above, what the instrument holds below, and the buttons between them that
@@ -17,7 +18,8 @@ class TForm2 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    // `display` is what the main window shows: the device type the window opens on.
+    explicit TForm2(const DisplayState &display, QWidget *parent = nullptr);
     ~TForm2() override;
 
     // The single transfer job of the program.
@@ -71,6 +73,13 @@ public:
     void ClearDeviceTraceList();
     void ClearCommands();
 
+signals:
+    // The main window follows: a type chosen here, a trace database opened here, and
+    // every folder the open dialog enters.
+    void deviceTypeChosen(int type);
+    void traceDatabaseChosen(const QString &file);
+    void openFolderChanged(const QString &pathText);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -85,6 +94,8 @@ private:
     void showKuPanels(bool kostra);
     // Hands the job's list to the exchange dialog and stores the replies after OK.
     void exchangeAndStore();
+
+    const DisplayState &m_display;
 };
 
 extern TForm2 *Form2;

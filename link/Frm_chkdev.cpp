@@ -4,8 +4,8 @@
 #include "FamilyTables.h"
 #include "IniFile.h"
 #include "Messages.h"
-#include "Program.h"
-#include "Velmar21.h"
+#include "ProgramFiles.h"
+#include "DisplayState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,7 @@ const QString listBelowBox = QStringLiteral("QComboBox { combobox-popup: 0; }");
 
 QString settingsFile()
 {
-    return TheProgram ? TheProgram->settingsFile() : QString();
+    return TheProgramFiles ? TheProgramFiles->settingsFile() : QString();
 }
 
 QString portEntry(int portNumber, const QString &device)
@@ -62,7 +62,7 @@ QString PortOpenMessage(SerialPortError::Kind kind, const QString &platformText,
     return platformText;
 }
 
-TfrmChkDev::TfrmChkDev(QWidget *parent) : QDialog(parent)
+TfrmChkDev::TfrmChkDev(const DisplayState &display, QWidget *parent) : QDialog(parent), m_display(display)
 {
     setObjectName(QStringLiteral("frmChkDev"));
     setWindowTitle(QStringLiteral("Настройка параметров связи"));
@@ -203,7 +203,7 @@ void TfrmChkDev::FormActivate()
     ReadSettings();
     // A detection left running by a cancelled showing goes on: the dialog shows it
     // detecting, with the type list and OK out of reach, until it completes.
-    cbDevType->setCurrentIndex(probing ? placeholder : Form1->deviceType());
+    cbDevType->setCurrentIndex(probing ? placeholder : m_display.deviceType);
     if (probing)
         return;
     cbDevTypeChange();
@@ -309,8 +309,7 @@ void TfrmChkDev::btOKClick()
     ini.writeInteger(section, QStringLiteral("PortNum"), cb_PortNum->currentIndex() + 1);
     ini.writeInteger(section, QStringLiteral("Show"), ShowState());
     CHKDEV_Timer->stop();
-    Form1->ComboBox_type->setCurrentIndex(cbDevType->currentIndex());
-    Form1->SetupDeviceType();
+    emit deviceTypeChosen(cbDevType->currentIndex());
     accept();
 }
 

@@ -13,11 +13,14 @@ class QTimer;
 // of the type of the instrument on the port. The main window shows exactly one of
 // btOK (settings only) and btConnect (settings, then the link); either closes with
 // OK after the chosen type became the main window's.
+struct DisplayState;
+
 class TfrmChkDev : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmChkDev(QWidget *parent = nullptr);
+    // `display` is what the main window shows: the device type the dialog opens on.
+    explicit TfrmChkDev(const DisplayState &display, QWidget *parent = nullptr);
 
     QComboBox *cb_PortNum;
     QComboBox *cbDevType;
@@ -45,6 +48,10 @@ public:
     // Esc and the window's close button cancel as BitBtn1 does.
     void reject() override;
 
+signals:
+    // The type confirmed with OK, for the main window to set up.
+    void deviceTypeChosen(int type);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -67,6 +74,7 @@ private:
     int savedShow = 1;
     int savedPortNum = 1;
     int savedDevType = -1;
+    const DisplayState &m_display;
 };
 
 // The message of an open test that failed: the port is in use, the user may not

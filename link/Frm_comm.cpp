@@ -5,7 +5,7 @@
 #include "FamilyTables.h"
 #include "IniFile.h"
 #include "Messages.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 #include "SerialPort.h"
 #include "Wire.h"
 
@@ -132,7 +132,7 @@ void TfrmComm::FormActivate()
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
         return;
     }
-    const QString settings = TheProgram->settingsFile();
+    const QString settings = TheProgramFiles->settingsFile();
     port->setSettingsFile(settings);
     port->setPortNumber(IniFile(settings).readInteger(QStringLiteral("COM"), QStringLiteral("PortNum"), 1));
     cmdIndex = 0;

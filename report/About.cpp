@@ -1,6 +1,6 @@
 #include "About.h"
 #include "IniFile.h"
-#include "Program.h"
+#include "ProgramFiles.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,7 +24,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setFixedSize(281, 153);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap(TheProgram->file(QStringLiteral("background.bmp"))));
+    ProgramIcon->setPixmap(QPixmap(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->addWidget(ProgramIcon);
@@ -80,7 +80,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
 void TfrmAbout::FormCreate()
 {
-    const IniFile dof(TheProgram->versionFile());
+    const IniFile dof(TheProgramFiles->versionFile());
     lbVer->setText(QStringLiteral("Velmar ")
                    + dof.readString(QStringLiteral("Version Info Keys"), QStringLiteral("FileVersion"), QStringLiteral("4.0.0.227")));
 }

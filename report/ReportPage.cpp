@@ -1,7 +1,6 @@
 #include "ReportPage.h"
 #include "Chart.h"
 #include "ReportText.h"
-#include "Vlm_printer.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -117,7 +116,7 @@ double ReportPage::table(QPainter &painter, double top, double width) const
     const QStringList labels = Report::parameterLabels();
     constexpr double labelWidth = 112;
     constexpr double rowHeight = 14.5;
-    const double columnWidth = (width - labelWidth) / Tform_print::ColumnCount;
+    const double columnWidth = (width - labelWidth) / ReportContent::ColumnCount;
     const QRectF grid(0, top + 8, width, rowHeight * labels.size());
 
     // The number row heads the columns.
@@ -126,7 +125,7 @@ double ReportPage::table(QPainter &painter, double top, double width) const
     painter.setPen(QPen(kCellLine, 0.6));
     for (int row = 1; row < labels.size(); ++row)
         painter.drawLine(QPointF(0, grid.top() + row * rowHeight), QPointF(width, grid.top() + row * rowHeight));
-    for (int column = 0; column < Tform_print::ColumnCount; ++column) {
+    for (int column = 0; column < ReportContent::ColumnCount; ++column) {
         const double x = labelWidth + column * columnWidth;
         painter.drawLine(QPointF(x, grid.top()), QPointF(x, grid.bottom()));
     }
@@ -138,7 +137,7 @@ double ReportPage::table(QPainter &painter, double top, double width) const
     for (int row = 0; row < labels.size(); ++row) {
         const double y = grid.top() + row * rowHeight;
         cellText(painter, QRectF(0, y, labelWidth, rowHeight), labels[row]);
-        for (int column = 0; column < Tform_print::ColumnCount; ++column) {
+        for (int column = 0; column < ReportContent::ColumnCount; ++column) {
             const QStringList &values = m_report.columns[column];
             if (row < values.size())
                 cellText(painter, QRectF(labelWidth + column * columnWidth, y, columnWidth, rowHeight), values[row]);
@@ -152,7 +151,7 @@ double ReportPage::overviewBand(QPainter &painter, double top, double width) con
     if (!m_report.overviewShown)
         return kHiddenOverviewHeight;
     const QRectF area(0, top + 4, width, kOverviewHeight - 8);
-    m_report.QRChart1->paint(painter, area, area.size().toSize());
+    m_report.overview->paint(painter, area, area.size().toSize());
     return kOverviewHeight;
 }
 
@@ -162,7 +161,7 @@ double ReportPage::mainBand(QPainter &painter, double top, double width) const
     constexpr double lineHeight = 16.5;
     constexpr double labelWidth = 150;
     const QRectF chart(0, top + 4, width, chartHeight);
-    m_report.QRChart2->paint(painter, chart, chart.size().toSize());
+    m_report.main->paint(painter, chart, chart.size().toSize());
 
     const QStringList labels = Report::readingLabels();
     const QRectF box(0, chart.bottom() + 8, labelWidth + 160, lineHeight * labels.size() + 8);

@@ -1,9 +1,24 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <QStringList>
+#include <array>
 
+class Chart;
 class QPainter;
-class Tform_print;
+
+// What the page shows: the report window's texts and its two charts.
+struct ReportContent {
+    // Column 1 is the current trace, columns 2 and on the comparison rows.
+    static constexpr int ColumnCount = 5;
+
+    QString title;
+    std::array<QStringList, ColumnCount> columns;
+    QStringList readings;
+    bool overviewShown = true;
+    Chart *overview = nullptr;
+    Chart *main = nullptr;
+};
 
 // Lays the report out on one page, band under band, and paints it. Sizes are in
 // layout pixels (96 to the inch), scaled to whatever the painter draws on.
@@ -13,7 +28,7 @@ public:
     static constexpr int LayoutDpi = 96;
 
     // A null logo leaves its place in the header empty.
-    ReportPage(const Tform_print &report, const QImage &logo) : m_report(report), m_logo(logo) {}
+    ReportPage(const ReportContent &report, const QImage &logo) : m_report(report), m_logo(logo) {}
 
     // `area` is the printable area in device pixels at `dpi`.
     void paint(QPainter &painter, QSize area, int dpi) const;
@@ -26,6 +41,6 @@ private:
     double overviewBand(QPainter &painter, double top, double width) const;
     double mainBand(QPainter &painter, double top, double width) const;
 
-    const Tform_print &m_report;
+    const ReportContent &m_report;
     QImage m_logo;
 };

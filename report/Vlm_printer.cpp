@@ -1,8 +1,7 @@
 #include "Vlm_printer.h"
 #include "Application.h"
 #include "Chart.h"
-#include "Program.h"
-#include "ReportPage.h"
+#include "ProgramFiles.h"
 #include "TraceCharts.h"
 
 #include <QPageLayout>
@@ -37,7 +36,8 @@ void Tform_print::setUpPage(QPrinter &printer)
 void Tform_print::print(QPrinter &printer)
 {
     QPainter painter(&printer);
-    const ReportPage page(*this, QImage(TheProgram->file(QStringLiteral("background.bmp"))));
+    const ReportContent content{title, columns, readings, overviewShown, QRChart1, QRChart2};
+    const ReportPage page(content, QImage(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     page.paint(painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), printer.resolution());
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "ReportPage.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -20,7 +22,7 @@ public:
     Chart *QRChart2; // the main chart
 
     // Column 1 is the current trace, columns 2 and on the comparison rows.
-    static constexpr int ColumnCount = 5;
+    static constexpr int ColumnCount = ReportContent::ColumnCount;
 
     QString title;
     std::array<QStringList, ColumnCount> columns;

@@ -1,0 +1,145 @@
+// The family plotters of the redraw object: read the display state and the data
+// module's lists, have the pure plot code compute the points, and fill the chart set.
+
+#include "TraceRedraw.h"
+#include "Chart.h"
+#include "Dataset.h"
+#include "Dmodule.h"
+#include "FamilyTables.h"
+#include "NumberText.h"
+#include "TraceCharts.h"
+#include "PelionPlot.h"
+#include "VarnelPlot.h"
+#include "Columns.h"
+
+#include <QLineEdit>
+
+using namespace Columns;
+
+// Read by position: finding the largest range moves no list.
+void TraceRedraw::probeScaleMax(int type)
+{
+    TDataModule1 &dm = *m_data;
+    Dataset &picture = dm.t_picture;
+    if (const std::optional<double> range = Family::DefaultScaleMax(type))
+        m_display.scaleMax = float(*range);
+    if (!picture.isEmpty()) {
+        const int scale = picture.fieldIndex(Master::Scale);
+        for (int row = 0; row < picture.recordCount(); ++row)
+            m_display.scaleMax = std::max(m_display.scaleMax, float(picture.integerAt(row, scale)));
+    }
+    // Until the next redraw a move of the comparison list by the user only probes its range.
+    picture.tag = 1;
+    if (dm.MasterCount > 0) {
+        const qint64 scale = dm.t_master.asInteger(Master::Scale);
+        if (scale > m_display.scaleMax)
+            m_display.scaleMax = float(scale);
+    }
+}
+
+// Draws the comparison rows and the current trace with the family's trace rule,
+// sets the axes and the window frame: the frame every family's plotter shares.
+Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
+{
+    TDataModule1 &dm = *m_data;
+    const ChartSet &charts = m_charts;
+    Dataset &picture = dm.t_picture;
+    // The comparison rows, read by position: drawing them moves no list.
+    const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
+    for (int slot = 1; slot <= rows; ++slot) {
+        plan.trace(traceRowAt(picture, slot - 1), m_points);
+        charts.showGroup(slot, m_points);
+    }
+    for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
+        if (charts.groupShown(slot))
+            charts.hideGroup(slot);
+    // A drawn comparison set ends the range probing: the user's next move of the
+    // list shows its row. An empty one keeps the skip for its next change.
+    picture.tag = picture.isEmpty() ? 2 : 0;
+
+    if (!dm.t_master.isEmpty()) {
+        const Plot::TraceRow current = traceRowOf(dm.t_master);
+        plan.trace(current, m_points);
+        charts.showGroup(0, m_points);
+        if (plan.afterCurrent)
+            plan.afterCurrent(current);
+    } else {
+        charts.hideGroup(0);
+    }
+
+    charts.setOverviewRange(plan.overviewAxisMax);
+    charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
+    if (plan.drawFrame) {
+        const QCPRange amplitude = m_charts.overview[0]->axisRange(Chart::Axis::Left);
+        if (plan.frameClearsEnvelopes)
+            charts.clearEnvelopes();
+        charts.showFrame(Plot::WindowFrameOf(plan.winLeft, plan.winRight, plan.ovK, amplitude.lower, amplitude.upper));
+    }
+    keepReadingsInWindow(plan.geometry);
+    charts.replotScreen();
+    return plan.geometry;
+}
+
+Plot::PlotGeometry TraceRedraw::plotVarnel(int type)
+{
+    using namespace Plot::Varnel;
+    TDataModule1 &dm = *m_data;
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(m_display.scaleMax, Family::PointsPerScreen(type), m_display.velocityFactor.value());
+
+    Dataset &current = m_display.currentList == 1 ? dm.t_master : dm.t_picture;
+    if (current.isEmpty()) {
+        const ChartSet &charts = m_charts;
+        charts.hideGroup(0);
+        for (int slot = 1; slot < TraceSlotCount; ++slot)
+            if (charts.groupShown(slot))
+                charts.hideGroup(slot);
+        charts.replotScreen();
+        return {};
+    }
+    // The window needs the row's range and zoom only: its samples are read once, when it is drawn.
+    TracePlan plan = varnelPlan(redraw, CurrentWindow(traceRowOf(current, Samples::Skip), redraw));
+    plan.drawFrame = dm.MasterCount > 0 || !dm.t_picture.isEmpty();
+    plan.frameClearsEnvelopes = true;
+    return plotTraces(plan);
+}
+
+Plot::PlotGeometry TraceRedraw::plotKostra(int type)
+{
+    using namespace Plot::Kostra;
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(type, m_display.scaleMax, m_display.zoomFactor(), m_display.zoomCenter, m_display.velocityFactor.value());
+    TracePlan plan = zoomPlanOf(redraw);
+    plan.trace = traceRuleOf(redraw);
+    plan.frameClearsEnvelopes = true;
+    return plotTraces(plan);
+}
+
+Plot::PlotGeometry TraceRedraw::plotPelion(int type)
+{
+    using namespace Plot::Pelion;
+    probeScaleMax(type);
+    const Redraw redraw = MakeRedraw(m_display.scaleMax, m_display.zoomFactor(), m_display.zoomCenter, m_display.velocityFactor.value());
+    TracePlan plan = zoomPlanOf(redraw);
+    plan.trace = traceRuleOf(redraw);
+    // The envelope belongs to the current trace; with an empty list the last one stays.
+    plan.afterCurrent = [this, &redraw](const Plot::TraceRow &current) {
+        const ChartSet &charts = m_charts;
+        charts.clearEnvelopes();
+        EnvelopeRule(current, redraw, m_envelope);
+        if (!m_envelope.isEmpty())
+            charts.showEnvelope(m_envelope.top, m_envelope.bottom);
+    };
+    plan.frameClearsEnvelopes = false;
+    return plotTraces(plan);
+}
+
+void TraceRedraw::keepReadingsInWindow(const Plot::PlotGeometry &geometry) const
+{
+    // A reading left from another range or device type may lie past the window.
+    const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
+    for (const auto &[reading, box] : {std::pair{&m_display.readingK1, m_readouts.k1}, std::pair{&m_display.readingK2, m_readouts.k2}})
+        if (reading->value() > windowEnd)
+            box->setText(NumberText::formatFixed(m_charts.main[0]->axisRange(Chart::Axis::Bottom).upper, 7, 2));
+}
+
