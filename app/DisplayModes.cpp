@@ -9,12 +9,9 @@
 #include "TraceCharts.h"
 #include "TraceRedraw.h"
 #include "Velmar21.h"
-#include "Columns.h"
 
 #include <QAction>
 #include <QPushButton>
-
-using namespace Columns;
 
 void TraceRedraw::setStepDrawing(bool steps) const
 {
@@ -39,8 +36,6 @@ void TForm1::chooseDeviceType(int type)
 
 void TForm1::SetupDeviceType()
 {
-    TDataModule1 &dm = *DataModule1;
-    const int n = dm.t_picture.recordCount();
     btConnect->setText(QStringLiteral("Связь"));
     btImport->setEnabled(true);
     mnImport->setEnabled(true);
@@ -67,31 +62,10 @@ void TForm1::SetupDeviceType()
             mnOptions->setEnabled(false);
         }
     }
-    const QString typeName = Family::TypeName(type);
-
     // Errors here (a database that does not open, a query without a type) are
     // ignored: the redraw below runs in every case.
     try {
-        {
-            Dataset &picture = dm.t_picture;
-            SuspendedDisplay suspended(picture);
-            // Rows of other types at the head of the comparison set go, up to the
-            // first row of the selected type.
-            picture.tag = 2;
-            picture.first();
-            for (int i = 0; i < n && !picture.isEmpty(); ++i) {
-                if (picture.asString(Master::DeviceType) == typeName)
-                    break;
-                picture.tag = 2;
-                picture.remove();
-            }
-        }
-        dm.Database1.disconnect();
-        dm.setTraceQueryType(typeName);
-        dm.Database1.connect();
-        dm.t_picture.open();
-        dm.t_master.open();
-        dm.t_master2.open();
+        DataModule1->selectDeviceType(Family::TypeName(type));
         scaleMax = 60;
     } catch (const std::exception &) {
     }

@@ -117,6 +117,28 @@ void TDataModule1::setTraceQueryType(const QString &typeName)
         t_master.setFilter(QStringLiteral("DEVICE_TYPE = ?"), {typeName});
 }
 
+void TDataModule1::selectDeviceType(const QString &typeName)
+{
+    {
+        const int n = t_picture.recordCount();
+        SuspendedDisplay suspended(t_picture);
+        t_picture.tag = 2;
+        t_picture.first();
+        for (int i = 0; i < n && !t_picture.isEmpty(); ++i) {
+            if (t_picture.asString(Master::DeviceType) == typeName)
+                break;
+            t_picture.tag = 2;
+            t_picture.remove();
+        }
+    }
+    Database1.disconnect();
+    setTraceQueryType(typeName);
+    Database1.connect();
+    t_picture.open();
+    t_master.open();
+    t_master2.open();
+}
+
 void TDataModule1::openDatabases()
 {
     Database1.connect();

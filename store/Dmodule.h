@@ -44,6 +44,10 @@ public:
     // The trace query lists the traces of one device type; an empty name leaves the
     // query without its value, so that it does not open.
     void setTraceQueryType(const QString &typeName);
+    // Makes `typeName` the type of the trace lists: rows of other types at the head of
+    // the comparison set go, up to its first row of this type, and the trace database
+    // is reconnected with its lists reopened on the type. Errors pass on.
+    void selectDeviceType(const QString &typeName);
 
     // Appending a trace: REC_ID is the last row's plus one (1 in an empty table);
     // `fill` sets the other columns of the new row, which is then posted. The trace
