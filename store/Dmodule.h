@@ -29,7 +29,8 @@ TraceRowValues RowValuesOf(const Dataset &dataset);
 
 // A row of the instrument's list of stored traces; its number (REC_ID_LIST) is the
 // store's.
-struct InstrumentListRow {
+struct InstrumentListRow
+{
     int bankNum = 0;
     QString memo;
     std::optional<int> scale; // empty: an empty field
@@ -38,7 +39,8 @@ struct InstrumentListRow {
 
 // An entry of the instrument's velocity-factor table; its number (NUM_ID) is the
 // store's.
-struct KuTableRow {
+struct KuTableRow
+{
     QString name;
     double value = 0;
 };

@@ -4,10 +4,12 @@
 
 #include <optional>
 
-// The columns of a new row of the trace table as a reader sets them. REC_ID, PICTURE
-// and SDVIG are the store's. An empty optional leaves its column empty (NULL), as a
-// reader that has no value for it does; a set text is stored as it is, even empty.
-struct TraceRecord {
+// The columns of a new row of the trace table as a reader sets them; REC_ID, PICTURE
+// and SDVIG are the store's. An empty optional (BANK_NUM aside) leaves its column
+// empty (NULL), as a reader that has no value for it does; a given text is stored as
+// it is, even empty.
+struct TraceRecord
+{
     std::optional<qint64> bankNum;        // BANK_NUM; empty: the new row's REC_ID
     std::optional<QString> date;          // DATE as text
     std::optional<double> scale;          // SCALE, metres
