@@ -2,58 +2,34 @@
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "RecordDecoders.h"
-#include "Columns.h"
-
-using namespace Columns;
 
 namespace {
 
 using namespace RecordDecoders;
 
-// An empty optional stores an empty field.
-template <typename T>
-QVariant orEmpty(const std::optional<T> &value)
+// The decoded columns of a reflectogram record, under bank number `bankNum`.
+TraceRecord traceRecordOf(const TraceRow &r, int bankNum)
 {
-    return value ? QVariant(*value) : QVariant();
+    TraceRecord record;
+    record.bankNum = bankNum;
+    record.date = r.date;
+    record.scale = r.scale;
+    record.dlit = r.dlit;
+    record.nakopl = r.nakopl;
+    record.ampl = r.ampl;
+    record.speed = r.speed;
+    record.soglas = r.soglas;
+    record.zoomL = r.zoomL;
+    record.memo = r.memo;
+    record.points = r.points;
+    record.deviceType = r.deviceType;
+    record.startPlan = r.startPlan;
+    return record;
 }
 
-void fillTrace(Dataset &t, const TraceRow &r)
+InstrumentListRow listRowOf(const ListRow &row)
 {
-    if (r.bankNum)
-        t.setValue(Master::BankNum, *r.bankNum);
-    t.setValue(Master::Date, r.date);
-    t.setValue(Master::Scale, orEmpty(r.scale));
-    t.setValue(Master::Dlit, orEmpty(r.dlit));
-    t.setValue(Master::Nakopl, orEmpty(r.nakopl));
-    t.setValue(Master::Ampl, r.ampl);
-    t.setAsString(Master::Speed, r.speed);
-    t.setValue(Master::Soglas, r.soglas);
-    t.setValue(Master::ZoomL, r.zoomL);
-    t.setValue(Master::Memo, r.memo);
-    t.setValue(Master::Points, r.points);
-    t.setValue(Master::DeviceType, r.deviceType);
-    t.setValue(Master::StartPlan, orEmpty(r.startPlan));
-}
-
-void appendListRow(Dataset &list, int number, const ListRow &row)
-{
-    list.append();
-    postOrCancel(list, [&] {
-        list.setValue(ListRefDev::RecIdList, number);
-        list.setValue(ListRefDev::BankNum, row.bankNum);
-        list.setValue(ListRefDev::Memo, row.memo);
-        list.setValue(ListRefDev::Scale, orEmpty(row.scale));
-        list.setValue(ListRefDev::Date, row.date);
-        list.setValue(ListRefDev::Picture, false);
-    });
-}
-
-void emptyTable(Dataset &dataset)
-{
-    SuspendedDisplay suspended(dataset);
-    dataset.first();
-    while (!dataset.isEmpty())
-        dataset.remove();
+    return InstrumentListRow{row.bankNum, row.memo, row.scale, row.date};
 }
 
 const QByteArray &bytesOf(const dynamicArr *data)
@@ -86,12 +62,7 @@ void TExecutionCom::Run()
             break; // writes and imports bring nothing back
         }
     }
-    TDataModule1 &dm = *DataModule1;
-    dm.Database1.disconnect();
-    dm.Database1.connect();
-    dm.t_picture.open();
-    dm.t_master.open();
-    dm.t_master2.open();
+    DataModule1->reopenTraces();
 }
 
 void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
@@ -103,26 +74,29 @@ void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
         if (!row)
             return; // too short for its layout, as a "nothing to send" reply is
     }
+    // The whole number the old-version import attached, else the command's low byte;
+    // a Kostra record names its bank itself.
+    const int bankNum = data && data->bankNum ? *data->bankNum : f.bankNum;
+    // A type that sends no records leaves the row with its numbers only.
+    TraceRecord record;
+    if (row)
+        record = traceRecordOf(*row, row->bankNum.value_or(bankNum));
+    else
+        record.bankNum = bankNum;
     TDataModule1 &dm = *DataModule1;
     SuspendedDisplay suspended(dm.t_master2);
-    dm.appendTrace([&](Dataset &t) {
-        t.setValue(Master::BankNum, data && data->bankNum ? *data->bankNum : f.bankNum);
-        // A type that sends no records leaves the row with its numbers only.
-        if (row)
-            fillTrace(t, *row);
-    });
+    dm.appendTrace(record);
     dm.t_master2.tag = 2; // skip the next reaction
 }
 
 void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
-    Dataset &list = DataModule1->t_refl_list;
     if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
-        emptyTable(list);
-        const std::vector<ListRow> rows = DecodeKostraList(bytesOf(data), f.devType);
-        for (size_t k = 0; k < rows.size(); ++k)
-            appendListRow(list, int(k) + 1, rows[k]);
+        QVector<InstrumentListRow> rows;
+        for (const ListRow &row : DecodeKostraList(bytesOf(data), f.devType))
+            rows << listRowOf(row);
+        DataModule1->replaceInstrumentList(rows);
         return;
     }
     // The Varnel family is read slot by slot, one command each, in slot order: a
@@ -135,28 +109,14 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
             ++slotNumber;
     }
     const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, slotNumber);
-    if (!slot)
-        return;
-    int number = 1;
-    if (!list.isEmpty()) {
-        list.last();
-        number = int(list.asInteger(ListRefDev::RecIdList)) + 1;
-    }
-    appendListRow(list, number, *slot);
+    if (slot)
+        DataModule1->appendInstrumentListRow(listRowOf(*slot));
 }
 
 void TExecutionCom::StoreKuTable(int, const dynamicArr *data)
 {
-    Dataset &table = DataModule1->t_ku_list_temp;
-    emptyTable(table);
-    const std::vector<KuRow> rows = DecodeKuTable(bytesOf(data));
-    for (size_t k = 0; k < rows.size(); ++k) {
-        table.append();
-        postOrCancel(table, [&] {
-            table.setValue(ListKuDev::NumId, int(k) + 1);
-            table.setValue(ListKuDev::Name, rows[k].name);
-            table.setValue(ListKuDev::Value, rows[k].value);
-            table.setValue(ListKuDev::Picture, false);
-        });
-    }
+    QVector<KuTableRow> rows;
+    for (const KuRow &row : DecodeKuTable(bytesOf(data)))
+        rows << KuTableRow{row.name, row.value};
+    DataModule1->replaceKuTable(rows);
 }

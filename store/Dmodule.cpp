@@ -211,7 +211,28 @@ void TDataModule1::reportReadOnly(Connection &connection)
                           .arg(connection.dataSourceName(), file));
 }
 
-void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
+namespace {
+
+// An empty optional leaves its column as the append left it: empty.
+template <typename T>
+void setIfGiven(Dataset &dataset, const QString &field, const std::optional<T> &value)
+{
+    if (value)
+        dataset.setValue(field, *value);
+}
+
+// Empties a table row by row, showing nothing on the way.
+void emptyTable(Dataset &dataset)
+{
+    SuspendedDisplay suspended(dataset);
+    dataset.first();
+    while (!dataset.isEmpty())
+        dataset.remove();
+}
+
+} // namespace
+
+void TDataModule1::appendTrace(const TraceRecord &record)
 {
     Dataset &t = t_master2;
     const Dataset::Bookmark position = t.bookmark();
@@ -230,10 +251,78 @@ void TDataModule1::appendTrace(const std::function<void(Dataset &)> &fill)
         t.setValue(Master::RecId, recId);
         t.setValue(Master::Picture, false);
         t.setValue(Master::Sdvig, 0);
-        fill(t);
+        t.setValue(Master::BankNum, record.bankNum.value_or(recId));
+        setIfGiven(t, Master::Date, record.date);
+        setIfGiven(t, Master::Scale, record.scale);
+        setIfGiven(t, Master::Dlit, record.dlit);
+        setIfGiven(t, Master::Nakopl, record.nakopl);
+        setIfGiven(t, Master::Ampl, record.ampl);
+        t.setAsString(Master::Speed, record.speed);
+        setIfGiven(t, Master::Soglas, record.soglas);
+        setIfGiven(t, Master::ZoomL, record.zoomL);
+        setIfGiven(t, Master::Memo, record.memo);
+        setIfGiven(t, Master::Points, record.points);
+        setIfGiven(t, Master::DeviceType, record.deviceType);
+        setIfGiven(t, Master::StartPlan, record.startPlan);
     });
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
+}
+
+void TDataModule1::appendListRow(int number, const InstrumentListRow &row)
+{
+    Dataset &list = t_refl_list;
+    list.append();
+    postOrCancel(list, [&] {
+        list.setValue(ListRefDev::RecIdList, number);
+        list.setValue(ListRefDev::BankNum, row.bankNum);
+        list.setValue(ListRefDev::Memo, row.memo);
+        list.setValue(ListRefDev::Scale, row.scale ? QVariant(*row.scale) : QVariant());
+        list.setValue(ListRefDev::Date, row.date);
+        list.setValue(ListRefDev::Picture, false);
+    });
+}
+
+void TDataModule1::replaceInstrumentList(const QVector<InstrumentListRow> &rows)
+{
+    emptyTable(t_refl_list);
+    for (int k = 0; k < rows.size(); ++k)
+        appendListRow(k + 1, rows[k]);
+}
+
+void TDataModule1::appendInstrumentListRow(const InstrumentListRow &row)
+{
+    Dataset &list = t_refl_list;
+    int number = 1;
+    if (!list.isEmpty()) {
+        list.last();
+        number = int(list.asInteger(ListRefDev::RecIdList)) + 1;
+    }
+    appendListRow(number, row);
+}
+
+void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
+{
+    Dataset &table = t_ku_list_temp;
+    emptyTable(table);
+    for (int k = 0; k < rows.size(); ++k) {
+        table.append();
+        postOrCancel(table, [&] {
+            table.setValue(ListKuDev::NumId, k + 1);
+            table.setValue(ListKuDev::Name, rows[k].name);
+            table.setValue(ListKuDev::Value, rows[k].value);
+            table.setValue(ListKuDev::Picture, false);
+        });
+    }
+}
+
+void TDataModule1::reopenTraces()
+{
+    Database1.disconnect();
+    Database1.connect();
+    t_picture.open();
+    t_master.open();
+    t_master2.open();
 }
 
 void TDataModule1::t_masterAfterOpen(Dataset &dataset)

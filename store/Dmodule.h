@@ -2,11 +2,13 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "Dataset.h"
+#include "TraceRecord.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <functional>
+#include <QVector>
+#include <optional>
 #include <stdexcept>
 
 class DataSourceRegistry;
@@ -24,6 +26,24 @@ struct TraceRowValues
 
 // The values of the current row of `dataset`.
 TraceRowValues RowValuesOf(const Dataset &dataset);
+
+// A row of the instrument's list of stored traces; its number (REC_ID_LIST) is the
+// store's.
+struct InstrumentListRow
+{
+    int bankNum = 0;
+    QString memo;
+    std::optional<int> scale; // empty: an empty field
+    QString date;
+};
+
+// An entry of the instrument's velocity-factor table; its number (NUM_ID) is the
+// store's.
+struct KuTableRow
+{
+    QString name;
+    double value = 0;
+};
 
 // The data module: owns the three connections and every dataset on them, and
 // reacts to changes of the datasets. It knows no window: what the screen should
@@ -49,10 +69,22 @@ public:
     // is reconnected with its lists reopened on the type. Errors pass on.
     void selectDeviceType(const QString &typeName);
 
-    // Appending a trace: REC_ID is the last row's plus one (1 in an empty table);
-    // `fill` sets the other columns of the new row, which is then posted. The trace
-    // table returns to the row it was on.
-    void appendTrace(const std::function<void(Dataset &)> &fill);
+    // Appends a trace: REC_ID is the last row's plus one (1 in an empty table), no
+    // tick, no shift, the other columns from `record`. A row that cannot be stored is
+    // not left half-built. The trace table returns to the row it was on.
+    void appendTrace(const TraceRecord &record);
+
+    // The instrument's list of stored traces: replaced as a whole, numbered from 1,
+    // or extended by one row numbered after the last.
+    void replaceInstrumentList(const QVector<InstrumentListRow> &rows);
+    void appendInstrumentListRow(const InstrumentListRow &row);
+    // The velocity-factor table read from the instrument, replaced as a whole and
+    // numbered from 1.
+    void replaceKuTable(const QVector<KuTableRow> &rows);
+
+    // Reconnects the trace database and opens the trace lists again, so that they
+    // show the rows appended since.
+    void reopenTraces();
 
     Connection Database1;
     Connection Database2;
@@ -122,6 +154,7 @@ signals:
 
 private:
     void openDatabases();
+    void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
     QString file(const QString &relative) const;

@@ -12,6 +12,17 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+TraceRecord traceOfType(const QString &type)
+{
+    TraceRecord record;
+    record.deviceType = type;
+    return record;
+}
+
+} // namespace
+
 // The data module's rules: the suppression tags, the comparison set, deleting ticked
 // rows, the velocity-factor list and the trace shift, on the whole program.
 class TestDataModule : public QObject
@@ -392,12 +403,12 @@ void TestDataModule::failedAppendLeavesNoRow()
 {
     startWith(QStringLiteral("Kostra ver.1"), 2, {});
     Dataset &all = DataModule1->t_master2;
-    QVERIFY_THROWS_EXCEPTION(ConversionError, DataModule1->appendTrace([](Dataset &t) {
-        t.setAsString(QStringLiteral("SPEED"), QStringLiteral("not a number"));
-    }));
+    TraceRecord unreadable;
+    unreadable.speed = QStringLiteral("not a number");
+    QVERIFY_THROWS_EXCEPTION(ConversionError, DataModule1->appendTrace(unreadable));
     QCOMPARE(all.state(), Dataset::State::Browse);
     QCOMPARE(all.recordCount(), 2);
-    DataModule1->appendTrace([](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra ver.1")); });
+    DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra ver.1")));
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
 }
 
@@ -465,7 +476,7 @@ void TestDataModule::damagedValuesReadAsEmpty()
     Form1->SetupDeviceType();
     Form1->ComboBox_type->setCurrentIndex(4);
     Form1->SetupDeviceType();
-    dm.appendTrace([&](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), type); });
+    dm.appendTrace(traceOfType(type));
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 4);
 }
@@ -482,7 +493,7 @@ void TestDataModule::rowWithoutValues()
     dm.t_master.next();
     dm.t_master.prior();
     dm.t_master.last();
-    dm.appendTrace([&](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), type); });
+    dm.appendTrace(traceOfType(type));
     QCOMPARE(p->responder.shown.size(), 0);
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
 }

@@ -21,6 +21,18 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+TraceRecord traceOfType(const QString &type, const QString &speed = QString())
+{
+    TraceRecord record;
+    record.deviceType = type;
+    record.speed = speed;
+    return record;
+}
+
+} // namespace
+
 // The whole program, started in a scratch program folder: start-up order and its
 // fall-back, the settings file, opening databases and the work area.
 class TestStartup : public QObject
@@ -504,10 +516,7 @@ void TestStartup::firstKeyMovesTheDatabaseList()
     if (tracesLater) {
         QVERIFY(Form1->Panel_main->isHidden());
         for (int id = 1; id <= 3; ++id)
-            DataModule1->appendTrace([](Dataset &t) {
-                t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2"));
-                t.setValue(QStringLiteral("SPEED"), 1.5);
-            });
+            DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2"), QStringLiteral("1,5")));
         Form1->SetupDeviceType();
     }
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->DBGridEh1));
@@ -547,10 +556,7 @@ void TestStartup::workAreaFollowsTraces()
     QVERIFY(!Form1->mnAproks->isEnabled());
     QVERIFY(!Form1->btScreen->isEnabled());
 
-    DataModule1->appendTrace([](Dataset &t) {
-        t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra-2 ver.2"));
-        t.setValue(QStringLiteral("SPEED"), 1.5);
-    });
+    DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2"), QStringLiteral("1,5")));
     QVERIFY(Form1->Panel_main->isHidden()); // the list is not queried again yet
     Form1->SetupDeviceType();
     QVERIFY(!Form1->Panel_main->isHidden());
@@ -562,17 +568,15 @@ void TestStartup::workAreaFollowsTraces()
 void TestStartup::appendTraceNumbers()
 {
     p->start();
-    auto fill = [](Dataset &t) { t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Pelion ver.1")); };
-    DataModule1->appendTrace(fill);
+    DataModule1->appendTrace(traceOfType(QStringLiteral("Pelion ver.1")));
     QCOMPARE(DataModule1->t_master2.asInteger(QStringLiteral("REC_ID")), 1);
     DataModule1->t_master2.close();
     p->stop();
     ScratchProgram::addTrace(p->defaultDb(), 41, QStringLiteral("Varnel ver.3"));
     p->start();
-    DataModule1->appendTrace([](Dataset &t) {
-        t.setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Pelion ver.1"));
-        t.setValue(QStringLiteral("SCALE"), 62.5);
-    });
+    TraceRecord scaled = traceOfType(QStringLiteral("Pelion ver.1"));
+    scaled.scale = 62.5;
+    DataModule1->appendTrace(scaled);
     DataModule1->t_master2.last();
     QCOMPARE(DataModule1->t_master2.asInteger(QStringLiteral("REC_ID")), 42);
     QCOMPARE(DataModule1->t_master2.asString(QStringLiteral("SCALE")), QStringLiteral("62,5"));

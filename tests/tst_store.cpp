@@ -22,8 +22,9 @@ namespace {
 
 const QString kType = QStringLiteral("Kostra ver.1");
 
-// Rows of the trace database, written past the data module.
-void addTraces(const QString &file, const QList<QVariantList> &rows)
+// Rows of the trace database, written past the data module; REC_ID from `ids`, else
+// numbered from 1.
+void addTraces(const QString &file, const QList<QVariantList> &rows, const QList<int> &ids = {})
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store"));
@@ -32,9 +33,9 @@ void addTraces(const QString &file, const QList<QVariantList> &rows)
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, SDVIG, ZOOM_L, DEVICE_TYPE) "
                                  "VALUES (?, 0, ?, ?, ?, ?, ?, ?)"));
-        int id = 0;
-        for (const QVariantList &row : rows) {
-            ++id;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantList &row = rows[i];
+            const int id = ids.value(i, i + 1);
             q.addBindValue(id);
             q.addBindValue(QStringLiteral("trace %1").arg(id));
             for (const QVariant &value : row)
@@ -46,12 +47,44 @@ void addTraces(const QString &file, const QList<QVariantList> &rows)
     QSqlDatabase::removeDatabase(QStringLiteral("tst_store"));
 }
 
+// The stored row `recId` of the trace database as SQL quotes its columns, in table
+// order: NULL, '' and 0 stay apart.
+QString storedTrace(const QString &file, qint64 recId)
+{
+    QString stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_read"));
+        db.setDatabaseName(file);
+        QStringList quoted;
+        for (const QString &column : Master::All)
+            quoted << QStringLiteral("quote(%1)").arg(column);
+        QSqlQuery q(db);
+        if (db.open() && q.prepare(QStringLiteral("SELECT %1 FROM master WHERE REC_ID = ?").arg(quoted.join(u',')))) {
+            q.addBindValue(recId);
+            if (q.exec() && q.next()) {
+                QStringList values;
+                for (int i = 0; i < Master::All.size(); ++i)
+                    values << q.value(i).toString();
+                stored = values.join(u' ');
+            } else {
+                stored = QStringLiteral("no row %1").arg(recId);
+            }
+        } else {
+            stored = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_read"));
+    return stored;
+}
+
 QString text(const TraceRowValues &v)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(v.hasRow ? "row" : "none", v.speed, v.shift, v.zoom);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TraceRecord)
 
 class TestStore : public QObject
 {
@@ -66,11 +99,13 @@ private slots:
     void quietWalk_data();
     void quietWalk();
     void countAndComparison();
+    void appendTrace_data();
+    void appendTrace();
 
 private:
-    // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L) and
-    // opens the data module on it, logging every announcement.
-    void start(const QList<QVariantList> &traces);
+    // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
+    // by `ids` or from 1, and opens the data module on it, logging every announcement.
+    void start(const QList<QVariantList> &traces, const QList<int> &ids = {});
 
     QTemporaryDir m_dir;
     std::unique_ptr<DataSourceRegistry> m_registry;
@@ -103,9 +138,9 @@ void TestStore::cleanup()
     m_registry.reset();
 }
 
-void TestStore::start(const QList<QVariantList> &traces)
+void TestStore::start(const QList<QVariantList> &traces, const QList<int> &ids)
 {
-    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), traces);
+    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), traces, ids);
     m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
     TDataModule1 *dm = m_dm.get();
     connect(dm, &TDataModule1::databasesOpened, this, [this](const QString &folder) {
@@ -237,6 +272,59 @@ void TestStore::countAndComparison()
     QCOMPARE(m_log.filter(QStringLiteral("count")), QStringList({"count 1"}));
     QCOMPARE(dm.MasterCount, 1);
     QVERIFY(!m_log.contains(QStringLiteral("warning")));
+}
+
+void TestStore::appendTrace_data()
+{
+    QTest::addColumn<QList<int>>("ids"); // the traces already stored
+    QTest::addColumn<TraceRecord>("record");
+    // REC_ID PICTURE BANK_NUM MEMO SCALE DLIT AMPL NAKOPL SOGLAS SPEED DATE SDVIG ZOOM_L POINTS DEVICE_TYPE START_PLAN
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("empty table, nothing given") << QList<int>() << TraceRecord()
+                                                << "1 0 1 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL NULL NULL";
+    TraceRecord kostra;
+    kostra.deviceType = kType;
+    QTest::newRow("after the last, not the count") << QList<int>{2, 9} << kostra
+                                                   << "10 0 10 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL "
+                                                      "'Kostra ver.1' NULL";
+    TraceRecord full;
+    full.bankNum = 7;
+    full.date = QStringLiteral("5.3.2009 9:7:3");
+    full.scale = 62.5;
+    full.dlit = 0;
+    full.nakopl = 0;
+    full.ampl = 3;
+    full.speed = QStringLiteral("1,500");
+    full.soglas = 1;
+    full.zoomL = 0.0;
+    full.memo = QString(""); // an empty name is stored empty, not left out
+    full.points = QByteArray("\x01\x02", 2);
+    full.deviceType = QStringLiteral("Pelion ver.1");
+    full.startPlan = 0.0;
+    QTest::newRow("every column given") << QList<int>{3} << full
+                                        << "4 0 7 '' 62.5 0 3 0 1 1.5 '5.3.2009 9:7:3' 0 0.0 X'0102' 'Pelion ver.1' 0.0";
+}
+
+// The new row's number follows the last stored one, BANK_NUM takes it unless the
+// record names its own, a column the record leaves empty is stored empty (not 0),
+// and the trace table stays on the row it was on.
+void TestStore::appendTrace()
+{
+    QFETCH(QList<int>, ids);
+    QFETCH(TraceRecord, record);
+    QFETCH(QString, stored);
+    start(QList<QVariantList>(ids.size(), {10, 1.5, 0, 1}), ids);
+    Dataset &traces = m_dm->t_master2;
+    traces.first();
+    m_dm->appendTrace(record);
+
+    const qint64 recId = ids.isEmpty() ? 1 : ids.last() + 1;
+    QCOMPARE(storedTrace(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), recId), stored);
+    QCOMPARE(traces.recordCount(), ids.size() + 1);
+    QCOMPARE(traces.state(), Dataset::State::Browse);
+    if (!ids.isEmpty())
+        QCOMPARE(traces.asInteger(Master::RecId), ids.first());
 }
 
 QTEST_GUILESS_MAIN(TestStore)
