@@ -131,12 +131,9 @@ void TDataModule1::selectDeviceType(const QString &typeName)
             t_picture.remove();
         }
     }
-    Database1.disconnect();
+    // The new type leaves the open lists as they are; the reconnection opens them on it.
     setTraceQueryType(typeName);
-    Database1.connect();
-    t_picture.open();
-    t_master.open();
-    t_master2.open();
+    reopenTraces();
 }
 
 void TDataModule1::openDatabases()
