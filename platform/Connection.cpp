@@ -1,7 +1,6 @@
 #include "Connection.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
-#include "Dataset.h"
 
 #include <QFileInfo>
 #include <QLockFile>
@@ -39,8 +38,8 @@ Connection::Connection(const QString &dataSource, DataSourceRegistry &registry, 
 Connection::~Connection()
 {
     disconnect();
-    for (Dataset *dataset : std::as_const(m_datasets))
-        dataset->m_connection = nullptr;
+    for (ConnectionFollower *follower : std::as_const(m_followers))
+        follower->connectionDestroyed();
 }
 
 QString Connection::fileName() const
@@ -160,8 +159,8 @@ QString Connection::missingColumn(const QSqlDatabase &db) const
 
 void Connection::disconnect()
 {
-    for (Dataset *dataset : std::as_const(m_datasets))
-        dataset->close();
+    for (ConnectionFollower *follower : std::as_const(m_followers))
+        follower->connectionClosing();
     if (!m_connected)
         return;
     {
@@ -181,14 +180,14 @@ void Connection::ensureFree(const QString &file) const
     lockBeside(file, m_dataSource);
 }
 
-void Connection::attach(Dataset *dataset)
+void Connection::addFollower(ConnectionFollower *follower)
 {
-    m_datasets.append(dataset);
+    m_followers.append(follower);
 }
 
-void Connection::detach(Dataset *dataset)
+void Connection::removeFollower(ConnectionFollower *follower)
 {
-    m_datasets.removeAll(dataset);
+    m_followers.removeAll(follower);
 }
 
 Transaction::Transaction(Connection &connection) : m_db(connection.database()), m_name(connection.dataSourceName())

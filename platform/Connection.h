@@ -7,10 +7,21 @@
 #include <functional>
 #include <memory>
 
-class Dataset;
 class QLockFile;
 class QSqlError;
 class DataSourceRegistry;
+
+// What follows a connection (its datasets): told when it is about to close, and
+// when it goes.
+class ConnectionFollower
+{
+public:
+    virtual void connectionClosing() = 0;
+    virtual void connectionDestroyed() = 0;
+
+protected:
+    ~ConnectionFollower() = default;
+};
 
 // A named connection to one database file. The file is looked up in the
 // data-source registry at every connect; a connection never creates a file or a
@@ -42,6 +53,9 @@ public:
     void connect();
     // Closes every dataset on the connection first.
     void disconnect();
+    // The datasets on the connection, in the order they were made.
+    void addFollower(ConnectionFollower *follower);
+    void removeFollower(ConnectionFollower *follower);
     bool connected() const { return m_connected; }
     // Connected, but the file could only be opened for reading.
     bool readOnly() const { return m_readOnly; }
@@ -51,9 +65,6 @@ public:
     QSqlDatabase database() const;
 
 private:
-    friend class Dataset;
-    void attach(Dataset *dataset);
-    void detach(Dataset *dataset);
     QString missingColumn(const QSqlDatabase &db) const;
     QString tryOpen(const QString &file, const QString &mode, QSqlError &failure);
 
@@ -67,7 +78,7 @@ private:
     bool m_singleCopy = false;
     bool m_readOnly = false;
     std::unique_ptr<QLockFile> m_lock;
-    QVector<Dataset *> m_datasets;
+    QVector<ConnectionFollower *> m_followers;
 };
 
 // The writes of a scope as one transaction of a connection: they reach the file

@@ -14,10 +14,10 @@ DataSource::~DataSource()
 void DataSource::setDataSet(Dataset *dataset)
 {
     if (m_dataset)
-        m_dataset->m_sources.removeAll(this);
+        m_dataset->removeFollower(this);
     m_dataset = dataset;
     if (m_dataset)
-        m_dataset->m_sources.append(this);
+        m_dataset->addFollower(this);
 }
 
 Dataset::State DataSource::state() const
@@ -25,14 +25,19 @@ Dataset::State DataSource::state() const
     return m_dataset ? m_dataset->state() : Dataset::State::Inactive;
 }
 
-void DataSource::tellDataChange(int field)
+void DataSource::datasetDataChanged(int field)
 {
     emit dataChanged(field);
     if (onDataChange)
         onDataChange(*this, field);
 }
 
-void DataSource::tellState()
+void DataSource::datasetStateChanged()
 {
     emit stateChanged();
+}
+
+void DataSource::datasetDestroyed()
+{
+    m_dataset = nullptr;
 }

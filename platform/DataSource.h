@@ -6,7 +6,7 @@
 
 // Links a dataset to what shows it. Grids and navigators follow its signals; the
 // data module's handler sits in onDataChange.
-class DataSource : public QObject
+class DataSource : public QObject, private DatasetFollower
 {
     Q_OBJECT
 public:
@@ -25,9 +25,9 @@ signals:
     void stateChanged();
 
 private:
-    friend class Dataset;
-    void tellDataChange(int field);
-    void tellState();
+    void datasetDataChanged(int field) override;
+    void datasetStateChanged() override;
+    void datasetDestroyed() override;
 
     Dataset *m_dataset = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "Dataset.h"
 #include "Connection.h"
-#include "DataSource.h"
 #include "DatabaseError.h"
 #include "NumberText.h"
 
@@ -99,15 +98,15 @@ bool storedAsHeld(const QVariant &stored, const QVariant &held)
 
 Dataset::Dataset(Connection &connection, const QString &name) : m_connection(&connection), m_name(name)
 {
-    m_connection->attach(this);
+    m_connection->addFollower(this);
 }
 
 Dataset::~Dataset()
 {
-    for (DataSource *source : std::as_const(m_sources))
-        source->m_dataset = nullptr;
+    for (DatasetFollower *follower : std::as_const(m_followers))
+        follower->datasetDestroyed();
     if (m_connection)
-        m_connection->detach(this);
+        m_connection->removeFollower(this);
 }
 
 void Dataset::setTableName(const QString &table)
@@ -765,18 +764,38 @@ void Dataset::notifyDataChange(int field)
     if (m_disabled > 0)
         return;
     // A handler may unlink a source while we walk them.
-    const QVector<DataSource *> sources = m_sources;
-    for (DataSource *source : sources)
-        source->tellDataChange(field);
+    const QVector<DatasetFollower *> followers = m_followers;
+    for (DatasetFollower *follower : followers)
+        follower->datasetDataChanged(field);
 }
 
 void Dataset::notifyState()
 {
     if (m_disabled > 0)
         return;
-    const QVector<DataSource *> sources = m_sources;
-    for (DataSource *source : sources)
-        source->tellState();
+    const QVector<DatasetFollower *> followers = m_followers;
+    for (DatasetFollower *follower : followers)
+        follower->datasetStateChanged();
+}
+
+void Dataset::addFollower(DatasetFollower *follower)
+{
+    m_followers.append(follower);
+}
+
+void Dataset::removeFollower(DatasetFollower *follower)
+{
+    m_followers.removeAll(follower);
+}
+
+void Dataset::connectionClosing()
+{
+    close();
+}
+
+void Dataset::connectionDestroyed()
+{
+    m_connection = nullptr;
 }
 
 void Dataset::fire(const Event &event)

@@ -1,4 +1,6 @@
 #pragma once
+#include "Connection.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSqlQuery>
@@ -8,8 +10,20 @@
 #include <exception>
 #include <functional>
 
-class Connection;
-class DataSource;
+
+// What follows a dataset (the data sources of grids and handlers): told of every
+// data change (the column, or -1 for the row or the rows), of every change of state,
+// and when the dataset goes.
+class DatasetFollower
+{
+public:
+    virtual void datasetDataChanged(int field) = 0;
+    virtual void datasetStateChanged() = 0;
+    virtual void datasetDestroyed() = 0;
+
+protected:
+    ~DatasetFollower() = default;
+};
 
 // The ordered rows of one table, or of a filter over one table (a live query: its
 // rows can be edited, appended and deleted), with a current row. Scalar columns
@@ -28,7 +42,7 @@ class DataSource;
 //   close:  rows dropped; told; afterClose
 // While display updates are suspended the data sources are told nothing; resuming
 // the last suspension tells them of one data change.
-class Dataset
+class Dataset : private ConnectionFollower
 {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -139,9 +153,13 @@ public:
     // read as empty; at the end of each open this is told which ones, one line each.
     std::function<void(Dataset &, const QStringList &)> onDamagedValues;
 
+    // The data sources, told in the order they were added.
+    void addFollower(DatasetFollower *follower);
+    void removeFollower(DatasetFollower *follower);
+
 private:
-    friend class Connection;
-    friend class DataSource;
+    void connectionClosing() override;
+    void connectionDestroyed() override;
 
     struct Field {
         QString name;
@@ -197,7 +215,7 @@ private:
     quint64 m_version = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries;
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
-    QVector<DataSource *> m_sources;
+    QVector<DatasetFollower *> m_followers;
 };
 
 // Fills and posts the pending row; when filling or posting fails the row is dropped,
