@@ -32,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void firstStartWithoutSettings();
+    void controlsCarryTheirNames();
     void fallBackToDefaultDatabase_data();
     void fallBackToDefaultDatabase();
     void templateAndDefaultMissing();
@@ -97,6 +98,32 @@ void TestStartup::firstStartWithoutSettings()
     QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(DataModule1->MasterCount, 0);
     QVERIFY(p->responder.shown.isEmpty());
+}
+
+// Each control, action and timer of the main window carries its given name, once
+// within the window: tests and benchmarks find it by that name.
+void TestStartup::controlsCarryTheirNames()
+{
+    p->start();
+    const char *const names[] = {
+        "Panel_znachki", "btOpen", "btPrint", "btImport", "btConnect", "btAproks", "btScreen", "Label_type",
+        "ComboBox_type", "mnOpen", "mnPrint", "mnImport", "mnExit", "mnAproks", "mnScreen", "mnConnect", "mnOptions",
+        "mnAbout", "Panel_main", "Image1", "Panel_picture", "DBGridEh2", "DBNavigator2",
+        "SpeedButton_del_ref_picture", "Panel2", "Panel_up_chart", "DBChart1", "TDBChart1", "Splitter_charts",
+        "Splitter_table", "Panel_master_table", "DBGridEh1", "DBNavigator1", "SpeedButton_inc_ref_master",
+        "SpeedButton_del_ref_master", "DBGridEh3", "DBNavigator3", "SpeedButton3", "StatusPanel0", "StatusPanel1",
+        "Label_k1", "Label_k2", "Label9", "Label_ku", "SpeedButton2", "Edit_zoom", "SpeedButton_k1_dec",
+        "SpeedButton_k1_inc", "SpeedButton_k2_dec", "SpeedButton_k2_inc", "SpeedButton_l1", "SpeedButton_l2",
+        "SpeedButton_ku_dec", "SpeedButton_ku_inc", "SpeedButton_sdvig_dec", "SpeedButton_sdvig_inc",
+        "SpeedButton_zoom_dec", "SpeedButton_zoom_inc", "Timer_k1_inc", "Timer_k1_dec", "Timer_k2_inc",
+        "Timer_k2_dec", "Timer_ku_inc", "Timer_ku_dec", "Timer_zoom_inc", "Timer_zoom_dec", "TimerSdvigUp",
+        "TimerSdvigDown", "cngTimeout", "Edit_k1", "Edit_k2", "Edit_l", "Edit_ku", "Edit_sdvig", "Button_zoom"};
+    for (const char *name : names) {
+        int count = 0;
+        for (const QObject *object : Form1->findChildren<QObject *>(QLatin1String(name)))
+            count += inMainWindow(object) ? 1 : 0;
+        QVERIFY2(count == 1, name);
+    }
 }
 
 void TestStartup::fallBackToDefaultDatabase_data()
