@@ -12,21 +12,21 @@
 
 #include <cmath>
 
-ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form), m_chart(form.TDBChart1)
+ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form), m_chart(form.mainChart())
 {
     // A click gives the chart the keyboard, for the arrow keys.
-    form.TDBChart1->setFocusPolicy(Qt::ClickFocus);
-    form.TDBChart1->installEventFilter(this);
+    form.mainChart()->setFocusPolicy(Qt::ClickFocus);
+    form.mainChart()->installEventFilter(this);
 }
 
 bool ChartCursorInput::insidePlot(const QPoint &pixel) const
 {
-    return m_form.TDBChart1->plotRect().contains(pixel);
+    return m_form.mainChart()->plotRect().contains(pixel);
 }
 
 ChartCursorInput::Hold ChartCursorInput::lineAt(int x) const
 {
-    const Chart &chart = *m_form.TDBChart1;
+    const Chart &chart = *m_form.mainChart();
     Hold nearest = Hold::None;
     double best = GrabDistance + 1;
     for (const auto &[series, hold] : {std::pair{MainSeries::K1, Hold::K1}, std::pair{MainSeries::K2, Hold::K2}}) {
@@ -47,7 +47,7 @@ void ChartCursorInput::placeAt(bool k2, const QPoint &pixel)
     // Nothing drawn yet: no window to measure in.
     if (m_form.lastGeometry.scaledStep == 0)
         return;
-    const double metres = m_form.TDBChart1->pixelToCoord(pixel).x();
+    const double metres = m_form.mainChart()->pixelToCoord(pixel).x();
     m_form.placeCursor(k2, Cursor::PositionAt(metres, m_form.lastGeometry));
 }
 

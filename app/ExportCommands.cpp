@@ -63,7 +63,7 @@ void reportWriteFailure(const QString &path, const QString &reason)
 QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
 {
     const TDataModule1 &dm = *DataModule1;
-    const Chart &main = *form.TDBChart1;
+    const Chart &main = *form.mainChart();
     const QCPRange window = main.axisRange(Chart::Axis::Bottom);
 
     // The main chart holds the whole range for the Varnel types and only the
@@ -81,7 +81,7 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
             break;
         }
     }
-    const Chart &source = fromMain ? main : *form.DBChart1;
+    const Chart &source = fromMain ? main : *form.overviewChart();
 
     QVector<Plot::CsvTrace> traces;
     for (int slot = 0; slot < TraceSlotCount; ++slot) {

@@ -250,7 +250,9 @@ void TForm1::buildWorkPanel()
 
     // Two sunken panels of fixed widths; the second stays empty.
     StatusPanel0 = new QLabel;
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel1 = new QLabel;
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     for (auto [panel, width] : {std::pair{StatusPanel0, 300}, std::pair{StatusPanel1, 250}}) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setFixedWidth(width);

@@ -107,6 +107,9 @@ public:
     // The report's charts join the redraw's chart set once the report window exists.
     void attachReportCharts(Chart *main, Chart *overview);
     const TraceRedraw &traceRedraw() const { return m_redraw; }
+    // The two charts, for what attaches to them: the main chart and the overview above it.
+    Chart *mainChart() const { return TDBChart1; }
+    Chart *overviewChart() const { return DBChart1; }
 
     // Cursors.
     void PositionsFromReadings(const Plot::PlotGeometry &geometry);
@@ -131,6 +134,44 @@ public:
     qint8 &currentList = m_display.currentList;
     int &posK1 = m_display.posK1;
     int &posK2 = m_display.posK2;
+    // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
+    int repeatStep = 1;
+
+    // The left column.
+    void Label_k1Click();
+    void Label_k2Click();
+    void Edit_k1Click();
+    void Edit_k2Click();
+    void cngTimeoutTimer();
+    void Button_zoomClick();
+    // Applies the factor shown on Button_zoom.
+    void ZoomOperation();
+    // Whether K1 is the active cursor, as the display state holds it; the bold label
+    // only shows it.
+    bool K1Active() const;
+
+    // Height of the bottom panel with the database list.
+    int tableHeight() const;
+    void setTableHeight(int height);
+
+signals:
+    // Every redraw and every recomputation of the scale limits, for what follows them.
+    void tracesRedrawn(int mode);
+    void scaleLimitsUpdated();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The additions put their commands into the window's menus and their search box
+    // into the database list's panel.
+    friend void installAdditions(TForm1 &form);
+
+    // The controls. Each carries its member's name as its object name, by which
+    // whatever lies outside the window finds it.
 
     // Tool bar and menus.
     QWidget *Panel_znachki;
@@ -206,19 +247,6 @@ public:
     QTimer *TimerSdvigUp;
     QTimer *TimerSdvigDown;
     QTimer *cngTimeout;
-    // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
-    int repeatStep = 1;
-
-    void Label_k1Click();
-    void Label_k2Click();
-    void Edit_k1Click();
-    void Edit_k2Click();
-    void cngTimeoutTimer();
-    void Button_zoomClick();
-    // Applies the factor shown on Button_zoom.
-    void ZoomOperation();
-    // K1 is the active cursor exactly while its label is bold.
-    bool K1Active() const;
 
     // Value boxes of the left column.
     QLineEdit *Edit_k1;
@@ -228,22 +256,6 @@ public:
     QLineEdit *Edit_sdvig;
     QPushButton *Button_zoom;
 
-    // Height of the bottom panel with the database list.
-    int tableHeight() const;
-    void setTableHeight(int height);
-
-signals:
-    // Every redraw and every recomputation of the scale limits, for what follows them.
-    void tracesRedrawn(int mode);
-    void scaleLimitsUpdated();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
     // What the data module announces: the first traces once the databases are
     // open, and the values of the row the user moved to.
     void showOpenedDatabases(const QString &traceFolder);

@@ -4,6 +4,7 @@
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "LargeTraceDb.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -112,7 +113,7 @@ void showMainWindow()
 void checkListed(int type, int traces)
 {
     checkShownNothing(g_program->responder);
-    if (Form1->ComboBox_type->currentText() != Family::TypeName(type))
+    if (mainChild<QComboBox>("ComboBox_type")->currentText() != Family::TypeName(type))
         throw std::runtime_error("another device type is selected");
     if (DataModule1->MasterCount != traces)
         throw std::runtime_error("the trace list holds " + std::to_string(DataModule1->MasterCount) + " traces");

@@ -24,6 +24,7 @@
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "KostraPlot.h"
+#include "MainWindow.h"
 #include "PelionPlot.h"
 #include "Plotting.h"
 #include "ScratchProgram.h"
@@ -236,7 +237,7 @@ void startOn(const Scenario &s)
     // A set-up that measured something else than intended is an error, not a figure.
     if (!running->responder.shown.isEmpty())
         throw std::runtime_error("start-up showed: " + running->responder.shown.first().text.toStdString());
-    if (Form1->ComboBox_type->currentText() != type)
+    if (mainChild<QComboBox>("ComboBox_type")->currentText() != type)
         throw std::runtime_error("another device type is selected");
     if (DataModule1->MasterCount != 1 || DataModule1->t_picture.recordCount() != int(s.comparison.size()))
         throw std::runtime_error("the lists do not hold the scenario's traces");
@@ -255,12 +256,12 @@ void describeCharts(benchmark::State &state)
 {
     int mainPoints = 0;
     for (int slot = 0; slot < TraceSlotCount; ++slot)
-        mainPoints += Form1->TDBChart1->pointCount(traceGroup(slot).main);
+        mainPoints += mainChild<Chart>("TDBChart1")->pointCount(traceGroup(slot).main);
     state.counters["main_points"] = mainPoints;
-    state.counters["envelope_points"] = Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope);
-    const QSize main = Form1->TDBChart1->size();
-    const QSize overview = Form1->DBChart1->size();
-    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    state.counters["envelope_points"] = mainChild<Chart>("TDBChart1")->pointCount(MainSeries::UpperEnvelope);
+    const QSize main = mainChild<Chart>("TDBChart1")->size();
+    const QSize overview = mainChild<Chart>("DBChart1")->size();
+    const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
     state.SetLabel(QStringLiteral("main chart %1x%2, overview %3x%4, window %5-%6 m")
                        .arg(main.width()).arg(main.height()).arg(overview.width()).arg(overview.height())
                        .arg(window.lower).arg(window.upper)
@@ -268,8 +269,11 @@ void describeCharts(benchmark::State &state)
 }
 
 // Times `measured` alone, once per iteration; the repaint a replot asked for is
-// delivered between the calls, untimed, as the event loop would.
-void timeEach(benchmark::State &state, const Scenario &s, const std::function<void()> &measured)
+// delivered between the calls, untimed, as the event loop would. `find` runs once
+// the program runs, before the first call and untimed: the controls a call needs
+// are looked up there.
+void timeEach(benchmark::State &state, const Scenario &s, const std::function<void()> &find,
+              const std::function<void()> &measured)
 {
     try {
         startOn(s);
@@ -277,6 +281,8 @@ void timeEach(benchmark::State &state, const Scenario &s, const std::function<vo
         state.SkipWithError(e.what());
         return;
     }
+    if (find)
+        find();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -287,6 +293,11 @@ void timeEach(benchmark::State &state, const Scenario &s, const std::function<vo
     describeCharts(state);
 }
 
+void timeEach(benchmark::State &state, const Scenario &s, const std::function<void()> &measured)
+{
+    timeEach(state, s, {}, measured);
+}
+
 void redrawTraces(benchmark::State &state, const Scenario &s)
 {
     timeEach(state, s, [] { Form1->RedrawTraces(1); });
@@ -294,9 +305,15 @@ void redrawTraces(benchmark::State &state, const Scenario &s)
 
 void repaint(benchmark::State &state, const Scenario &s)
 {
-    timeEach(state, s, [] {
-        Form1->TDBChart1->replot(QCustomPlot::rpImmediateRefresh);
-        Form1->DBChart1->replot(QCustomPlot::rpImmediateRefresh);
+    Chart *main = nullptr;
+    Chart *overview = nullptr;
+    const auto find = [&] {
+        main = mainChild<Chart>("TDBChart1");
+        overview = mainChild<Chart>("DBChart1");
+    };
+    timeEach(state, s, find, [&] {
+        main->replot(QCustomPlot::rpImmediateRefresh);
+        overview->replot(QCustomPlot::rpImmediateRefresh);
     });
 }
 
@@ -340,7 +357,8 @@ void refill(benchmark::State &state, const Scenario &s)
         plan.trace(rows[slot], points[slot]);
     if (plan.afterCurrent)
         plan.afterCurrent(rows[0]);
-    timeEach(state, s, [&] {
+    Chart *overview = nullptr;
+    timeEach(state, s, [&] { overview = mainChild<Chart>("DBChart1"); }, [&] {
         const ChartSet &charts = Form1->traceRedraw().charts();
         for (int slot = 0; slot < int(points.size()); ++slot)
             charts.showGroup(slot, points[slot]);
@@ -349,7 +367,7 @@ void refill(benchmark::State &state, const Scenario &s)
             charts.showEnvelope(envelope.top, envelope.bottom);
         charts.setOverviewRange(plan.overviewAxisMax);
         charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
-        const QCPRange amplitude = Form1->DBChart1->axisRange(Chart::Axis::Left);
+        const QCPRange amplitude = overview->axisRange(Chart::Axis::Left);
         charts.showFrame(Plot::WindowFrameOf(plan.winLeft, plan.winRight, plan.ovK, amplitude.lower, amplitude.upper));
     });
 }
@@ -358,11 +376,12 @@ void refill(benchmark::State &state, const Scenario &s)
 // time; past the last position it starts again from 0, so the line always moves.
 void moveCursor(benchmark::State &state, const Scenario &s)
 {
-    timeEach(state, s, [&s] {
+    QLineEdit *readingK1 = nullptr;
+    timeEach(state, s, [&] { readingK1 = mainChild<QLineEdit>("Edit_k1"); }, [&] {
         TForm1 &form = *Form1;
         form.posK1 = (form.posK1 + 1) % (Family::CursorLimit(s.type) + 1);
         form.MoveCursor(form.scaleMax, s.zoom, form.zoomCenter * 100, form.posK1, MainSeries::K1, form.deviceType(),
-                        form.Edit_k1);
+                        readingK1);
     });
 }
 
@@ -376,7 +395,7 @@ void redrawWithDifference(benchmark::State &state, const Scenario &s)
         state.SkipWithError(e.what());
         return;
     }
-    auto *difference = Form1->findChild<QAction *>(QStringLiteral("mnDifference"));
+    auto *difference = mainChild<QAction>("mnDifference");
     double on = 0, off = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -400,7 +419,7 @@ void redrawWithDifference(benchmark::State &state, const Scenario &s)
     const double n = double(state.iterations());
     state.counters["added_ms"] = (on - off) / n / 1e6;
     state.counters["ratio_to_redraw"] = off > 0 ? on / off : 0;
-    state.counters["difference_points"] = Form1->TDBChart1->pointCount(MainSeries::Count);
+    state.counters["difference_points"] = mainChild<Chart>("TDBChart1")->pointCount(MainSeries::Count);
     describeCharts(state);
 }
 

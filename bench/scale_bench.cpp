@@ -11,6 +11,7 @@
 #include "Dmodule.h"
 #include "FamilyTables.h"
 #include "LargeTraceDb.h"
+#include "MainWindow.h"
 #include "ScratchProgram.h"
 #include "StartupRun.h"
 #include "Velmar21.h"
@@ -41,7 +42,7 @@ void startOnce()
 
 void chooseType(int type)
 {
-    Form1->ComboBox_type->setCurrentIndex(type);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
     Form1->ComboBox_typeChange();
     QCoreApplication::processEvents(); // the repaint belongs to the switch
 }

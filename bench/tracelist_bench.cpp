@@ -18,6 +18,7 @@
 #include "Velmar21.h"
 
 #include "BenchRun.h"
+#include "MainWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,7 @@ void startOn(int type)
     // A set-up that measured something else than intended is an error, not a figure.
     if (!running->responder.shown.isEmpty())
         throw std::runtime_error("start-up showed: " + running->responder.shown.first().text.toStdString());
-    if (Form1->ComboBox_type->currentText() != Family::TypeName(type))
+    if (mainChild<QComboBox>("ComboBox_type")->currentText() != Family::TypeName(type))
         throw std::runtime_error("another device type is selected");
     if (DataModule1->MasterCount != LargeTraceDb::SelectedCount)
         throw std::runtime_error("the trace list holds " + std::to_string(DataModule1->MasterCount) + " traces");
@@ -110,7 +111,7 @@ const Operation kOperations[] = {
      [](int shift) { Form1->SetTraceShift(shift, 130, -130); },
      [](int shift) {
          return traces().asInteger(QStringLiteral("SDVIG")) == shift
-             && Form1->Edit_sdvig->text() == NumberText::intToStr(shift);
+             && mainChild<QLineEdit>("Edit_sdvig")->text() == NumberText::intToStr(shift);
      }},
 };
 

@@ -2,6 +2,7 @@
 #include "ChartCursorInput.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Messages.h"
 #include "ScratchProgram.h"
 #include "TraceCharts.h"
@@ -41,7 +42,7 @@ private slots:
 private:
     void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {},
                const QString &type = QStringLiteral("Varnel ver.4"));
-    QAction *action(const char *name) const { return Form1->findChild<QAction *>(QLatin1String(name)); }
+    QAction *action(const char *name) const { return mainChild<QAction>(name); }
     std::unique_ptr<ScratchProgram> p;
 };
 
@@ -132,7 +133,7 @@ void typeInto(QWidget *box, const QString &text)
 
 QPoint pixelAt(double metres)
 {
-    Chart *chart = Form1->TDBChart1;
+    Chart *chart = mainChild<Chart>("TDBChart1");
     return QPoint(int(std::lround(chart->xAxis->coordToPixel(metres))), chart->plotRect().center().y());
 }
 
@@ -154,7 +155,7 @@ void TestAdditions::start(const QList<QVariantMap> &traces, const QList<QVariant
     Form1->resize(1200, 800);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    Form1->TDBChart1->replot(); // pixel conversions follow the laid-out axes
+    mainChild<Chart>("TDBChart1")->replot(); // pixel conversions follow the laid-out axes
 }
 
 void TestAdditions::exportCsv_data()
@@ -202,7 +203,7 @@ void TestAdditions::exportCsv()
     QFETCH(QString, type);
     QFETCH(int, zoom);
     start({current}, comparison, type);
-    Form1->Edit_ku->setText(ku);
+    mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->showZoom(QString::number(zoom));
     Form1->zoomCenter = 200;
     Form1->RedrawTraces(2);
@@ -267,7 +268,7 @@ void TestAdditions::commandsFollowWorkArea()
 {
     // No trace of the type: no work area, nothing to export, as nothing to print.
     start({});
-    QVERIFY(!Form1->mnPrint->isEnabled());
+    QVERIFY(!mainChild<QAction>("mnPrint")->isEnabled());
     QVERIFY(!action("mnExportCsv")->isEnabled());
     QVERIFY(!action("mnSavePdf")->isEnabled());
     Form1->EnableWorkArea(true);
@@ -327,13 +328,13 @@ void TestAdditions::differenceTrace()
     QFETCH(double, currentScale);
     QFETCH(double, rowScale);
     start({varnel(currentScale, 0)}, {varnel(rowScale, 7)});
-    Chart *main = Form1->TDBChart1;
+    Chart *main = mainChild<Chart>("TDBChart1");
     // Off until asked: the charts keep their series.
     QCOMPARE(main->seriesCount(), MainSeries::Count);
     action("mnDifference")->setChecked(true);
     const int series = MainSeries::Count;
     QCOMPARE(main->seriesCount(), MainSeries::Count + 1);
-    QCOMPARE(Form1->DBChart1->seriesCount(), OverviewSeries::Count + 1);
+    QCOMPARE(mainChild<Chart>("DBChart1")->seriesCount(), OverviewSeries::Count + 1);
     QVERIFY(main->seriesActive(series));
     QCOMPARE(main->seriesColour(series), QColor(Qt::white));
 
@@ -361,7 +362,7 @@ void TestAdditions::differenceTrace()
     DataModule1->t_picture.remove();
     Form1->RedrawTraces(1);
     QVERIFY(!main->seriesActive(series));
-    QVERIFY(!Form1->DBChart1->seriesActive(OverviewSeries::Count));
+    QVERIFY(!mainChild<Chart>("DBChart1")->seriesActive(OverviewSeries::Count));
     action("mnDifference")->setChecked(false);
     QVERIFY(!main->seriesActive(series));
 }
@@ -390,39 +391,39 @@ void TestAdditions::clickAtPixel()
     QFETCH(float, centre);
     QFETCH(double, metres);
     start({type.startsWith(QLatin1String("Varnel")) ? varnel(100, 0) : QVariantMap()}, {}, type);
-    Form1->Edit_ku->setText(ku);
+    mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->showZoom(QString::number(zoom));
     Form1->zoomCenter = centre;
     Form1->RedrawTraces(2);
-    Form1->TDBChart1->replot();
-    QTest::mouseClick(Form1->TDBChart1, Qt::LeftButton, {}, pixelAt(metres));
+    mainChild<Chart>("TDBChart1")->replot();
+    QTest::mouseClick(mainChild<Chart>("TDBChart1"), Qt::LeftButton, {}, pixelAt(metres));
     QTEST(Form1->posK1, "position");
-    QTEST(Form1->Edit_k1->text(), "reading");
-    QCOMPARE(pointsOf(Form1->TDBChart1, MainSeries::K1).value(0).x(), metres);
+    QTEST(mainChild<QLineEdit>("Edit_k1")->text(), "reading");
+    QCOMPARE(pointsOf(mainChild<Chart>("TDBChart1"), MainSeries::K1).value(0).x(), metres);
 }
 
 void TestAdditions::clickAndDrag()
 {
     start({varnel(100, 0)});
-    Chart *chart = Form1->TDBChart1;
+    Chart *chart = mainChild<Chart>("TDBChart1");
     QVERIFY(Form1->K1Active());
     QTest::mouseClick(chart, Qt::LeftButton, {}, pixelAt(37));
-    QCOMPARE(Form1->Edit_l->text(), QStringLiteral("37,00")); // K2 reads 0
+    QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), QStringLiteral("37,00")); // K2 reads 0
     QVERIFY(chart->hasFocus());
 
     // With K2 active a click moves K2 and leaves K1.
     Form1->Label_k2Click();
     QTest::mouseClick(chart, Qt::LeftButton, {}, pixelAt(12));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("12,00"));
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("37,00"));
-    QCOMPARE(Form1->Edit_l->text(), QStringLiteral("25,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("12,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("37,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), QStringLiteral("25,00"));
 
     // A click left of the plotting rectangle moves nothing.
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->plotRect().left() - 5, chart->plotRect().center().y()));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("12,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("12,00"));
 
     // Dragging K1's line takes it along, though K2 is active, and does not pan the chart.
-    Form1->TDBChart1->replot();
+    mainChild<Chart>("TDBChart1")->replot();
     const QCPRange amplitude = chart->axisRange(Chart::Axis::Left);
     QTest::mousePress(chart, Qt::LeftButton, {}, pixelAt(37) + QPoint(2, 0));
     for (double m : {45.0, 55.0, 60.0}) {
@@ -431,20 +432,20 @@ void TestAdditions::clickAndDrag()
         QApplication::sendEvent(chart, &move);
     }
     QTest::mouseRelease(chart, Qt::LeftButton, {}, pixelAt(60));
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("60,00"));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("12,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("60,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("12,00"));
     QCOMPARE(chart->axisRange(Chart::Axis::Left), amplitude);
     QVERIFY(chart->verticalDrag());
 
     // Dragged past the window's right end, the line stops at the cursor limit.
-    Form1->TDBChart1->replot();
+    mainChild<Chart>("TDBChart1")->replot();
     QTest::mousePress(chart, Qt::LeftButton, {}, pixelAt(60));
     QMouseEvent far(QEvent::MouseMove, QPoint(chart->width() - 1, pixelAt(60).y()), Qt::NoButton, Qt::LeftButton,
                     Qt::NoModifier);
     QApplication::sendEvent(chart, &far);
     QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(chart->width() - 1, pixelAt(60).y()));
     QCOMPARE(Form1->posK1, 100);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("100,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("100,00"));
 }
 
 void TestAdditions::keySteps_data()
@@ -477,10 +478,10 @@ void TestAdditions::keySteps()
     if (k2)
         Form1->Label_k2Click();
     (k2 ? Form1->posK2 : Form1->posK1) = from;
-    Form1->TDBChart1->setFocus();
-    QTest::keyClick(Form1->TDBChart1, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    mainChild<Chart>("TDBChart1")->setFocus();
+    QTest::keyClick(mainChild<Chart>("TDBChart1"), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
     QTEST(k2 ? Form1->posK2 : Form1->posK1, "to");
-    QTEST((k2 ? Form1->Edit_k2 : Form1->Edit_k1)->text(), "reading");
+    QTEST((k2 ? mainChild<QLineEdit>("Edit_k2") : mainChild<QLineEdit>("Edit_k1"))->text(), "reading");
     QCOMPARE((k2 ? Form1->posK1 : Form1->posK2), 0);
 }
 
@@ -488,23 +489,24 @@ void TestAdditions::search()
 {
     start({varnel(100, 0, QStringLiteral("Line 7")), varnel(100, 1, QStringLiteral("Муфта 1")),
            varnel(100, 2, QStringLiteral("ввод")), varnel(100, 3, QStringLiteral("муфта 2"))});
-    auto *box = Form1->findChild<TraceSearchBox *>(QStringLiteral("Edit_search"));
+    auto *box = mainChild<TraceSearchBox>("Edit_search");
     QVERIFY(box);
     // Hidden until asked for, so that the list keeps its height.
     QVERIFY(!box->isVisible());
-    auto *find = Form1->findChild<QAction *>(QStringLiteral("mnSearch"));
+    auto *find = mainChild<QAction>("mnSearch");
     QVERIFY(find);
     find->trigger();
     QVERIFY(box->isVisible());
     QVERIFY(box->hasFocus());
     // Above the database list.
-    QVERIFY(box->mapTo(Form1, QPoint(0, box->height())).y() <= Form1->DBGridEh1->mapTo(Form1, QPoint(0, 0)).y());
+    const DbGrid *grid = mainChild<DbGrid>("DBGridEh1");
+    QVERIFY(box->mapTo(Form1, QPoint(0, box->height())).y() <= grid->mapTo(Form1, QPoint(0, 0)).y());
     Dataset &list = DataModule1->t_master;
     QCOMPARE(list.recNo(), 0);
 
     typeInto(box, QStringLiteral("МУФ"));
     QCOMPARE(list.recNo(), 1);
-    QCOMPARE(Form1->DBGridEh1->currentIndex().row(), 1);
+    QCOMPARE(mainChild<DbGrid>("DBGridEh1")->currentIndex().row(), 1);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(list.recNo(), 3);
     QTest::keyClick(box, Qt::Key_Return); // past the last row, back to the first hit
@@ -523,7 +525,7 @@ void TestAdditions::search()
 
     find->trigger();
     QVERIFY(!box->isVisible());
-    QVERIFY(Form1->DBGridEh1->hasFocus());
+    QVERIFY(mainChild<DbGrid>("DBGridEh1")->hasFocus());
 }
 
 VELMAR_TEST_MAIN(TestAdditions)

@@ -2,6 +2,7 @@
 #include "Chart.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "NumberText.h"
 #include "Program.h"
 #include "ScratchProgram.h"
@@ -75,9 +76,9 @@ QVector<QPointF> points(Chart *chart, int series)
 // on the screen and on the report alike.
 void verifyLine(int series, double x)
 {
-    const QCPRange amplitude = Form1->TDBChart1->axisRange(Chart::Axis::Left);
+    const QCPRange amplitude = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Left);
     const QVector<QPointF> expected{{x, amplitude.lower}, {x, amplitude.upper}};
-    QCOMPARE(points(Form1->TDBChart1, series), expected);
+    QCOMPARE(points(mainChild<Chart>("TDBChart1"), series), expected);
     QCOMPARE(points(form_print->QRChart2, series), expected);
 }
 
@@ -91,7 +92,7 @@ QVariantMap varnelRow(double scale)
 
 QList<Chart *> allCharts()
 {
-    return {Form1->DBChart1, Form1->TDBChart1, form_print->QRChart1, form_print->QRChart2};
+    return {mainChild<Chart>("DBChart1"), mainChild<Chart>("TDBChart1"), form_print->QRChart1, form_print->QRChart2};
 }
 
 // Every series of the four charts, cursor lines and frame included.
@@ -107,14 +108,15 @@ bool everySeriesDraws(bool steps)
 // The tool button and the menu item of the screen or the approximation toggle.
 std::pair<ToolButton *, QAction *> toggle(bool screen)
 {
-    return screen ? std::pair{Form1->btScreen, Form1->mnScreen} : std::pair{Form1->btAproks, Form1->mnAproks};
+    return screen ? std::pair{mainChild<ToolButton>("btScreen"), mainChild<QAction>("mnScreen")}
+                  : std::pair{mainChild<ToolButton>("btAproks"), mainChild<QAction>("mnAproks")};
 }
 
 // The display of each toggle: the overview shown and straight lines at start,
 // the overview hidden or steps once toggled.
 bool displayToggled(bool screen, bool toggled)
 {
-    return screen ? Form1->Panel_up_chart->isHidden() == toggled : everySeriesDraws(toggled);
+    return screen ? mainChild<QWidget>("Panel_up_chart")->isHidden() == toggled : everySeriesDraws(toggled);
 }
 
 QImage picture(const ToolButton *button)
@@ -178,19 +180,19 @@ void TestCursors::kostraZoomWindow()
     QCOMPARE(Form1->scaleMax, 240.0f);
     Form1->showZoom(QStringLiteral("2"));
     Form1->zoomCenter = centre;
-    Form1->Edit_ku->setText(ku);
+    mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->RedrawTraces(0);
-    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
     QTEST(window.lower, "left");
     QTEST(window.upper, "right");
 
     QFETCH(int, position);
     Form1->posK1 = position;
     Form1->MoveCursor(Form1->scaleMax, 2, Form1->zoomCenter * 100, Form1->posK1, MainSeries::K1, Form1->deviceType(),
-                      Form1->Edit_k1);
-    QCOMPARE(Form1->Edit_k1->text(), reading);
+                      mainChild<QLineEdit>("Edit_k1"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), reading);
     verifyLine(MainSeries::K1, NumberText::strToFloat(reading));
-    QCOMPARE(Form1->Edit_l->text(), reading); // K2 reads 0
+    QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), reading); // K2 reads 0
 }
 
 void TestCursors::redrawModes_data()
@@ -213,13 +215,13 @@ void TestCursors::redrawModes()
     QFETCH(QString, reading);
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {}, QStringLiteral("K1=100,00\nK2=0\n"));
     QCOMPARE(Form1->posK1, 100);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("100,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("100,00"));
 
-    Form1->Edit_ku->setText(QStringLiteral("2,000"));
+    mainChild<QLineEdit>("Edit_ku")->setText(QStringLiteral("2,000"));
     Form1->RedrawTraces(mode);
     QTEST(Form1->posK1, "position");
-    QCOMPARE(Form1->Edit_k1->text(), reading);
-    QCOMPARE(Form1->Edit_l->text(), reading);
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), reading);
+    QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), reading);
     QFETCH(double, line);
     verifyLine(MainSeries::K1, line);
 }
@@ -231,11 +233,11 @@ void TestCursors::stepWithLongerComparisonRow()
 {
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {varnelRow(1000)}, QStringLiteral("K1=0\n"));
     QCOMPARE(Form1->scaleMax, 1000.0f);
-    QTest::mouseClick(Form1->SpeedButton_k1_inc, Qt::LeftButton);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("1,00"));
+    QTest::mouseClick(mainChild<ArrowButton>("SpeedButton_k1_inc"), Qt::LeftButton);
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("1,00"));
     verifyLine(MainSeries::K1, 1);
     Form1->RedrawTraces(1);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("1,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("1,00"));
     QCOMPARE(Form1->posK1, 1);
 }
 
@@ -251,17 +253,17 @@ void TestCursors::nothingDrawnKeepsCursors()
     QFETCH(bool, noType);
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {}, QStringLiteral("K1=37,00\nK2=12,00\n"));
     if (noType)
-        Form1->ComboBox_type->setCurrentIndex(-1);
+        mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(-1);
     else
         Form1->currentList = 2; // the comparison list, which is empty
-    Form1->Edit_ku->setText(QStringLiteral("3,000"));
+    mainChild<QLineEdit>("Edit_ku")->setText(QStringLiteral("3,000"));
     for (int mode = 1; mode <= 3; ++mode) {
         Form1->RedrawTraces(mode);
         QCOMPARE(Form1->posK1, 37);
         QCOMPARE(Form1->posK2, 12);
-        QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("37,00"));
-        QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("12,00"));
-        QCOMPARE(Form1->Edit_l->text(), QStringLiteral("25,00"));
+        QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("37,00"));
+        QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("12,00"));
+        QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), QStringLiteral("25,00"));
         verifyLine(MainSeries::K1, 37);
         verifyLine(MainSeries::K2, 12);
     }
@@ -273,17 +275,17 @@ void TestCursors::stepAfterEmptyingCurrentList()
 {
     start(QStringLiteral("Varnel ver.3"), {varnelRow(200)}, {varnelRow(200)}, QStringLiteral("K1=36,00\nK2=0\n"));
     QCOMPARE(Form1->posK1, 18); // 2 m a point
-    DbGrid *comparison = Form1->DBGridEh2;
+    DbGrid *comparison = mainChild<DbGrid>("DBGridEh2");
     QTest::mouseClick(comparison->viewport(), Qt::LeftButton, {},
                       comparison->visualRect(comparison->model()->index(0, 3)).center());
     QCOMPARE(Form1->currentList, qint8(2));
     QTest::keyClick(comparison, Qt::Key_Delete);
     QVERIFY(DataModule1->t_picture.isEmpty());
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("36,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("36,00"));
 
-    QTest::mouseClick(Form1->SpeedButton_k1_inc, Qt::LeftButton);
+    QTest::mouseClick(mainChild<ArrowButton>("SpeedButton_k1_inc"), Qt::LeftButton);
     QCOMPARE(Form1->posK1, 19);
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("38,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("38,00"));
     verifyLine(MainSeries::K1, 38);
 }
 
@@ -305,10 +307,11 @@ void TestCursors::cursorsStayOverRedrawsAndRestarts()
     QFETCH(QString, type);
     QFETCH(QVariantMap, row);
     start(type, {row}, {}, QStringLiteral("K1=37,00\nK2=12,34\n"));
-    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,520"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,520"));
     const auto state = [] {
         return QStringLiteral("%1 %2 %3 %4 %5").arg(Form1->posK1).arg(Form1->posK2)
-            .arg(Form1->Edit_k1->text(), Form1->Edit_k2->text(), Form1->Edit_l->text());
+            .arg(mainChild<QLineEdit>("Edit_k1")->text(), mainChild<QLineEdit>("Edit_k2")->text(),
+                 mainChild<QLineEdit>("Edit_l")->text());
     };
     const QString settled = state();
     for (int i = 0; i < 3; ++i) {
@@ -325,8 +328,8 @@ void TestCursors::cursorsStayOverRedrawsAndRestarts()
         QCOMPARE(state(), settled);
     }
     // The line stands at the position's exact distance, which the reading rounds.
-    const double line = points(Form1->TDBChart1, MainSeries::K1).first().x();
-    QVERIFY(qAbs(line - NumberText::strToFloat(Form1->Edit_k1->text())) <= 0.005);
+    const double line = points(mainChild<Chart>("TDBChart1"), MainSeries::K1).first().x();
+    QVERIFY(qAbs(line - NumberText::strToFloat(mainChild<QLineEdit>("Edit_k1")->text())) <= 0.005);
 }
 
 void TestCursors::mouseReadout_data()
@@ -350,18 +353,18 @@ void TestCursors::mouseReadout()
     QFETCH(bool, counts);
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)});
     Form1->RedrawTraces(0); // the window 0 to 100 m
-    const QRect plot = Form1->TDBChart1->plotRect();
+    const QRect plot = mainChild<Chart>("TDBChart1")->plotRect();
     QVERIFY(plot.width() > 100);
     const QPoint at(qRound(plot.left() + fx * (plot.right() - plot.left())),
                     qRound(plot.top() + fy * (plot.bottom() - plot.top())));
-    QVERIFY(Form1->TDBChart1->rect().contains(at));
+    QVERIFY(mainChild<Chart>("TDBChart1")->rect().contains(at));
     const QString before = QStringLiteral("unchanged");
-    Form1->StatusPanel0->setText(before);
+    mainChild<QLabel>("StatusPanel0")->setText(before);
 
-    QMouseEvent move(QEvent::MouseMove, at, Form1->TDBChart1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, at, mainChild<Chart>("TDBChart1")->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QApplication::sendEvent(Form1->TDBChart1, &move);
-    const QString text = Form1->StatusPanel0->text();
+    QApplication::sendEvent(mainChild<Chart>("TDBChart1"), &move);
+    const QString text = mainChild<QLabel>("StatusPanel0")->text();
     if (!counts) {
         QCOMPARE(text, before);
         return;
@@ -371,9 +374,9 @@ void TestCursors::mouseReadout()
     const double metres = NumberText::strToFloat(text);
     QVERIFY2(qAbs(metres - fx * 100) <= 1.5 * 100 / plot.width(), qPrintable(text));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+(,\\d{1,3})?$")).match(text).hasMatch(), qPrintable(text));
-    QCOMPARE(Form1->StatusPanel0->width(), 300);
-    QCOMPARE(Form1->StatusPanel1->width(), 250);
-    for (const QLabel *panel : {Form1->StatusPanel0, Form1->StatusPanel1})
+    QCOMPARE(mainChild<QLabel>("StatusPanel0")->width(), 300);
+    QCOMPARE(mainChild<QLabel>("StatusPanel1")->width(), 250);
+    for (const QLabel *panel : {mainChild<QLabel>("StatusPanel0"), mainChild<QLabel>("StatusPanel1")})
         QVERIFY(panel->isVisible() && panel->frameShape() == QFrame::Panel);
 }
 
@@ -460,7 +463,7 @@ void TestCursors::comparisonPurge()
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {varnelRow(100), kostra, varnelRow(100)});
     QCOMPARE(DataModule1->t_picture.recordCount(), 3);
 
-    Form1->ComboBox_type->setCurrentIndex(type);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
     Form1->ComboBox_typeChange();
     QStringList memos;
     {
@@ -497,14 +500,14 @@ void TestCursors::typeSetup()
     QFETCH(bool, zoomEnabled);
     start(QStringLiteral("Kostra ver.1"), {QVariantMap()});
     Form1->showZoom(QStringLiteral("4"));
-    Form1->ComboBox_type->setCurrentIndex(type);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
     Form1->ComboBox_typeChange();
-    QTEST(Form1->Button_zoom->text(), "zoom");
+    QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QTEST(Form1->scaleMax, "scaleMax");
     // The zoom controls, whether or not the work area is shown for the type.
-    for (QWidget *w : {static_cast<QWidget *>(Form1->Button_zoom), static_cast<QWidget *>(Form1->SpeedButton_zoom_dec),
-                       static_cast<QWidget *>(Form1->SpeedButton_zoom_inc)})
-        QVERIFY2(w->isEnabledTo(Form1->Panel_main) == zoomEnabled, qPrintable(w->objectName()));
+    for (QWidget *w : {mainChild<QWidget>("Button_zoom"), mainChild<QWidget>("SpeedButton_zoom_dec"),
+                       mainChild<QWidget>("SpeedButton_zoom_inc")})
+        QVERIFY2(w->isEnabledTo(mainChild<QWidget>("Panel_main")) == zoomEnabled, qPrintable(w->objectName()));
 }
 
 // Approximation off survives a restart on every series of the four charts, and
@@ -519,14 +522,14 @@ void TestCursors::approximationOffRestored()
     p->stop();
 
     run();
-    QCOMPARE(Form1->btAproks->Tag, 1);
-    QVERIFY(!Form1->mnAproks->isChecked());
+    QCOMPARE(mainChild<ToolButton>("btAproks")->Tag, 1);
+    QVERIFY(!mainChild<QAction>("mnAproks")->isChecked());
     QVERIFY(everySeriesDraws(true));
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
         const TraceGroup group = traceGroup(slot);
-        QVERIFY(Form1->TDBChart1->stepsInverted(group.main));
+        QVERIFY(mainChild<Chart>("TDBChart1")->stepsInverted(group.main));
         QVERIFY(form_print->QRChart2->stepsInverted(group.main));
-        QVERIFY(Form1->DBChart1->stepsInverted(group.overview));
+        QVERIFY(mainChild<Chart>("DBChart1")->stepsInverted(group.overview));
         QVERIFY(form_print->QRChart1->stepsInverted(group.overview));
     }
 }

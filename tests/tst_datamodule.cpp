@@ -1,6 +1,7 @@
 #include "DatabaseError.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "NumberText.h"
 #include "Program.h"
 #include "ScratchProgram.h"
@@ -148,7 +149,7 @@ void TestDataModule::tagProtocol()
     startWith(type, 3, {3, 7, 9});
     TDataModule1 &dm = *DataModule1;
     Form1->currentList = 1;
-    Form1->Edit_sdvig->setText(QStringLiteral("x"));
+    mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("x"));
     Form1->showZoom(QStringLiteral("m"));
     Form1->scaleMax = 0;
     redrawSpy->clear();
@@ -171,12 +172,12 @@ void TestDataModule::tagProtocol()
         QCOMPARE(Form1->scaleMax, 1440.0f);
     }
     QTEST(int(Form1->currentList), "currentList");
-    QTEST(Form1->Edit_sdvig->text(), "shift");
-    QTEST(Form1->Button_zoom->text(), "zoom");
+    QTEST(mainChild<QLineEdit>("Edit_sdvig")->text(), "shift");
+    QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QTEST(redraws(), "redraws");
     QTEST(int(scaleSpy->count()), "scaleUpdates");
     if (action == QLatin1String("master next"))
-        QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,200"));
+        QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,200"));
 }
 
 // The largest range and the comparison traces are read where the rows stand: the
@@ -316,7 +317,7 @@ void TestDataModule::deletingLastTraceHidesWorkArea()
 {
     startWith(QStringLiteral("Pelion ver.1"), 2, {0});
     TDataModule1 &dm = *DataModule1;
-    QVERIFY(!Form1->Panel_main->isHidden());
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     dm.AddToComparison(dm.t_master, dm.t_picture);
     Dataset &t = dm.t_master;
     for (t.first(); !t.eof(); t.next()) {
@@ -326,7 +327,7 @@ void TestDataModule::deletingLastTraceHidesWorkArea()
     }
     dm.DeleteMarked(t);
     QCOMPARE(dm.MasterCount, 0);
-    QVERIFY(Form1->Panel_main->isHidden());
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(dm.t_picture.recordCount(), 2); // the copies stay
 }
 
@@ -389,13 +390,14 @@ void TestDataModule::traceShift()
     QFETCH(int, value);
     startWith(QStringLiteral("Kostra ver.1"), 2, {0, 5});
     Form1->currentList = qint8(list);
-    Form1->Edit_sdvig->setText(QStringLiteral("x"));
+    mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("x"));
     redrawSpy->clear();
     Form1->SetTraceShift(value, 130, -130);
     QTEST(column(DataModule1->t_master, "SDVIG"), "traceShifts");
     QTEST(column(DataModule1->t_picture, "SDVIG"), "comparisonShifts");
     QTEST(redraws(), "redraws");
-    QCOMPARE(Form1->Edit_sdvig->text(), redraws().isEmpty() ? QStringLiteral("x") : QString::number(value));
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(),
+             redraws().isEmpty() ? QStringLiteral("x") : QString::number(value));
 }
 
 // A fill that fails leaves no half-built row for the next move to post.
@@ -472,9 +474,9 @@ void TestDataModule::damagedValuesReadAsEmpty()
 
     // Moving onto the row, another type and back, and an append say nothing more.
     dm.t_master.next();
-    Form1->ComboBox_type->setCurrentIndex(3);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(3);
     Form1->SetupDeviceType();
-    Form1->ComboBox_type->setCurrentIndex(4);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(4);
     Form1->SetupDeviceType();
     dm.appendTrace(traceOfType(type));
     QCOMPARE(p->responder.shown.size(), 1);

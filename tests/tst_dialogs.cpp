@@ -2,6 +2,7 @@
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "Frm_edtfld.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -70,8 +71,9 @@ void TestDialogs::editName()
             frmEdtFld->edName->setText(typed);
         (confirm ? frmEdtFld->BitBtn1 : frmEdtFld->BitBtn2)->click();
     });
-    const QModelIndex cell = Form1->DBGridEh1->model()->index(1, 3);
-    QTest::mouseDClick(Form1->DBGridEh1->viewport(), Qt::LeftButton, {}, Form1->DBGridEh1->visualRect(cell).center());
+    DbGrid *grid = mainChild<DbGrid>("DBGridEh1");
+    const QModelIndex cell = grid->model()->index(1, 3);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QCOMPARE(shown, QStringLiteral("trace 2"));
     DataModule1->t_master.close();
     DataModule1->t_master.open();

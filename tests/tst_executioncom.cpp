@@ -2,6 +2,7 @@
 #include "Connect_ref.h"
 #include "DatabaseError.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "TraceCharts.h"
 #include "Program.h"
 #include "RecordImages.h"
@@ -85,7 +86,7 @@ void TestExecutionCom::storesTraces()
     Form2->job.Run();
 
     QCOMPARE(dm.MasterCount, 2);
-    QVERIFY(!Form1->Panel_main->isHidden());
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(column(dm.t_master, QStringLiteral("REC_ID")), (QStringList{"8", "9"}));
     QCOMPARE(column(dm.t_master, QStringLiteral("BANK_NUM")), (QStringList{"261", "9"}));
     QCOMPARE(column(dm.t_master, QStringLiteral("SCALE")), (QStringList{"60", "50400"}));
@@ -102,7 +103,7 @@ void TestExecutionCom::storesTraces()
     QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
     // The list draws the current trace.
     dm.t_master.first();
-    QVERIFY(Form1->TDBChart1->pointCount(MainSeries::Trace) > 0);
+    QVERIFY(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::Trace) > 0);
     QVERIFY(p->responder.shown.isEmpty());
     // The records of types without a layout leave rows with their numbers only.
     dm.t_master2.last();
@@ -132,7 +133,7 @@ void TestExecutionCom::storesRowsWithoutRangeOrVelocity()
     QCOMPARE(dm.t_master.asString(QStringLiteral("SPEED")), QString());
     QCOMPARE(dm.t_master.asString(QStringLiteral("START_PLAN")), QString());
     QCOMPARE(dm.t_master.asString(QStringLiteral("ZOOM_L")), QStringLiteral("1"));
-    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,500"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,500"));
     Form1->RedrawTraces(3);
     QTemporaryDir dir;
     QPrinter printer;

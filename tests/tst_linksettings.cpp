@@ -4,6 +4,7 @@
 #include "Frm_chkdev.h"
 #include "InstrumentMemory.h"
 #include "IniFile.h"
+#include "MainWindow.h"
 #include "PseudoTerminal.h"
 #include "ScratchProgram.h"
 #include "SerialPort.h"
@@ -374,7 +375,7 @@ void TestLinkSettings::okStoresAndSetsType()
     const IniFile ini(p->path(QStringLiteral("Velmar.v40")));
     QCOMPARE(ini.readString(QStringLiteral("COM"), QStringLiteral("PortNum"), QString()), QStringLiteral("3"));
     QCOMPARE(ini.readString(QStringLiteral("COM"), QStringLiteral("Show"), QString()), QStringLiteral("0"));
-    QCOMPARE(Form1->ComboBox_type->currentIndex(), 3);
+    QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentIndex(), 3);
     // The trace query was rebuilt for the chosen type.
     QCOMPARE(DataModule1->t_master.recordCount(), 2);
     QCOMPARE(DataModule1->t_master.asString(QStringLiteral("DEVICE_TYPE")), QStringLiteral("Kostra ver.1"));
@@ -397,7 +398,7 @@ void TestLinkSettings::cancelRestores()
     QCOMPARE(frmChkDev->cb_PortNum->currentIndex(), 0);
     // The selection from before this showing: none, the dialog had not been shown.
     QCOMPARE(frmChkDev->cbDevType->currentIndex(), -1);
-    QCOMPARE(Form1->ComboBox_type->currentIndex(), 4);
+    QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentIndex(), 4);
     QCOMPARE(p->readSettings(), before);
 }
 

@@ -6,6 +6,7 @@
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
 #include "InstrumentMemory.h"
+#include "MainWindow.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
@@ -210,9 +211,9 @@ void TestLinkWindow::readingTickedTraces()
     dm.t_master.first();
     QCOMPARE(dm.t_master.asBytes(QStringLiteral("POINTS")), SampleMemories()[4].records[1]);
     // The main window lists and draws them.
-    QVERIFY(!Form1->Panel_main->isHidden());
-    QCOMPARE(Form1->DBGridEh1->model()->rowCount(), 2);
-    QVERIFY(Form1->TDBChart1->pointCount(MainSeries::Trace) > 0);
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
+    QCOMPARE(mainChild<DbGrid>("DBGridEh1")->model()->rowCount(), 2);
+    QVERIFY(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::Trace) > 0);
 }
 
 void TestLinkWindow::writingKostraTraces()

@@ -1,6 +1,7 @@
 #include "ArrowButton.h"
 #include "Chart.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "NumberText.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -89,23 +90,20 @@ void TestNavigation::startKostra(const QString &settings, double speed)
 
 ArrowButton *TestNavigation::button(const QString &name) const
 {
-    auto *b = Form1->findChild<ArrowButton *>(name);
-    if (!b)
-        qFatal("no button %s", qPrintable(name));
-    return b;
+    return mainChild<ArrowButton>(name);
 }
 
 QTimer *TestNavigation::timerOf(const ArrowButton *b)
 {
-    const std::pair<ArrowButton *, QTimer *> timers[] = {
-        {Form1->SpeedButton_k1_inc, Form1->Timer_k1_inc},     {Form1->SpeedButton_k1_dec, Form1->Timer_k1_dec},
-        {Form1->SpeedButton_k2_inc, Form1->Timer_k2_inc},     {Form1->SpeedButton_k2_dec, Form1->Timer_k2_dec},
-        {Form1->SpeedButton_ku_inc, Form1->Timer_ku_inc},     {Form1->SpeedButton_ku_dec, Form1->Timer_ku_dec},
-        {Form1->SpeedButton_zoom_inc, Form1->Timer_zoom_inc}, {Form1->SpeedButton_zoom_dec, Form1->Timer_zoom_dec},
-        {Form1->SpeedButton_sdvig_inc, Form1->TimerSdvigUp},  {Form1->SpeedButton_sdvig_dec, Form1->TimerSdvigDown}};
+    const std::pair<const char *, const char *> timers[] = {
+        {"SpeedButton_k1_inc", "Timer_k1_inc"},     {"SpeedButton_k1_dec", "Timer_k1_dec"},
+        {"SpeedButton_k2_inc", "Timer_k2_inc"},     {"SpeedButton_k2_dec", "Timer_k2_dec"},
+        {"SpeedButton_ku_inc", "Timer_ku_inc"},     {"SpeedButton_ku_dec", "Timer_ku_dec"},
+        {"SpeedButton_zoom_inc", "Timer_zoom_inc"}, {"SpeedButton_zoom_dec", "Timer_zoom_dec"},
+        {"SpeedButton_sdvig_inc", "TimerSdvigUp"},  {"SpeedButton_sdvig_dec", "TimerSdvigDown"}};
     for (const auto &[arrow, timer] : timers)
-        if (arrow == b)
-            return timer;
+        if (mainChild<ArrowButton>(arrow) == b)
+            return mainChild<QTimer>(timer);
     return nullptr;
 }
 
@@ -121,7 +119,7 @@ void TestNavigation::hold(ArrowButton *b, int ms, Qt::MouseButton mouse)
 float TestNavigation::centreOf(const QLineEdit *reading)
 {
     return float(NumberText::strToFloat(reading->text()) * (2.0L / 3.0L)
-                 * NumberText::strToFloat(Form1->Edit_ku->text()));
+                 * NumberText::strToFloat(mainChild<QLineEdit>("Edit_ku")->text()));
 }
 
 // SDVIG of the first trace as the database file holds it.
@@ -173,12 +171,12 @@ void TestNavigation::shortClickMovesOneSample()
     ArrowButton *b = button(arrow);
     hold(b, 0, Qt::MouseButton(mouse));
     QTEST(k2 ? Form1->posK2 : Form1->posK1, "position");
-    QTEST((k2 ? Form1->Edit_k2 : Form1->Edit_k1)->text(), "reading");
+    QTEST((k2 ? mainChild<QLineEdit>("Edit_k2") : mainChild<QLineEdit>("Edit_k1"))->text(), "reading");
     QCOMPARE(k2 ? Form1->posK1 : Form1->posK2, k2 ? 5 : 100);
     // At factor 1 the cursor pressed becomes the active one.
     QCOMPARE(Form1->K1Active(), !k2);
     QVERIFY(!timerOf(b)->isActive());
-    QVERIFY(!Form1->cngTimeout->isActive());
+    QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
     QCOMPARE(Form1->repeatStep, 1);
 }
 
@@ -214,7 +212,7 @@ void TestNavigation::holdRepeatsAndAccelerates()
     last = position;
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 500);
-    QVERIFY(Form1->cngTimeout->isActive());
+    QVERIFY(mainChild<QTimer>("cngTimeout")->isActive());
 
     QTest::qWait(250); // the first repeat is not due yet
     QCOMPARE(position, start + direction);
@@ -239,7 +237,7 @@ void TestNavigation::holdRepeatsAndAccelerates()
 
     QTest::mouseRelease(b, Qt::LeftButton);
     QVERIFY(!timer->isActive());
-    QVERIFY(!Form1->cngTimeout->isActive());
+    QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
     QCOMPARE(Form1->repeatStep, 1);
     QCOMPARE(position, last);
 }
@@ -284,32 +282,32 @@ void TestNavigation::cursorStopsAtTheEnds()
     QVERIFY(lowest >= 0);
     QVERIFY(highest <= 100);
     QTEST(Form1->posK1, "position");
-    QTEST(Form1->Edit_k1->text(), "reading");
+    QTEST(mainChild<QLineEdit>("Edit_k1")->text(), "reading");
 }
 
 void TestNavigation::zoomedK2StepKeepsK1Active()
 {
     startKostra();
-    hold(Form1->SpeedButton_zoom_inc, 0);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("2"));
-    QVERIFY(!Form1->Label_k1->isEnabled());
-    QVERIFY(!Form1->Label_k2->isEnabled());
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("2"));
+    QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
+    QVERIFY(!mainChild<ClickLabel>("Label_k2")->isEnabled());
 
-    QTest::mouseClick(Form1->Label_k2, Qt::LeftButton);
-    QTest::mouseClick(Form1->Edit_k2, Qt::LeftButton);
+    QTest::mouseClick(mainChild<ClickLabel>("Label_k2"), Qt::LeftButton);
+    QTest::mouseClick(mainChild<QLineEdit>("Edit_k2"), Qt::LeftButton);
     QVERIFY(Form1->K1Active());
     const int k1 = Form1->posK1, k2 = Form1->posK2;
-    hold(Form1->SpeedButton_k2_inc, 0);
+    hold(mainChild<ArrowButton>("SpeedButton_k2_inc"), 0);
     QCOMPARE(Form1->posK2, k2 + 1);
     QVERIFY(Form1->K1Active());
     QCOMPARE(Form1->posK1, k1);
 
     // Back at factor 1 the labels and boxes choose again.
-    QTest::mouseClick(Form1->Button_zoom, Qt::LeftButton);
-    QVERIFY(Form1->Label_k2->isEnabled());
-    QTest::mouseClick(Form1->Edit_k2, Qt::LeftButton);
+    QTest::mouseClick(mainChild<QPushButton>("Button_zoom"), Qt::LeftButton);
+    QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
+    QTest::mouseClick(mainChild<QLineEdit>("Edit_k2"), Qt::LeftButton);
     QVERIFY(!Form1->K1Active());
-    QTest::mouseClick(Form1->Label_k1, Qt::LeftButton);
+    QTest::mouseClick(mainChild<ClickLabel>("Label_k1"), Qt::LeftButton);
     QVERIFY(Form1->K1Active());
 }
 
@@ -338,30 +336,30 @@ void TestNavigation::zoomArrowAtItsLimit()
     QVERIFY(!timerOf(b)->isActive());
     QTest::qWait(250);
     QTest::mouseRelease(b, Qt::LeftButton);
-    QCOMPARE(Form1->Button_zoom->text(), factor);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), factor);
     QCOMPARE(redraws(), QString());
     QCOMPARE(Form1->zoomCenter, centre);
-    QVERIFY(Form1->Label_k1->isEnabled());
+    QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
 }
 
 void TestNavigation::heldZoomRunsToTheLimits()
 {
     startKostra();
     QCOMPARE(Form1->zoomMax, 16);
-    QTest::mousePress(Form1->SpeedButton_zoom_inc, Qt::LeftButton);
+    QTest::mousePress(mainChild<ArrowButton>("SpeedButton_zoom_inc"), Qt::LeftButton);
     QTest::qWait(700);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("16"));
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("16"));
     QCOMPARE(redraws(), QStringLiteral("1,1,1,1")); // 2, 4, 8, 16 and nothing at the limit
-    QVERIFY(Form1->Timer_zoom_inc->isActive());    // runs on until the release
-    QTest::mouseRelease(Form1->SpeedButton_zoom_inc, Qt::LeftButton);
-    QVERIFY(!Form1->Timer_zoom_inc->isActive());
-    QVERIFY(!Form1->Label_k1->isEnabled());
+    QVERIFY(mainChild<QTimer>("Timer_zoom_inc")->isActive());    // runs on until the release
+    QTest::mouseRelease(mainChild<ArrowButton>("SpeedButton_zoom_inc"), Qt::LeftButton);
+    QVERIFY(!mainChild<QTimer>("Timer_zoom_inc")->isActive());
+    QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
 
-    hold(Form1->SpeedButton_zoom_dec, 700);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("1"));
-    QVERIFY(!Form1->Timer_zoom_dec->isActive());
-    QVERIFY(Form1->Label_k1->isEnabled());
-    QVERIFY(Form1->Label_k2->isEnabled());
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_dec"), 700);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
+    QVERIFY(!mainChild<QTimer>("Timer_zoom_dec")->isActive());
+    QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
+    QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
 }
 
 void TestNavigation::zoomCentreFollowsTheActiveCursor_data()
@@ -375,34 +373,34 @@ void TestNavigation::zoomCentreFollowsTheActiveCursor()
 {
     QFETCH(bool, k2);
     startKostra(QString(), 1.2); // a KU other than 1,5: the centre is not the reading itself
-    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,200"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,200"));
     if (k2)
-        QTest::mouseClick(Form1->Label_k2, Qt::LeftButton);
-    const QLineEdit *reading = k2 ? Form1->Edit_k2 : Form1->Edit_k1;
-    ArrowButton *cursorArrow = k2 ? Form1->SpeedButton_k2_inc : Form1->SpeedButton_k1_inc;
+        QTest::mouseClick(mainChild<ClickLabel>("Label_k2"), Qt::LeftButton);
+    const QLineEdit *reading = k2 ? mainChild<QLineEdit>("Edit_k2") : mainChild<QLineEdit>("Edit_k1");
+    ArrowButton *cursorArrow = mainChild<ArrowButton>(k2 ? "SpeedButton_k2_inc" : "SpeedButton_k1_inc");
 
-    hold(Form1->SpeedButton_zoom_inc, 0);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("2"));
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("2"));
     QCOMPARE(Form1->zoomCenter, centreOf(reading));
     const float centreAt2 = Form1->zoomCenter;
     hold(cursorArrow, 0);
-    hold(Form1->SpeedButton_zoom_inc, 0);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("4"));
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("4"));
     QCOMPARE(Form1->zoomCenter, centreAt2); // beyond 2 the centre stays
 
     hold(cursorArrow, 0);
-    hold(Form1->SpeedButton_zoom_dec, 0);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("2"));
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_dec"), 0);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("2"));
     QVERIFY(Form1->zoomCenter != centreAt2);
     QCOMPARE(Form1->zoomCenter, centreOf(reading));
-    QVERIFY(!Form1->Label_k1->isEnabled());
+    QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
 
     hold(cursorArrow, 0);
-    hold(Form1->SpeedButton_zoom_dec, 0);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("1"));
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_dec"), 0);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
     QCOMPARE(Form1->zoomCenter, centreOf(reading));
-    QVERIFY(Form1->Label_k1->isEnabled());
-    QVERIFY(Form1->Label_k2->isEnabled());
+    QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
+    QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
     QCOMPARE(Form1->K1Active(), !k2);
     QCOMPARE(redraws(), QStringLiteral("1,1,1,1")); // the cursor steps redraw nothing
 }
@@ -410,23 +408,23 @@ void TestNavigation::zoomCentreFollowsTheActiveCursor()
 void TestNavigation::resetAfterARecordChangeWroteTheCaption()
 {
     startKostra();
-    hold(Form1->SpeedButton_zoom_inc, 0);
-    hold(Form1->SpeedButton_k1_inc, 0);
+    hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
+    hold(mainChild<ArrowButton>("SpeedButton_k1_inc"), 0);
     const float staleCentre = Form1->zoomCenter;
     // Another trace: the record change writes "1" and does not zoom.
     DataModule1->t_master.next();
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("1"));
-    QVERIFY(!Form1->Label_k1->isEnabled());
-    QVERIFY(!Form1->Label_k2->isEnabled());
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
+    QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
+    QVERIFY(!mainChild<ClickLabel>("Label_k2")->isEnabled());
     QCOMPARE(Form1->zoomCenter, staleCentre);
 
     redrawSpy->clear();
-    QTest::mouseClick(Form1->Button_zoom, Qt::LeftButton);
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("1"));
+    QTest::mouseClick(mainChild<QPushButton>("Button_zoom"), Qt::LeftButton);
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
     QVERIFY(Form1->zoomCenter != staleCentre);
-    QCOMPARE(Form1->zoomCenter, centreOf(Form1->Edit_k1));
-    QVERIFY(Form1->Label_k1->isEnabled());
-    QVERIFY(Form1->Label_k2->isEnabled());
+    QCOMPARE(Form1->zoomCenter, centreOf(mainChild<QLineEdit>("Edit_k1")));
+    QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
+    QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
     QCOMPARE(redraws(), QStringLiteral("1"));
 }
 
@@ -434,11 +432,12 @@ void TestNavigation::resetAfterARecordChangeWroteTheCaption()
 void TestNavigation::varnelZoomArrowsTakeNoPress()
 {
     startWith(QStringLiteral("Varnel ver.4"), {{{QStringLiteral("SCALE"), 1000}, {QStringLiteral("ZOOM_L"), 10}}});
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("10"));
-    for (ArrowButton *b : {Form1->SpeedButton_zoom_dec, Form1->SpeedButton_zoom_inc}) {
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("10"));
+    for (const char *name : {"SpeedButton_zoom_dec", "SpeedButton_zoom_inc"}) {
+        ArrowButton *b = mainChild<ArrowButton>(name);
         hold(b, 0);
-        QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("10"));
-        QVERIFY(Form1->Label_k1->isEnabled());
+        QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("10"));
+        QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
         QCOMPARE(redraws(), QString());
     }
 }
@@ -467,24 +466,24 @@ void TestNavigation::kuSteps()
     QFETCH(bool, repeats);
     QFETCH(bool, started);
     startKostra();
-    Form1->Edit_ku->setText(ku);
+    mainChild<QLineEdit>("Edit_ku")->setText(ku);
     QFETCH(int, repeatStep);
     Form1->repeatStep = repeatStep;
     ArrowButton *b = button(arrow);
     QTimer *timer = timerOf(b);
 
     QTest::mousePress(b, Qt::LeftButton);
-    QCOMPARE(Form1->Edit_ku->text(), pressed);
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), pressed);
     QCOMPARE(redraws(), ku == pressed ? QString() : QStringLiteral("2"));
     QCOMPARE(timer->isActive(), started);
-    QCOMPARE(Form1->cngTimeout->isActive(), started);
+    QCOMPARE(mainChild<QTimer>("cngTimeout")->isActive(), started);
     QTest::qWait(250); // two or so repeats, well before the step grows
-    QCOMPARE(Form1->Edit_ku->text() != pressed, repeats);
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text() != pressed, repeats);
     QCOMPARE(timer->isActive(), started); // a repeat at the limit keeps the timer
     QTest::mouseRelease(b, Qt::LeftButton);
 
     QVERIFY(!timer->isActive());
-    QVERIFY(!Form1->cngTimeout->isActive());
+    QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
     QCOMPARE(Form1->repeatStep, 1);
 }
 
@@ -515,11 +514,11 @@ void TestNavigation::shiftSteps()
     QFETCH(double, upper);
     QFETCH(int, result);
     startWith(QStringLiteral("Kostra ver.1"), {{{QStringLiteral("SDVIG"), shift}}});
-    QCOMPARE(Form1->Edit_sdvig->text(), QString::number(shift));
-    Form1->TDBChart1->setAxisRange(Chart::Axis::Left, lower, upper);
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), QString::number(shift));
+    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Left, lower, upper);
     ArrowButton *b = button(arrow);
     hold(b, holdMs);
-    QCOMPARE(Form1->Edit_sdvig->text(), QString::number(result));
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), QString::number(result));
     QCOMPARE(storedShift(), result);
     if (result == shift)
         QCOMPARE(redraws(), QString());
@@ -531,11 +530,11 @@ void TestNavigation::shiftSteps()
 void TestNavigation::failingStepEndsTheRepeat()
 {
     startKostra();
-    Form1->Edit_sdvig->setText(QStringLiteral("x"));
-    QTest::mousePress(Form1->SpeedButton_sdvig_inc, Qt::LeftButton);
+    mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("x"));
+    QTest::mousePress(mainChild<ArrowButton>("SpeedButton_sdvig_inc"), Qt::LeftButton);
     QTest::qWait(60);
-    QVERIFY(!Form1->TimerSdvigUp->isActive());
-    QTest::mouseRelease(Form1->SpeedButton_sdvig_inc, Qt::LeftButton);
+    QVERIFY(!mainChild<QTimer>("TimerSdvigUp")->isActive());
+    QTest::mouseRelease(mainChild<ArrowButton>("SpeedButton_sdvig_inc"), Qt::LeftButton);
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
 }

@@ -3,6 +3,7 @@
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
 #include "Frm_import.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -61,7 +62,7 @@ void TestOldImport::runImport(const std::function<void()> &drive)
         if (frmImport->isVisible())
             frmImport->BitBtn1->click();
     });
-    Form1->btImport->click();
+    mainChild<ToolButton>("btImport")->click();
     QVERIFY(driven);
 }
 
@@ -174,7 +175,7 @@ void TestOldImport::importEndToEnd()
     p->start();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(Form1->Panel_main->isHidden()); // no Varnel ver.4 trace yet
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden()); // no Varnel ver.4 trace yet
     p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}};
     QStringList queued;
     runImport([&] {
@@ -196,7 +197,7 @@ void TestOldImport::importEndToEnd()
     // The job stored them after the last trace; the Varnel ver.4 one is listed and drawn.
     TDataModule1 &dm = *DataModule1;
     QCOMPARE(dm.MasterCount, 1);
-    QVERIFY(!Form1->Panel_main->isHidden());
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(dm.t_master.asString(QStringLiteral("REC_ID")), QStringLiteral("7"));
     QCOMPARE(dm.t_master.asString(QStringLiteral("BANK_NUM")), QStringLiteral("300"));
     QCOMPARE(dm.t_master.asString(QStringLiteral("DATE")), QStringLiteral("31.12.99 0:0:0"));
@@ -205,9 +206,9 @@ void TestOldImport::importEndToEnd()
     QCOMPARE(dm.t_master.asString(QStringLiteral("AMPL")), QStringLiteral("0"));
     QCOMPARE(dm.t_master.asString(QStringLiteral("SPEED")), QStringLiteral("1,500"));
     QCOMPARE(dm.t_master.asBytes(QStringLiteral("POINTS")).size(), 256);
-    QVERIFY(Form1->TDBChart1->graph(0)->data()->size() > 0);
+    QVERIFY(mainChild<Chart>("TDBChart1")->graph(0)->data()->size() > 0);
 
-    Form1->ComboBox_type->setCurrentIndex(2);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(2);
     Form1->ComboBox_typeChange();
     QCOMPARE(dm.MasterCount, 1);
     QCOMPARE(dm.t_master.asString(QStringLiteral("MEMO")), QStringLiteral("Линия 7, муфта 3"));

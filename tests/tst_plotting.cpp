@@ -1,5 +1,6 @@
 #include "Chart.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -86,7 +87,7 @@ void TestPlotting::windowOfTheCurrentList()
     start(QStringLiteral("Varnel ver.3"), {varnelRow(2000, 10, 300)}, {varnelRow(1000, 1, 0, 5), varnelRow(400, 1, 0, 10)});
     Form1->currentList = qint8(currentList);
     Form1->RedrawTraces(0);
-    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
     QTEST(window.lower, "left");
     QTEST(window.upper, "right");
     QCOMPARE(form_print->QRChart2->axisRange(Chart::Axis::Bottom), window);
@@ -95,35 +96,35 @@ void TestPlotting::windowOfTheCurrentList()
 
     // The report's charts hold exactly the screen's points, series by series.
     for (int s = 0; s < MainSeries::Count; ++s) {
-        QCOMPARE(points(form_print->QRChart2, s), points(Form1->TDBChart1, s));
-        QCOMPARE(form_print->QRChart2->seriesActive(s), Form1->TDBChart1->seriesActive(s));
+        QCOMPARE(points(form_print->QRChart2, s), points(mainChild<Chart>("TDBChart1"), s));
+        QCOMPARE(form_print->QRChart2->seriesActive(s), mainChild<Chart>("TDBChart1")->seriesActive(s));
     }
     for (int s = 0; s < OverviewSeries::Count; ++s)
-        QCOMPARE(points(form_print->QRChart1, s), points(Form1->DBChart1, s));
+        QCOMPARE(points(form_print->QRChart1, s), points(mainChild<Chart>("DBChart1"), s));
     // Three traces shown, the fourth slot not.
     for (int slot = 0; slot < TraceSlotCount; ++slot)
-        QCOMPARE(Form1->TDBChart1->seriesActive(traceGroup(slot).main), slot < 3);
+        QCOMPARE(mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main), slot < 3);
     // The current trace spans the whole range at its step of 2 m: flat up to its
     // window at 300 m (point 150), then its samples.
-    const QVector<QPointF> trace = points(Form1->TDBChart1, MainSeries::Trace);
+    const QVector<QPointF> trace = points(mainChild<Chart>("TDBChart1"), MainSeries::Trace);
     QCOMPARE(trace.size(), 2000 / 2);
     QCOMPARE(trace[149], QPointF(298, 0));
     QCOMPARE(trace[157], QPointF(314, 7));
     // The frame's left edge stands one overview step (20 m of 2000 m) inside the window.
     QFETCH(double, left);
-    QCOMPARE(points(Form1->DBChart1, OverviewSeries::FrameLeft).first().x(), left + 20);
+    QCOMPARE(points(mainChild<Chart>("DBChart1"), OverviewSeries::FrameLeft).first().x(), left + 20);
 }
 
 void TestPlotting::emptyCurrentListDrawsNothing()
 {
     start(QStringLiteral("Varnel ver.4"), {varnelRow(100, 1, 0), varnelRow(200, 1, 0)}, {});
     Form1->RedrawTraces(0);
-    QVERIFY(Form1->TDBChart1->seriesActive(MainSeries::Trace));
+    QVERIFY(mainChild<Chart>("TDBChart1")->seriesActive(MainSeries::Trace));
     const Plot::PlotGeometry drawn = Form1->lastGeometry;
     Form1->currentList = 2;
     Form1->RedrawTraces(0);
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
-        QVERIFY(!Form1->TDBChart1->seriesActive(traceGroup(slot).main));
+        QVERIFY(!mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main));
         QVERIFY(!form_print->QRChart1->seriesActive(traceGroup(slot).overview));
     }
     // The next cursor step still moves in the window last drawn.
@@ -149,19 +150,20 @@ void TestPlotting::largestRangeShown()
 void TestPlotting::stepDrawingOnEveryChart()
 {
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100, 1, 0)}, {});
-    Chart *charts[] = {Form1->DBChart1, Form1->TDBChart1, form_print->QRChart1, form_print->QRChart2};
+    Chart *charts[] = {mainChild<Chart>("DBChart1"), mainChild<Chart>("TDBChart1"), form_print->QRChart1,
+                       form_print->QRChart2};
     Form1->btAproksClick();
     for (Chart *chart : charts)
         for (int s = 0; s < chart->seriesCount(); ++s)
             QVERIFY(chart->stepDrawing(s));
-    QVERIFY(!Form1->TDBChart1->stepsInverted(MainSeries::Trace));
+    QVERIFY(!mainChild<Chart>("TDBChart1")->stepsInverted(MainSeries::Trace));
 
     // The step direction follows the type, without another toggle.
-    Form1->ComboBox_type->setCurrentIndex(3);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(3);
     Form1->SetupDeviceType();
     QVERIFY(form_print->QRChart2->stepsInverted(MainSeries::Trace));
-    QVERIFY(Form1->DBChart1->stepsInverted(OverviewSeries::Trace));
-    QVERIFY(!Form1->TDBChart1->stepsInverted(MainSeries::K1));
+    QVERIFY(mainChild<Chart>("DBChart1")->stepsInverted(OverviewSeries::Trace));
+    QVERIFY(!mainChild<Chart>("TDBChart1")->stepsInverted(MainSeries::K1));
 
     Form1->btAproksClick();
     for (Chart *chart : charts)
@@ -203,26 +205,26 @@ void TestPlotting::magnifyingFamilies()
     QFETCH(QString, zoom);
     Form1->showZoom(zoom);
     Form1->RedrawTraces(0);
-    const QCPRange window = Form1->TDBChart1->axisRange(Chart::Axis::Bottom);
+    const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
     QTEST(window.lower, "left");
     QTEST(window.upper, "right");
     QFETCH(int, perTrace);
-    for (Chart *chart : {Form1->TDBChart1, form_print->QRChart2}) {
+    for (Chart *chart : {mainChild<Chart>("TDBChart1"), form_print->QRChart2}) {
         QCOMPARE(chart->pointCount(MainSeries::Trace), perTrace);
         QCOMPARE(chart->pointCount(MainSeries::Comparison1), perTrace);
     }
     for (int s = 0; s < MainSeries::Count; ++s)
-        QCOMPARE(points(form_print->QRChart2, s), points(Form1->TDBChart1, s));
+        QCOMPARE(points(form_print->QRChart2, s), points(mainChild<Chart>("TDBChart1"), s));
     for (int s = 0; s < OverviewSeries::Count; ++s)
-        QCOMPARE(points(form_print->QRChart1, s), points(Form1->DBChart1, s));
+        QCOMPARE(points(form_print->QRChart1, s), points(mainChild<Chart>("DBChart1"), s));
     QVERIFY(Form1->lastGeometry.scaledStep > 0);
 }
 
 void TestPlotting::envelopeOfTheCurrentTrace()
 {
     start(QStringLiteral("Pelion ver.1"), {recordRow(1000, 8000, 30), recordRow(1000, 8000, 0)}, {});
-    Chart *mains[] = {Form1->TDBChart1, form_print->QRChart2};
-    Chart *overviews[] = {Form1->DBChart1, form_print->QRChart1};
+    Chart *mains[] = {mainChild<Chart>("TDBChart1"), form_print->QRChart2};
+    Chart *overviews[] = {mainChild<Chart>("DBChart1"), form_print->QRChart1};
     for (Chart *chart : mains)
         QCOMPARE(chart->pointCount(MainSeries::UpperEnvelope), 500);
     for (Chart *chart : overviews)
@@ -240,11 +242,11 @@ void TestPlotting::envelopeOfTheCurrentTrace()
         traces.post();
     }
     traces.first();
-    QCOMPARE(Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope), 500);
+    QCOMPARE(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::UpperEnvelope), 500);
     DataModule1->DeleteMarked(traces);
     Form1->RedrawTraces(0);
-    QCOMPARE(Form1->TDBChart1->pointCount(MainSeries::UpperEnvelope), 500);
-    QVERIFY(!Form1->TDBChart1->seriesActive(MainSeries::Trace));
+    QCOMPARE(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::UpperEnvelope), 500);
+    QVERIFY(!mainChild<Chart>("TDBChart1")->seriesActive(MainSeries::Trace));
 }
 
 VELMAR_TEST_MAIN(TestPlotting)

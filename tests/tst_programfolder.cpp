@@ -1,5 +1,6 @@
 #include "About.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ScratchProgram.h"
@@ -181,7 +182,7 @@ void TestProgramFolder::programRunsFromUserFolder()
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(user));
         QCOMPARE(frmAbout->lbVer->text(), QStringLiteral("Velmar 4.1.0.5"));
         if (run == 0) {
-            Form1->ComboBox_type->setCurrentIndex(5);
+            mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(5);
             installed->responder.files = {{{}, home->filePath(QStringLiteral("field/line.tdr"))}};
             Form1->bConnectClick();
         }

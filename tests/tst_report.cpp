@@ -1,6 +1,7 @@
 #include "Chart.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -199,13 +200,13 @@ void TestReport::readings()
     QFETCH(double, upper);
     startWith(QStringLiteral("Type=%1\n").arg(type), 0, {});
     if (type.isEmpty())
-        Form1->ComboBox_type->setCurrentIndex(-1);
-    Form1->Edit_ku->setText(QStringLiteral("1,520"));
+        mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(-1);
+    mainChild<QLineEdit>("Edit_ku")->setText(QStringLiteral("1,520"));
     Form1->showZoom(QStringLiteral("4"));
-    Form1->Edit_k1->setText(QStringLiteral("12,5"));
-    Form1->Edit_k2->setText(QStringLiteral("80"));
-    Form1->Edit_l->setText(QStringLiteral("67,5"));
-    Form1->TDBChart1->setAxisRange(Chart::Axis::Bottom, lower, upper);
+    mainChild<QLineEdit>("Edit_k1")->setText(QStringLiteral("12,5"));
+    mainChild<QLineEdit>("Edit_k2")->setText(QStringLiteral("80"));
+    mainChild<QLineEdit>("Edit_l")->setText(QStringLiteral("67,5"));
+    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, lower, upper);
     print();
     QTEST(form_print->title, "title");
     QTEST(form_print->readings, "readings");
@@ -224,20 +225,21 @@ void TestReport::walkLeavesListsAlone()
     startWith(QStringLiteral("Type=Kostra ver.1\n"), 2, {"/DATA/a", "/DATA/b", "/DATA/c"});
     TDataModule1 &dm = *DataModule1;
     if (comparisonActive) {
-        const QModelIndex cell = Form1->DBGridEh2->model()->index(1, 3);
-        QTest::mouseClick(Form1->DBGridEh2->viewport(), Qt::LeftButton, {}, Form1->DBGridEh2->visualRect(cell).center());
+        DbGrid *grid = mainChild<DbGrid>("DBGridEh2");
+        const QModelIndex cell = grid->model()->index(1, 3);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     }
     const int list = Form1->currentList;
     const int row = dm.t_picture.recNo();
-    const QString shift = Form1->Edit_sdvig->text();
+    const QString shift = mainChild<QLineEdit>("Edit_sdvig")->text();
     QCOMPARE(list, comparisonActive ? 2 : 1);
     QSignalSpy redraws(Form1, &TForm1::tracesRedrawn);
 
-    print([] { Form1->mnPrint->trigger(); });
+    print([] { mainChild<QAction>("mnPrint")->trigger(); });
     QCOMPARE(form_print->columns[3][3], QStringLiteral("c")); // the walk reached the last row
     QCOMPARE(dm.t_picture.recNo(), row);
     QCOMPARE(Form1->currentList, list);
-    QCOMPARE(Form1->Edit_sdvig->text(), shift);
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), shift);
     QCOMPARE(redraws.size(), 0);
     QVERIFY(!dm.t_picture.controlsDisabled());
     // The list reacts to the user again.
@@ -258,8 +260,8 @@ void TestReport::page()
     startWith(QStringLiteral("Type=Kostra ver.1\nScreen=%1\n").arg(twoScreens ? "False" : "True"), 1,
               {"/DATA/line7"});
     Form1->setDatabaseCaption(QStringLiteral("/mnt/DATA/line/"));
-    Form1->TDBChart1->setAxisRange(Chart::Axis::Bottom, 0, 960);
-    print([] { Form1->btPrint->click(); });
+    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, 0, 960);
+    print([] { mainChild<ToolButton>("btPrint")->click(); });
     QCOMPARE(form_print->overviewShown, twoScreens);
 
     const QString text = pageText();

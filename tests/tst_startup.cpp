@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -43,6 +44,7 @@ private slots:
     void init();
     void cleanup();
     void firstStartWithoutSettings();
+    void controlsCarryTheirNames();
     void fallBackToDefaultDatabase_data();
     void fallBackToDefaultDatabase();
     void templateAndDefaultMissing();
@@ -93,21 +95,47 @@ QString TestStartup::registryDbq() const
 void TestStartup::firstStartWithoutSettings()
 {
     p->start();
-    QCOMPARE(Form1->ComboBox_type->currentText(), QStringLiteral("Kostra-2 ver.2"));
+    QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentText(), QStringLiteral("Kostra-2 ver.2"));
     // Both readings 0, shown in the reading format once the first redraw ran.
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("0,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
     QCOMPARE(Form1->posK1, 0);
-    QCOMPARE(Form1->btScreen->Tag, 0);
-    QVERIFY(!Form1->Panel_up_chart->isHidden());
-    QVERIFY(Form1->mnScreen->isChecked());
+    QCOMPARE(mainChild<ToolButton>("btScreen")->Tag, 0);
+    QVERIFY(!mainChild<QWidget>("Panel_up_chart")->isHidden());
+    QVERIFY(mainChild<QAction>("mnScreen")->isChecked());
     QCOMPARE(Form1->tableHeight(), 110);
-    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,5"));
-    QCOMPARE(Form1->Button_zoom->text(), QStringLiteral("1"));
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,5"));
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
-    QVERIFY(Form1->Panel_main->isHidden());
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(DataModule1->MasterCount, 0);
     QVERIFY(p->responder.shown.isEmpty());
+}
+
+// Each control, action and timer of the main window carries its given name, once
+// within the window: tests and benchmarks find it by that name.
+void TestStartup::controlsCarryTheirNames()
+{
+    p->start();
+    const char *const names[] = {
+        "Panel_znachki", "btOpen", "btPrint", "btImport", "btConnect", "btAproks", "btScreen", "Label_type",
+        "ComboBox_type", "mnOpen", "mnPrint", "mnImport", "mnExit", "mnAproks", "mnScreen", "mnConnect", "mnOptions",
+        "mnAbout", "Panel_main", "Image1", "Panel_picture", "DBGridEh2", "DBNavigator2",
+        "SpeedButton_del_ref_picture", "Panel2", "Panel_up_chart", "DBChart1", "TDBChart1", "Splitter_charts",
+        "Splitter_table", "Panel_master_table", "DBGridEh1", "DBNavigator1", "SpeedButton_inc_ref_master",
+        "SpeedButton_del_ref_master", "DBGridEh3", "DBNavigator3", "SpeedButton3", "StatusPanel0", "StatusPanel1",
+        "Label_k1", "Label_k2", "Label9", "Label_ku", "SpeedButton2", "Edit_zoom", "SpeedButton_k1_dec",
+        "SpeedButton_k1_inc", "SpeedButton_k2_dec", "SpeedButton_k2_inc", "SpeedButton_l1", "SpeedButton_l2",
+        "SpeedButton_ku_dec", "SpeedButton_ku_inc", "SpeedButton_sdvig_dec", "SpeedButton_sdvig_inc",
+        "SpeedButton_zoom_dec", "SpeedButton_zoom_inc", "Timer_k1_inc", "Timer_k1_dec", "Timer_k2_inc",
+        "Timer_k2_dec", "Timer_ku_inc", "Timer_ku_dec", "Timer_zoom_inc", "Timer_zoom_dec", "TimerSdvigUp",
+        "TimerSdvigDown", "cngTimeout", "Edit_k1", "Edit_k2", "Edit_l", "Edit_ku", "Edit_sdvig", "Button_zoom"};
+    for (const char *name : names) {
+        int count = 0;
+        for (const QObject *object : Form1->findChildren<QObject *>(QLatin1String(name)))
+            count += inMainWindow(object) ? 1 : 0;
+        QVERIFY2(count == 1, name);
+    }
 }
 
 void TestStartup::fallBackToDefaultDatabase_data()
@@ -134,8 +162,8 @@ void TestStartup::fallBackToDefaultDatabase()
     QVERIFY(p->responder.shown.isEmpty());
     QCOMPARE(DataModule1->MasterCount, defaultExists ? 2 : 0);
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), defaultExists ? 2 : 0);
-    QCOMPARE(Form1->Edit_ku->text(), defaultExists ? QStringLiteral("2,000") : QStringLiteral("1,5"));
-    QCOMPARE(Form1->Panel_main->isHidden(), !defaultExists);
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), defaultExists ? QStringLiteral("2,000") : QStringLiteral("1,5"));
+    QCOMPARE(mainChild<QWidget>("Panel_main")->isHidden(), !defaultExists);
 }
 
 void TestStartup::templateAndDefaultMissing()
@@ -259,9 +287,9 @@ void TestStartup::settingsRoundTrip()
     p->start();
     Form1->btScreenClick();
     Form1->btAproksClick();
-    Form1->Edit_k1->setText(QStringLiteral("12,34"));
+    mainChild<QLineEdit>("Edit_k1")->setText(QStringLiteral("12,34"));
     Form1->posK1 = 37;
-    Form1->ComboBox_type->setCurrentIndex(2);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(2);
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     const QString written = p->readSettings();
@@ -280,11 +308,11 @@ void TestStartup::settingsRoundTrip()
     // One-screen mode and approximation off survive any number of restarts.
     for (int run = 0; run < 2; ++run) {
         p->start();
-        QCOMPARE(Form1->btScreen->Tag, 1);
-        QVERIFY(Form1->Panel_up_chart->isHidden());
-        QVERIFY(!Form1->mnScreen->isChecked());
-        QCOMPARE(Form1->btAproks->Tag, 1);
-        QCOMPARE(Form1->ComboBox_type->currentIndex(), 2);
+        QCOMPARE(mainChild<ToolButton>("btScreen")->Tag, 1);
+        QVERIFY(mainChild<QWidget>("Panel_up_chart")->isHidden());
+        QVERIFY(!mainChild<QAction>("mnScreen")->isChecked());
+        QCOMPARE(mainChild<ToolButton>("btAproks")->Tag, 1);
+        QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentIndex(), 2);
         QCOMPARE(Form1->posK1, 37);
         p->responder.answers = {Messages::Button::Yes};
         QVERIFY(Form1->close());
@@ -358,8 +386,9 @@ void TestStartup::badNumberStopsCreationHandler()
     p->start();
     QCOMPARE(p->responder.shown.size(), 1);
     QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid integer value")));
-    QCOMPARE(Form1->Edit_k1->text(), QStringLiteral("5,00"));
-    QCOMPARE(Form1->Edit_k2->text(), QStringLiteral("0,00")); // keys after the failing one are not read
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("5,00"));
+    // The keys after the failing one are not read.
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
     QCOMPARE(Form1->zoomMax, 1);
     // The rest of start-up goes on.
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
@@ -396,7 +425,7 @@ void TestStartup::typeMatchesCaseSensitively()
     ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra ver.1"));
     p->writeSettings(QStringLiteral("[Form1]\nType=kostra ver.1\n"));
     p->start();
-    QCOMPARE(Form1->ComboBox_type->currentIndex(), -1);
+    QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentIndex(), -1);
     QVERIFY(!DataModule1->t_master.active());
     QVERIFY(DataModule1->t_picture.isEmpty());
     QVERIFY2(p->responder.shown.isEmpty(), qPrintable(p->responder.shown.value(0).text));
@@ -514,16 +543,16 @@ void TestStartup::firstKeyMovesTheDatabaseList()
     Form1->show();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     if (tracesLater) {
-        QVERIFY(Form1->Panel_main->isHidden());
+        QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
         for (int id = 1; id <= 3; ++id)
             DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2"), QStringLiteral("1,5")));
         Form1->SetupDeviceType();
     }
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->DBGridEh1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(mainChild<DbGrid>("DBGridEh1")));
     QCOMPARE(DataModule1->t_master.recNo(), 0);
     QTest::keyClick(Form1->windowHandle(), Qt::Key_Down);
-    QCOMPARE(Form1->ComboBox_type->currentText(), QStringLiteral("Kostra-2 ver.2"));
-    QVERIFY(!Form1->Panel_main->isHidden());
+    QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentText(), QStringLiteral("Kostra-2 ver.2"));
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(DataModule1->t_master.recNo(), 1);
 }
 
@@ -534,7 +563,7 @@ void TestStartup::emptyFirstStartSavesShownHeight()
     p->start();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(Form1->Panel_main->isHidden());
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QVERIFY2(p->readSettings().contains(QStringLiteral("Table_Height=110")), qPrintable(p->readSettings()));
@@ -544,24 +573,24 @@ void TestStartup::emptyFirstStartSavesShownHeight()
     p->start();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_COMPARE(Form1->Panel_master_table->height(), 110);
+    QTRY_COMPARE(mainChild<QWidget>("Panel_master_table")->height(), 110);
 }
 
 void TestStartup::workAreaFollowsTraces()
 {
     ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra ver.1"));
     p->start();
-    QVERIFY(Form1->Panel_main->isHidden());
-    QVERIFY(!Form1->btPrint->isEnabled());
-    QVERIFY(!Form1->mnAproks->isEnabled());
-    QVERIFY(!Form1->btScreen->isEnabled());
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden());
+    QVERIFY(!mainChild<ToolButton>("btPrint")->isEnabled());
+    QVERIFY(!mainChild<QAction>("mnAproks")->isEnabled());
+    QVERIFY(!mainChild<ToolButton>("btScreen")->isEnabled());
 
     DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2"), QStringLiteral("1,5")));
-    QVERIFY(Form1->Panel_main->isHidden()); // the list is not queried again yet
+    QVERIFY(mainChild<QWidget>("Panel_main")->isHidden()); // the list is not queried again yet
     Form1->SetupDeviceType();
-    QVERIFY(!Form1->Panel_main->isHidden());
-    QVERIFY(Form1->btPrint->isEnabled());
-    QVERIFY(Form1->mnScreen->isEnabled());
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
+    QVERIFY(mainChild<ToolButton>("btPrint")->isEnabled());
+    QVERIFY(mainChild<QAction>("mnScreen")->isEnabled());
     QCOMPARE(DataModule1->MasterCount, 1);
 }
 
@@ -643,23 +672,24 @@ void TestStartup::linkCommand()
 void TestStartup::pelionRelabelsLink()
 {
     p->start();
-    Form1->ComboBox_type->setCurrentIndex(5);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(5);
     Form1->ComboBox_typeChange();
-    QCOMPARE(Form1->btConnect->text(), QStringLiteral("Открыть РФГ"));
-    QCOMPARE(Form1->mnConnect->text(), QStringLiteral("Открыть РФГ..."));
-    QVERIFY(!Form1->btImport->isEnabled());
-    QVERIFY(!Form1->mnImport->isEnabled());
-    QVERIFY(!Form1->mnOptions->isEnabled());
+    QCOMPARE(mainChild<ToolButton>("btConnect")->text(), QStringLiteral("Открыть РФГ"));
+    QCOMPARE(mainChild<QAction>("mnConnect")->text(), QStringLiteral("Открыть РФГ..."));
+    QVERIFY(!mainChild<ToolButton>("btImport")->isEnabled());
+    QVERIFY(!mainChild<QAction>("mnImport")->isEnabled());
+    QVERIFY(!mainChild<QAction>("mnOptions")->isEnabled());
 
     p->responder.files = {{{}, QString()}};
     Form1->bConnectClick();
     QCOMPARE(p->responder.fileRequests.last().fileName, QStringLiteral("*.tdr"));
 
-    Form1->ComboBox_type->setCurrentIndex(0);
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(0);
     Form1->ComboBox_typeChange();
-    QCOMPARE(Form1->btConnect->text(), QStringLiteral("Связь"));
-    QCOMPARE(Form1->mnConnect->text(), QStringLiteral("Связь..."));
-    QVERIFY(Form1->btImport->isEnabled() && Form1->mnImport->isEnabled() && Form1->mnOptions->isEnabled());
+    QCOMPARE(mainChild<ToolButton>("btConnect")->text(), QStringLiteral("Связь"));
+    QCOMPARE(mainChild<QAction>("mnConnect")->text(), QStringLiteral("Связь..."));
+    QVERIFY(mainChild<ToolButton>("btImport")->isEnabled() && mainChild<QAction>("mnImport")->isEnabled()
+            && mainChild<QAction>("mnOptions")->isEnabled());
 }
 
 VELMAR_TEST_MAIN(TestStartup)

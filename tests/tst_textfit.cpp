@@ -1,6 +1,7 @@
 #include "About.h"
 #include "Chart.h"
 #include "DbGrid.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -66,7 +67,7 @@ void TestTextFit::gridTextsFit_data()
 void TestTextFit::gridTextsFit()
 {
     QFETCH(QString, grid);
-    const auto *list = Form1->findChild<DbGrid *>(grid);
+    const auto *list = mainChild<DbGrid>(grid);
     QVERIFY(list);
     const QHeaderView *header = list->horizontalHeader();
     const int headerMargin = list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -90,7 +91,7 @@ void TestTextFit::gridTextsFit()
 // The 105-pixel comparison panel shows all three rows in full.
 void TestTextFit::comparisonRowsShown()
 {
-    const DbGrid *list = Form1->DBGridEh2;
+    const DbGrid *list = mainChild<DbGrid>("DBGridEh2");
     QCOMPARE(list->model()->rowCount(), 3);
     QVERIFY(list->visualRect(list->model()->index(2, 1)).bottom() < list->viewport()->height());
 }
@@ -98,19 +99,19 @@ void TestTextFit::comparisonRowsShown()
 // The value boxes and the zoom button keep their borders within the 160-pixel column.
 void TestTextFit::leftColumnFits()
 {
-    const QRect inside = Form1->Panel2->contentsRect();
-    for (QWidget *box : {static_cast<QWidget *>(Form1->Edit_k1), static_cast<QWidget *>(Form1->Edit_k2),
-                         static_cast<QWidget *>(Form1->Edit_l), static_cast<QWidget *>(Form1->Edit_ku),
-                         static_cast<QWidget *>(Form1->Edit_sdvig), static_cast<QWidget *>(Form1->Button_zoom)})
+    const QRect inside = mainChild<QWidget>("Panel2")->contentsRect();
+    for (const char *name : {"Edit_k1", "Edit_k2", "Edit_l", "Edit_ku", "Edit_sdvig", "Button_zoom"}) {
+        const QWidget *box = mainChild<QWidget>(name);
         QVERIFY2(inside.contains(box->geometry()), qPrintable(box->objectName()));
+    }
 }
 
 // The overview's vertical title stands along the strip, which may be 80 pixels high.
 void TestTextFit::overviewTitleFits()
 {
-    const QCPAxis *left = Form1->DBChart1->yAxis;
+    const QCPAxis *left = mainChild<Chart>("DBChart1")->yAxis;
     const QFontMetrics metrics(left->labelFont());
-    QVERIFY(metrics.horizontalAdvance(left->label()) <= Form1->Panel_up_chart->minimumHeight());
+    QVERIFY(metrics.horizontalAdvance(left->label()) <= mainChild<QWidget>("Panel_up_chart")->minimumHeight());
     QVERIFY(metrics.height() >= 11); // readable, not shrunk
 }
 

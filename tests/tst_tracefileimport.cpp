@@ -1,4 +1,5 @@
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -93,7 +94,7 @@ void TestTraceFileImport::importsTheWholeFolder()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d{1,2}:\\d{1,2}$"))
                 .match(dm.t_master.asString(QStringLiteral("DATE")))
                 .hasMatch());
-    QVERIFY(!Form1->Panel_main->isHidden()); // the list was queried again
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden()); // the list was queried again
     // The short file is skipped and named; nothing else is shown.
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
@@ -141,7 +142,7 @@ void TestTraceFileImport::databaseErrorStillShowsTheList()
     Form1->bConnectClick();
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 2);
     QCOMPARE(DataModule1->MasterCount, 2);
-    QVERIFY(!Form1->Panel_main->isHidden());
+    QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
     QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("disk I/O error")));

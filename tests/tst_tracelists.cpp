@@ -1,5 +1,6 @@
 #include "DbGrid.h"
 #include "Dmodule.h"
+#include "MainWindow.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -136,10 +137,10 @@ void TestTraceLists::addTickedTraces()
     // What the database list shows behind the message: its rows, on its row.
     QString behind;
     p->responder.whileShown = [&](const Messages::Shown &) {
-        const QAbstractItemModel *list = Form1->DBGridEh1->model();
+        const QAbstractItemModel *list = mainChild<DbGrid>("DBGridEh1")->model();
         behind = QStringLiteral("%1 at %2").arg(list->index(1, 3).data().toString()).arg(dm.t_master.recNo());
     };
-    Form1->SpeedButton_inc_ref_master->click();
+    mainChild<ToolButton>("SpeedButton_inc_ref_master")->click();
 
     QTEST(column(dm.t_picture, "REC_ID"), "numbers");
     QTEST(column(dm.t_picture, "SDVIG"), "shifts");
@@ -163,7 +164,7 @@ void TestTraceLists::removingRenumbersAndRecolours()
     startWith(QStringLiteral("Kostra ver.1"), 1, 3);
     TDataModule1 &dm = *DataModule1;
     tick(dm.t_picture, 0);
-    Form1->SpeedButton_del_ref_picture->click();
+    mainChild<ToolButton>("SpeedButton_del_ref_picture")->click();
     QCOMPARE(column(dm.t_picture, "MEMO"), QStringLiteral("row 2 row 3"));
     QCOMPARE(column(dm.t_picture, "REC_ID"), QStringLiteral("1 2"));
     QCOMPARE(column(dm.t_picture, "SDVIG"), QStringLiteral("0 5"));
@@ -185,7 +186,7 @@ void TestTraceLists::removingRenumbersAndRecolours()
 void TestTraceLists::databaseListColours()
 {
     startWith(QStringLiteral("Kostra ver.1"), 3, 0);
-    DbGrid *list = Form1->DBGridEh1;
+    DbGrid *list = mainChild<DbGrid>("DBGridEh1");
     const QImage shown = list->viewport()->grab().toImage();
     const auto colourOf = [&](int row) {
         const QRect cell = list->visualRect(list->model()->index(row, 3)); // right of the short name
@@ -199,8 +200,8 @@ void TestTraceLists::databaseListColours()
 void TestTraceLists::anyKeyRenumbers()
 {
     startWith(QStringLiteral("Kostra ver.1"), 1, 3);
-    Form1->DBGridEh2->setFocus();
-    QTest::keyClick(Form1->DBGridEh2, Qt::Key_Down);
+    mainChild<DbGrid>("DBGridEh2")->setFocus();
+    QTest::keyClick(mainChild<DbGrid>("DBGridEh2"), Qt::Key_Down);
     QCOMPARE(column(DataModule1->t_picture, "SDVIG"), QStringLiteral("0 5 10"));
     QCOMPARE(column(DataModule1->t_picture, "REC_ID"), QStringLiteral("1 2 3"));
     QVERIFY(redraws().startsWith(QStringLiteral("1")));
@@ -225,7 +226,7 @@ void TestTraceLists::deleteKey()
     Dataset &d = database ? DataModule1->t_master : DataModule1->t_picture;
     if (database && rows == 0) // an empty trace list hides its grid: press the key on it anyway
         Form1->EnableWorkArea(true);
-    DbGrid *g = Form1->findChild<DbGrid *>(grid);
+    DbGrid *g = mainChild<DbGrid>(grid);
     g->setFocus();
     QTest::keyClick(g, Qt::Key_Delete);
     if (rows == 0) {
@@ -250,7 +251,7 @@ void TestTraceLists::deleteTickedTraces()
     tick(dm.t_master, 0);
     tick(dm.t_master, 2);
     redrawSpy->clear();
-    Form1->SpeedButton_del_ref_master->click();
+    mainChild<ToolButton>("SpeedButton_del_ref_master")->click();
     QCOMPARE(column(dm.t_master, "MEMO"), QStringLiteral("trace 2"));
     QCOMPARE(dm.MasterCount, 1);
     QCOMPARE(column(dm.t_picture, "MEMO"), QStringLiteral("trace 2"));
@@ -279,13 +280,13 @@ void TestTraceLists::clickUpdatesReadouts()
     startWith(type, 2, 2);
     Form1->currentList = grid == QLatin1String("DBGridEh1") ? 2 : 1;
     Form1->showZoom(QStringLiteral("x"));
-    DbGrid *g = Form1->findChild<DbGrid *>(grid);
+    DbGrid *g = mainChild<DbGrid>(grid);
     DataModule1->t_picture.tag = 0;
     redrawSpy->clear();
     clickRow(g, 0);
     QTEST(int(Form1->currentList), "currentList");
-    QTEST(Form1->Edit_sdvig->text(), "shift");
-    QTEST(Form1->Button_zoom->text(), "zoom");
+    QTEST(mainChild<QLineEdit>("Edit_sdvig")->text(), "shift");
+    QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QFETCH(bool, redrawn);
     QCOMPARE(redraws(), redrawn ? QStringLiteral("1") : QString());
 }
@@ -294,14 +295,14 @@ void TestTraceLists::takeVelocityFactor()
 {
     startWith(QStringLiteral("Kostra ver.1"), 1, 0);
     Dataset &ku = DataModule1->t_ku_list;
-    Form1->SpeedButton3->click(); // an empty list offers nothing
+    mainChild<ToolButton>("SpeedButton3")->click(); // an empty list offers nothing
     QCOMPARE(redraws(), QString());
     ku.append();
     ku.setAsString(QStringLiteral("name_ku"), QStringLiteral("ТПП"));
     ku.setAsString(QStringLiteral("value_ku"), QStringLiteral("1,5"));
     QVERIFY(ku.post());
-    Form1->SpeedButton3->click();
-    QCOMPARE(Form1->Edit_ku->text(), QStringLiteral("1,500"));
+    mainChild<ToolButton>("SpeedButton3")->click();
+    QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,500"));
     QCOMPARE(redraws(), QStringLiteral("2"));
 }
 
@@ -317,7 +318,7 @@ void TestTraceLists::badFactorLeavesNextEditWorking()
         ku.setAsString(QStringLiteral("value_ku"), QStringLiteral("1,5"));
         QVERIFY(ku.post());
     }
-    DbGrid *grid = Form1->DBGridEh3;
+    DbGrid *grid = mainChild<DbGrid>("DBGridEh3");
     const auto openEditor = [grid]() -> QLineEdit * {
         for (QLineEdit *line : grid->viewport()->findChildren<QLineEdit *>())
             if (line->isVisible())
