@@ -27,7 +27,7 @@ Report::FieldText textOf(const Dataset &row)
 void TForm1::fillReport()
 {
     TDataModule1 &dm = *DataModule1;
-    Tform_print &report = *form_print;
+    ReportContent &report = form_print->content;
     const int type = deviceType();
     report.overviewShown = btScreen->Tag == 0;
     report.title = Report::instrumentTitle(type);
@@ -40,7 +40,7 @@ void TForm1::fillReport()
     // charts the report shows.
     Dataset &picture = dm.t_picture;
     int k = 0;
-    WalkQuietly(picture, std::min(picture.recordCount(), Tform_print::ColumnCount - 1), [&](Dataset &row) {
+    WalkQuietly(picture, std::min(picture.recordCount(), ReportContent::ColumnCount - 1), [&](Dataset &row) {
         ++k;
         report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(row.asString(Master::Memo)), textOf(row));
     });

@@ -44,13 +44,11 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     frmChkDev = new TfrmChkDev(Form1->displayState(), Form1);
     frmEdtFld = new TfrmEdtFld(Form1);
     frmAbout = new TfrmAbout(Form1);
-    const auto chooseType = reporting([](int type) { Form1->chooseDeviceType(type); });
-    QObject::connect(Form2, &TForm2::deviceTypeChosen, Form1, chooseType);
-    QObject::connect(frmChkDev, &TfrmChkDev::deviceTypeChosen, Form1, chooseType);
-    QObject::connect(Form2, &TForm2::traceDatabaseChosen, Form1,
-                     reporting([](const QString &file) { Form1->OpenTraceDatabase(file); }));
-    QObject::connect(Form2, &TForm2::openFolderChanged, Form1,
-                     reporting([](const QString &path) { Form1->OpenDialogForm1FolderChange(path); }));
+    const auto chooseType = [](int type) { Form1->chooseDeviceType(type); };
+    Form2->onDeviceTypeChosen = chooseType;
+    frmChkDev->onDeviceTypeChosen = chooseType;
+    Form2->onTraceDatabaseChosen = [](const QString &file) { Form1->OpenTraceDatabase(file); };
+    Form2->onOpenFolderChanged = [](const QString &path) { Form1->OpenDialogForm1FolderChange(path); };
 }
 
 Program::~Program()

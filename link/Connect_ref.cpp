@@ -104,13 +104,6 @@ ToolButton *pictureButton(const QString &name, const QString &hint, const QStrin
 }
 
 // Empties a table from its first row.
-void deleteAllRows(Dataset &dataset)
-{
-    SuspendedDisplay suspended(dataset);
-    dataset.first();
-    while (!dataset.isEmpty())
-        dataset.remove();
-}
 
 void clearTick(Dataset &dataset, const QString &field)
 {
@@ -356,7 +349,8 @@ void TForm2::FormShow()
 void TForm2::ComboBox_type2Change()
 {
     const int type = selectedType();
-    emit deviceTypeChosen(type);
+    if (onDeviceTypeChosen)
+        onDeviceTypeChosen(type);
     showKuPanels(IsKostraFamily(type));
 }
 
@@ -474,13 +468,14 @@ void TForm2::SpeedButton1Click()
     request.fileName = QStringLiteral("*.mdb");
     request.folderChanged = [this](const QString &pathText) { OpenDialog1FolderChange(pathText); };
     const std::optional<QString> chosen = Messages::openFile(request);
-    if (chosen)
-        emit traceDatabaseChosen(*chosen);
+    if (chosen && onTraceDatabaseChosen)
+        onTraceDatabaseChosen(*chosen);
 }
 
 void TForm2::OpenDialog1FolderChange(const QString &pathText)
 {
-    emit openFolderChanged(pathText);
+    if (onOpenFolderChanged)
+        onOpenFolderChanged(pathText);
 }
 
 void TForm2::SpeedButton3Click()
@@ -495,12 +490,12 @@ void TForm2::DBGridEhConnectDblClick()
 
 void TForm2::ClearDeviceKuList()
 {
-    deleteAllRows(DataModule1->t_ku_list_temp);
+    DataModule1->replaceKuTable({});
 }
 
 void TForm2::ClearDeviceTraceList()
 {
-    deleteAllRows(DataModule1->t_refl_list);
+    DataModule1->replaceInstrumentList({});
 }
 
 void TForm2::ClearCommands()

@@ -2,6 +2,7 @@
 #include "ExecutionCom.h"
 
 #include <QDialog>
+#include <functional>
 
 class DbGrid;
 class DbNavigator;
@@ -73,12 +74,12 @@ public:
     void ClearDeviceTraceList();
     void ClearCommands();
 
-signals:
     // The main window follows: a type chosen here, a trace database opened here, and
-    // every folder the open dialog enters.
-    void deviceTypeChosen(int type);
-    void traceDatabaseChosen(const QString &file);
-    void openFolderChanged(const QString &pathText);
+    // every folder the open dialog enters. Each is called in place, so that an error
+    // of the main window's work ends the handler that called it.
+    std::function<void(int type)> onDeviceTypeChosen;
+    std::function<void(const QString &file)> onTraceDatabaseChosen;
+    std::function<void(const QString &pathText)> onOpenFolderChanged;
 
 protected:
     void showEvent(QShowEvent *event) override;

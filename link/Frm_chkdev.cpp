@@ -309,7 +309,8 @@ void TfrmChkDev::btOKClick()
     ini.writeInteger(section, QStringLiteral("PortNum"), cb_PortNum->currentIndex() + 1);
     ini.writeInteger(section, QStringLiteral("Show"), ShowState());
     CHKDEV_Timer->stop();
-    emit deviceTypeChosen(cbDevType->currentIndex());
+    if (onDeviceTypeChosen)
+        onDeviceTypeChosen(cbDevType->currentIndex());
     accept();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -48,9 +49,9 @@ public:
     // Esc and the window's close button cancel as BitBtn1 does.
     void reject() override;
 
-signals:
-    // The type confirmed with OK, for the main window to set up.
-    void deviceTypeChosen(int type);
+    // The type confirmed with OK, for the main window to set up. Called in place, so
+    // that an error of the set-up keeps the dialog open.
+    std::function<void(int type)> onDeviceTypeChosen;
 
 protected:
     void showEvent(QShowEvent *event) override;

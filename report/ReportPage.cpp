@@ -151,7 +151,7 @@ double ReportPage::overviewBand(QPainter &painter, double top, double width) con
     if (!m_report.overviewShown)
         return kHiddenOverviewHeight;
     const QRectF area(0, top + 4, width, kOverviewHeight - 8);
-    m_report.overview->paint(painter, area, area.size().toSize());
+    m_overview.paint(painter, area, area.size().toSize());
     return kOverviewHeight;
 }
 
@@ -161,7 +161,7 @@ double ReportPage::mainBand(QPainter &painter, double top, double width) const
     constexpr double lineHeight = 16.5;
     constexpr double labelWidth = 150;
     const QRectF chart(0, top + 4, width, chartHeight);
-    m_report.main->paint(painter, chart, chart.size().toSize());
+    m_main.paint(painter, chart, chart.size().toSize());
 
     const QStringList labels = Report::readingLabels();
     const QRectF box(0, chart.bottom() + 8, labelWidth + 160, lineHeight * labels.size() + 8);

@@ -7,7 +7,7 @@
 class Chart;
 class QPainter;
 
-// What the page shows: the report window's texts and its two charts.
+// The texts of the page; its charts are the report window's.
 struct ReportContent {
     // Column 1 is the current trace, columns 2 and on the comparison rows.
     static constexpr int ColumnCount = 5;
@@ -15,9 +15,8 @@ struct ReportContent {
     QString title;
     std::array<QStringList, ColumnCount> columns;
     QStringList readings;
+    // The overview prints only while the main window shows it.
     bool overviewShown = true;
-    Chart *overview = nullptr;
-    Chart *main = nullptr;
 };
 
 // Lays the report out on one page, band under band, and paints it. Sizes are in
@@ -28,7 +27,10 @@ public:
     static constexpr int LayoutDpi = 96;
 
     // A null logo leaves its place in the header empty.
-    ReportPage(const ReportContent &report, const QImage &logo) : m_report(report), m_logo(logo) {}
+    ReportPage(const ReportContent &report, Chart &overview, Chart &main, const QImage &logo)
+        : m_report(report), m_overview(overview), m_main(main), m_logo(logo)
+    {
+    }
 
     // `area` is the printable area in device pixels at `dpi`.
     void paint(QPainter &painter, QSize area, int dpi) const;
@@ -42,5 +44,7 @@ private:
     double mainBand(QPainter &painter, double top, double width) const;
 
     const ReportContent &m_report;
+    Chart &m_overview;
+    Chart &m_main;
     QImage m_logo;
 };

@@ -36,8 +36,7 @@ void Tform_print::setUpPage(QPrinter &printer)
 void Tform_print::print(QPrinter &printer)
 {
     QPainter painter(&printer);
-    const ReportContent content{title, columns, readings, overviewShown, QRChart1, QRChart2};
-    const ReportPage page(content, QImage(TheProgramFiles->file(QStringLiteral("background.bmp"))));
+    const ReportPage page(content, *QRChart1, *QRChart2, QImage(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     page.paint(painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), printer.resolution());
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 #include "ReportPage.h"
 
-#include <QStringList>
 #include <QWidget>
-#include <array>
 
 class Chart;
 class QPainter;
@@ -21,14 +19,8 @@ public:
     Chart *QRChart1; // the overview, as on the main window
     Chart *QRChart2; // the main chart
 
-    // Column 1 is the current trace, columns 2 and on the comparison rows.
-    static constexpr int ColumnCount = ReportContent::ColumnCount;
-
-    QString title;
-    std::array<QStringList, ColumnCount> columns;
-    QStringList readings;
-    // The overview prints only while the main window shows it.
-    bool overviewShown = true;
+    // What the print command put on the page.
+    ReportContent content;
 
     // A4 portrait with 10 mm margins, at the layout's resolution.
     static void setUpPage(QPrinter &printer);

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <stdexcept>
+
 // The link settings dialog: port and type settings, the open test of a chosen port,
 // and the detection of the instrument's type against the emulator, timers running.
 class TestLinkSettings : public QObject
@@ -39,6 +41,7 @@ private slots:
     void openMessage_data();
     void openMessage();
     void okStoresAndSetsType();
+    void failedSetUpKeepsTheDialog();
     void cancelRestores();
 
 private:
@@ -379,6 +382,22 @@ void TestLinkSettings::okStoresAndSetsType()
     // The trace query was rebuilt for the chosen type.
     QCOMPARE(DataModule1->t_master.recordCount(), 2);
     QCOMPARE(DataModule1->t_master.asString(QStringLiteral("DEVICE_TYPE")), QStringLiteral("Kostra ver.1"));
+}
+
+// The main window's set-up of the chosen type fails: its error is shown once and the
+// dialog stays open, so that the link window does not open on a half-made set-up.
+void TestLinkSettings::failedSetUpKeepsTheDialog()
+{
+    PseudoTerminal pty;
+    startWith(QStringLiteral("Device1=%1\n").arg(pty.slavePath()));
+    pick(frmChkDev->cbDevType, 3);
+    connect(Form1, &TForm1::tracesRedrawn, this, [](int) { throw std::runtime_error("redraw failed"); });
+    frmChkDev->btOK->click();
+
+    QVERIFY(frmChkDev->isVisible());
+    QVERIFY(frmChkDev->result() != QDialog::Accepted);
+    QCOMPARE(messagesShown(p->responder).size(), 1);
+    QVERIFY(messagesShown(p->responder)[0].contains(QStringLiteral("redraw failed")));
 }
 
 void TestLinkSettings::cancelRestores()

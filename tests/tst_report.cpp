@@ -134,8 +134,8 @@ void TestReport::columnPlaces()
     startWith(QStringLiteral("Type=Kostra ver.1\n"), traces, memos);
     Form1->setDatabaseCaption(folder);
     print();
-    for (int c = 0; c < Tform_print::ColumnCount; ++c) {
-        const QStringList &column = form_print->columns[c];
+    for (int c = 0; c < ReportContent::ColumnCount; ++c) {
+        const QStringList &column = form_print->content.columns[c];
         if (places[c].isEmpty()) {
             QVERIFY2(column.isEmpty(), qPrintable(column.join('|')));
             continue;
@@ -159,8 +159,8 @@ void TestReport::columnValues()
     p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
     p->start();
     print();
-    const QStringList &current = form_print->columns[0];
-    const QStringList &comparison = form_print->columns[1];
+    const QStringList &current = form_print->content.columns[0];
+    const QStringList &comparison = form_print->content.columns[1];
     QCOMPARE(current.mid(4), QStringList({"62,5", "20", "3", "2", "5", "7", "1,520", "3.4.2025 10:11:12"}));
     QCOMPARE(current[1], QStringLiteral("17"));
     QCOMPARE(comparison.mid(4), QStringList({"960", "40", "6", "1", "8", "9", "1,600", "5.6.2024 1:02:03"}));
@@ -208,8 +208,8 @@ void TestReport::readings()
     mainChild<QLineEdit>("Edit_l")->setText(QStringLiteral("67,5"));
     mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, lower, upper);
     print();
-    QTEST(form_print->title, "title");
-    QTEST(form_print->readings, "readings");
+    QTEST(form_print->content.title, "title");
+    QTEST(form_print->content.readings, "readings");
 }
 
 void TestReport::walkLeavesListsAlone_data()
@@ -236,7 +236,7 @@ void TestReport::walkLeavesListsAlone()
     QSignalSpy redraws(Form1, &TForm1::tracesRedrawn);
 
     print([] { mainChild<QAction>("mnPrint")->trigger(); });
-    QCOMPARE(form_print->columns[3][3], QStringLiteral("c")); // the walk reached the last row
+    QCOMPARE(form_print->content.columns[3][3], QStringLiteral("c")); // the walk reached the last row
     QCOMPARE(dm.t_picture.recNo(), row);
     QCOMPARE(Form1->currentList, list);
     QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), shift);
@@ -262,7 +262,7 @@ void TestReport::page()
     Form1->setDatabaseCaption(QStringLiteral("/mnt/DATA/line/"));
     mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, 0, 960);
     print([] { mainChild<ToolButton>("btPrint")->click(); });
-    QCOMPARE(form_print->overviewShown, twoScreens);
+    QCOMPARE(form_print->content.overviewShown, twoScreens);
 
     const QString text = pageText();
     for (const char *expected : {"Рефлектометр импульсный Kostra ver.1", "Напечатано:", "дир. рефл.", "сохр. коэф. ук.",
