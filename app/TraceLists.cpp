@@ -91,10 +91,7 @@ DbNavigator *navigator(const QString &name, const QString &hint, DbNavigator::Bu
     nav->setObjectName(name);
     nav->setVisibleButtons(buttons);
     nav->setHint(hint);
-    const DbNavigator::Button order[] = {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next,
-                                         DbNavigator::Last,  DbNavigator::Insert, DbNavigator::Delete};
-    for (int i = 0; i < buttonHints.size(); ++i)
-        nav->setButtonHint(order[i], buttonHints[i]);
+    nav->setButtonHints(buttonHints);
     bar->layout()->addWidget(nav);
     return nav;
 }

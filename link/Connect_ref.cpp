@@ -66,10 +66,7 @@ DbNavigator *navigator(const QString &name, DbNavigator::Buttons buttons, const 
     auto *nav = new DbNavigator(parent);
     nav->setObjectName(name);
     nav->setVisibleButtons(buttons);
-    const DbNavigator::Button order[] = {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next,
-                                         DbNavigator::Last,  DbNavigator::Insert, DbNavigator::Delete};
-    for (int i = 0; i < hints.size(); ++i)
-        nav->setButtonHint(order[i], hints[i]);
+    nav->setButtonHints(hints);
     nav->setFixedHeight(barHeight);
     return nav;
 }

@@ -107,10 +107,12 @@ void DbNavigator::setHint(const QString &hint)
     setStatusTip(hint);
 }
 
-void DbNavigator::setButtonHint(Button button, const QString &hint)
+void DbNavigator::setButtonHints(const QStringList &hints)
 {
-    m_buttons[slotOf(button)]->setToolTip(hint);
-    m_buttons[slotOf(button)]->setStatusTip(hint);
+    for (qsizetype slot = 0; slot < hints.size() && slot < qsizetype(m_buttons.size()); ++slot) {
+        m_buttons[slot]->setToolTip(hints[slot]);
+        m_buttons[slot]->setStatusTip(hints[slot]);
+    }
 }
 
 QToolButton *DbNavigator::button(Button button) const

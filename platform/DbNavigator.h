@@ -2,6 +2,7 @@
 #include "DataSource.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
@@ -23,7 +24,8 @@ public:
     // First, prior, next and last unless told otherwise.
     void setVisibleButtons(Buttons buttons);
     void setHint(const QString &hint);
-    void setButtonHint(Button button, const QString &hint);
+    // The hints of the buttons in their order: first, prior, next, last, insert, delete.
+    void setButtonHints(const QStringList &hints);
     QToolButton *button(Button button) const;
 
 private:
