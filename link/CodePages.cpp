@@ -74,8 +74,9 @@ QByteArray Encode(const QString &text, Page page)
     const QHash<QChar, char> &table = encoding(page);
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (QChar c : text)
-        bytes.append(table.value(c, '?'));
+    // By code point: a character beyond the 16-bit range is one character, one "?".
+    for (const char32_t c : text.toUcs4())
+        bytes.append(QChar::requiresSurrogates(c) ? '?' : table.value(QChar(c), '?'));
     return bytes;
 }
 

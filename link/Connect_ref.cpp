@@ -100,8 +100,6 @@ ToolButton *pictureButton(const QString &name, const QString &hint, const QStrin
     return button;
 }
 
-// Empties a table from its first row.
-
 void clearTick(Dataset &dataset, const QString &field)
 {
     dataset.edit();

@@ -1,5 +1,7 @@
 #include "ExchangeText.h"
 
+const QString NoAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
+
 namespace {
 
 const char *const operationNames[] = {"", "Установка связи ", "Чтение ", "Запись ", "Импорт "};

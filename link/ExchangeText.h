@@ -11,5 +11,7 @@ QString ObjectName(int codeObj);
 QString CommandText(int codeCmd, int codeObj, int bank);
 // "Чтение рефлектограммы № 5 - успешно".
 QString SuccessText(int codeCmd, int codeObj, int bank);
+// "Устройство не отвечает! Операция прервана.": an instrument that stays silent.
+extern const QString NoAnswerText;
 // "( пакет 2 из 3 )" for index 1 of 3.
 QString PacketProgressText(int packetIndex, int packetCount);

@@ -1,6 +1,7 @@
 #include "Frm_chkdev.h"
 #include "Application.h"
 #include "Detection.h"
+#include "ExchangeText.h"
 #include "FamilyTables.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -30,7 +31,6 @@ constexpr int packetProbeDelay = 200;
 const QString section = QStringLiteral("COM");
 const QString detecting = QStringLiteral("определяется, пожалуйста подождите...");
 const QString undetermined = QStringLiteral("!!!не определен!!!");
-const QString noAnswer = QStringLiteral("Устройство не отвечает! Операция прервана.");
 // Styles that open a list over its box show every entry at once (all 256 ports);
 // this keeps the list below the box, to its number of visible entries.
 const QString listBelowBox = QStringLiteral("QComboBox { combobox-popup: 0; }");
@@ -285,7 +285,7 @@ void TfrmChkDev::CHKDEV_TimerTimer()
         return;
     }
     if (probeCount == 0) {
-        Messages::warning(noAnswer);
+        Messages::warning(NoAnswerText);
         cbDevType->setItemText(placeholder, undetermined);
         cbDevType->setCurrentIndex(placeholder);
     } else if (const std::optional<int> type = Detection::DeviceTypeOfReply(probeBuffer, probeCount)) {

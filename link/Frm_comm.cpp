@@ -23,8 +23,6 @@ TfrmComm *frmComm = nullptr;
 
 namespace {
 
-const QString noAnswer = QStringLiteral("Устройство не отвечает! Операция прервана.");
-
 QTimer *oneShot(QObject *parent, const char *name, int interval)
 {
     auto *t = new QTimer(parent);
@@ -479,6 +477,6 @@ void TfrmComm::ERR_TimerTimer()
 {
     stopRequested = true;
     ERR_Timer->stop();
-    Messages::warning(noAnswer);
+    Messages::warning(NoAnswerText);
     done(QDialog::Rejected);
 }

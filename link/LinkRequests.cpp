@@ -1,8 +1,8 @@
 #include "LinkRequests.h"
+#include "CodePages.h"
 #include "CommandList.h"
-
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "FamilyTables.h"
+#include "RecordDecoders.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,7 +12,6 @@ namespace LinkRequests {
 namespace {
 
 constexpr int slotCount = 100;
-constexpr int kuEntrySize = 20;
 constexpr int kuNameLength = 12;
 
 // The smallest record each type's instrument takes: the frame-mode data length of
@@ -30,37 +29,22 @@ qsizetype minimumRecord(int deviceType)
     }
 }
 
-// One character in the ANSI code page, "?" when the page has no byte for it.
-char ansiByte(char32_t c)
-{
-    QStringEncoder encoder("windows-1251");
-    QStringDecoder decoder("windows-1251");
-    const QString text = QString::fromUcs4(&c, 1);
-    const QByteArray b = encoder.encode(text);
-    if (encoder.hasError() || b.size() != 1 || decoder.decode(b) != text)
-        return '?';
-    return b.at(0);
-}
-
+// The name in the ANSI code page, cut or filled with blanks to its field.
 QByteArray kuName(const QString &name)
 {
-    QByteArray b(kuNameLength, ' ');
-    const QList<uint> chars = name.toUcs4();
-    for (int i = 0; i < kuNameLength && i < chars.size(); ++i)
-        b[i] = ansiByte(char32_t(chars[i]));
-    return b;
+    return CodePages::Encode(name, CodePages::Page::Ansi1251).leftJustified(kuNameLength, ' ', true);
 }
 
 } // namespace
 
 bool IsKostraFamily(int deviceType)
 {
-    return deviceType == 3 || deviceType == 4;
+    return Family::FamilyOf(deviceType) == Family::Kind::Kostra;
 }
 
 bool IsVarnelFamily(int deviceType)
 {
-    return deviceType >= 0 && deviceType <= 2;
+    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
 }
 
 QStringList ListReadCommands(int deviceType)
@@ -96,12 +80,12 @@ std::optional<int> KuImageValue(double value)
 
 QByteArray KuTableImage(const std::vector<KuEntry> &entries)
 {
-    QByteArray image(qsizetype(entries.size()) * kuEntrySize, '\0');
+    QByteArray image(qsizetype(entries.size()) * RecordDecoders::KuEntrySize, '\0');
     for (size_t k = 0; k < entries.size(); ++k) {
         const std::optional<int> value = KuImageValue(entries[k].value);
         if (!value)
             throw std::invalid_argument("velocity factor does not fit the table image");
-        char *e = image.data() + k * kuEntrySize;
+        char *e = image.data() + k * RecordDecoders::KuEntrySize;
         e[0] = 2;
         e[1] = char(k + 1);
         const QByteArray name = kuName(entries[k].name);

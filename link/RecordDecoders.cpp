@@ -76,7 +76,7 @@ QString varnelName(const QByteArray &b, int deviceType)
 {
     if (deviceType != 2)
         return QString(38, QLatin1Char(' '));
-    const QString name = FromOem(zeroEnded(b, 281, 38));
+    const QString name = CodePages::FromOem(zeroEnded(b, 281, 38));
     return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
@@ -220,11 +220,6 @@ QString ListDateText(int day, int month, int year, int hour, int minute)
         .arg(year)
         .arg(hour)
         .arg(minute);
-}
-
-QString FromOem(const QByteArray &bytes)
-{
-    return CodePages::FromOem(bytes);
 }
 
 } // namespace RecordDecoders

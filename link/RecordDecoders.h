@@ -74,8 +74,5 @@ std::vector<KuRow> DecodeKuTable(const QByteArray &bytes);
 // "19" before year bytes above 80, "20" before 10..80 and "200" before 0..9.
 QString ListDateText(int day, int month, int year, int hour, int minute);
 
-// A name in the OEM code page, as the program's text; a character that the ANSI
-// page lacks becomes "?".
-QString FromOem(const QByteArray &bytes);
 
 } // namespace RecordDecoders

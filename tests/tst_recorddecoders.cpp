@@ -339,7 +339,7 @@ void TestRecordDecoders::oemNames()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(FromOem(bytes), text);
+    QCOMPARE(CodePages::FromOem(bytes), text);
     // The import writes names into the page through the same table.
     if (!text.contains(u'?'))
         QCOMPARE(CodePages::Encode(text, CodePages::Page::Oem866), bytes);
