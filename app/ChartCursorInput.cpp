@@ -1,13 +1,10 @@
 #include "ChartCursorInput.h"
 #include "Chart.h"
 #include "CursorPick.h"
-#include "FamilyTables.h"
-#include "NumberText.h"
 #include "TraceCharts.h"
 #include "Velmar21.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <cmath>

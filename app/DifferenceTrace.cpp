@@ -35,7 +35,6 @@ GraphPoints allPoints(const Chart &chart, int series)
 
 DifferenceTrace::DifferenceTrace(TForm1 &form)
     : QObject(&form),
-      m_form(form),
       m_targets{{form.mainChart(), traceGroup(0).main, traceGroup(1).main, -1},
                 {form.overviewChart(), traceGroup(0).overview, traceGroup(1).overview, -1}}
 {

@@ -15,7 +15,6 @@ class DifferenceTrace : public QObject
 public:
     explicit DifferenceTrace(TForm1 &form);
 
-    bool shown() const { return m_shown; }
     void setShown(bool shown);
     // Recomputes the line from the traces the charts hold now.
     void update();
@@ -32,7 +31,6 @@ private:
     void addSeries();
     void refill(Target &target);
 
-    TForm1 &m_form;
     bool m_shown = false;
     Target m_targets[2];
     Plot::Polyline m_line; // reused by every redraw

@@ -5,6 +5,7 @@
 #include "TraceCharts.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
+#include "Columns.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,13 +94,13 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
         if (slot == 0) {
             if (dm.MasterCount <= 0)
                 continue;
-            heading = headingOf(dm.t_master.asString(QStringLiteral("REC_ID")), dm.t_master.asString(QStringLiteral("MEMO")));
+            heading = headingOf(dm.t_master.asString(Columns::Master::RecId), dm.t_master.asString(Columns::Master::Memo));
         } else {
             const Dataset &picture = dm.t_picture;
             if (slot > picture.recordCount())
                 continue;
-            heading = headingOf(picture.textAt(slot - 1, picture.fieldIndex(QStringLiteral("REC_ID"))),
-                                picture.textAt(slot - 1, picture.fieldIndex(QStringLiteral("MEMO"))));
+            heading = headingOf(picture.textAt(slot - 1, picture.fieldIndex(Columns::Master::RecId)),
+                                picture.textAt(slot - 1, picture.fieldIndex(Columns::Master::Memo)));
         }
         SeriesPoints points = pointsOf(source, series);
         Plot::CsvTrace trace{heading, std::move(points.x), std::move(points.y)};

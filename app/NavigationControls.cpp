@@ -321,10 +321,7 @@ int TForm1::zoomFactor() const
 
 bool TForm1::cursorStep(bool k2, int direction)
 {
-    int &position = k2 ? posK2 : posK1;
-    position += direction * repeatStep;
-    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, position, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
-               k2 ? Edit_k2 : Edit_k1);
+    placeCursor(k2, (k2 ? posK2 : posK1) + direction * repeatStep);
     return true;
 }
 

@@ -4,15 +4,9 @@
 #include "Plotting.h"
 #include "Chart.h"
 #include "Dataset.h"
-#include "Dmodule.h"
-#include "FamilyTables.h"
-#include "NumberText.h"
 #include "TraceCharts.h"
-#include "PelionPlot.h"
 #include "VarnelPlot.h"
 #include "Columns.h"
-
-#include <QLineEdit>
 
 using namespace Columns;
 

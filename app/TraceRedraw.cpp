@@ -6,7 +6,7 @@
 #include "Dataset.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
-#include "NumberText.h"
+#include "CursorMath.h"
 #include "TraceCharts.h"
 #include "PelionPlot.h"
 #include "VarnelPlot.h"
@@ -140,6 +140,6 @@ void TraceRedraw::keepReadingsInWindow(const Plot::PlotGeometry &geometry) const
     const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
     for (const auto &[reading, box] : {std::pair{&m_display.readingK1, m_readouts.k1}, std::pair{&m_display.readingK2, m_readouts.k2}})
         if (reading->value() > windowEnd)
-            box->setText(NumberText::formatFixed(m_charts.main[0]->axisRange(Chart::Axis::Bottom).upper, 7, 2));
+            box->setText(Cursor::ReadingText(m_charts.main[0]->axisRange(Chart::Axis::Bottom).upper));
 }
 

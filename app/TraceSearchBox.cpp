@@ -2,6 +2,7 @@
 #include "Dataset.h"
 #include "Dmodule.h"
 #include "NameSearch.h"
+#include "Columns.h"
 
 #include <QApplication>
 
@@ -23,7 +24,7 @@ bool TraceSearchBox::findFrom(int from)
         showMissed(false);
         return false;
     }
-    const int memo = list.fieldIndex(QStringLiteral("MEMO"));
+    const int memo = list.fieldIndex(Columns::Master::Memo);
     const int row = Search::FindName(list.recordCount(), [&](int r) { return list.textAt(r, memo); }, text(), from);
     showMissed(row < 0);
     if (row < 0)

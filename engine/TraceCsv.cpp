@@ -103,7 +103,6 @@ QByteArray TraceCsv(const QVector<CsvTrace> &traces, const CsvFormat &format)
 
     const CsvTrace &first = traces.front();
     const qsizetype rows = std::min(first.x.size(), first.y.size());
-    const QVector<double> distances = first.x.mid(0, rows);
     // Every other trace at the first one's distances; a distance it lacks stays empty.
     struct Column {
         QVector<double> values;
@@ -111,15 +110,13 @@ QByteArray TraceCsv(const QVector<CsvTrace> &traces, const CsvFormat &format)
     };
     QVector<Column> columns(traces.size());
     for (qsizetype t = 1; t < traces.size(); ++t) {
-        QVector<int> kept;
-        const QVector<double> values = ResampleOnto(traces[t].x, traces[t].y, distances, &kept);
         Column &column = columns[t];
         column.values.resize(rows);
         column.present.fill(0, rows);
-        for (qsizetype k = 0; k < kept.size(); ++k) {
-            column.values[kept[k]] = values[k];
-            column.present[kept[k]] = 1;
-        }
+        InterpolateAt(VectorPoints{traces[t].x, traces[t].y}, VectorPoints{first.x, first.y}, [&](qsizetype i, double v) {
+            column.values[i] = v;
+            column.present[i] = 1;
+        });
     }
     out.reserve(out.size() + rows * 10 * (traces.size() + 1));
     for (qsizetype i = 0; i < rows; ++i) {

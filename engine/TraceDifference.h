@@ -76,9 +76,4 @@ void DifferenceOf(const A &a, const B &b, Polyline &out)
     });
 }
 
-// Values of the polyline (x, y) at the distances `at`, as InterpolateAt finds
-// them; `kept` (when given) receives the indices of `at` that have a value.
-QVector<double> ResampleOnto(const QVector<double> &x, const QVector<double> &y, const QVector<double> &at,
-                             QVector<int> *kept = nullptr);
-
 } // namespace Plot

@@ -109,7 +109,6 @@ const OldTable &OldTableSource::table() const
 int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, AccessConnection &db,
                      OldTableSource &master, OldTableSource &detail)
 {
-    const bool masterWasOpen = master.active();
     const bool detailWasOpen = detail.active();
     master.close();
     detail.close();
@@ -146,8 +145,6 @@ int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, Ac
 
     master = std::move(newMaster);
     detail = std::move(newDetail);
-    if (!masterWasOpen)
-        master.close();
     if (detailWasOpen)
         detail.open();
     return version;

@@ -34,7 +34,6 @@ public:
     QString dataSourceName() const { return m_dataSource; }
     void connect();     // throws OldDatabaseError
     void disconnect();
-    bool connected() const { return bool(m_file); }
     const AccessFile &file() const;
 
 private:
@@ -67,7 +66,8 @@ private:
 // Prepares the two tables for the chosen file of an old database and returns its
 // version code (OldRecords::Version): "Velmar20.mdb" is the Access file of versions
 // 2.0 and 3.0, whose path goes into the data source of `db`; any other name stands
-// for its folder of dBASE files. The tables return to the open state they had.
+// for its folder of dBASE files. The master table, read to tell the version, stays
+// open; the detail table returns to the open state it had.
 // Throws OldDatabaseError when files are missing; the tables are then closed.
 int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, AccessConnection &db,
                      OldTableSource &master, OldTableSource &detail);

@@ -28,11 +28,13 @@ std::optional<qint64> integerOfText(const QString &text)
 
 int OldTable::columnIndex(const QString &name) const
 {
-    const QStringList names = columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (!m_columnIndex) {
+        m_columnIndex.emplace();
+        const QStringList names = columnNames();
+        for (int i = names.size() - 1; i >= 0; --i) // the first of two equal names wins
+            m_columnIndex->insert(names[i].toCaseFolded(), i);
+    }
+    return m_columnIndex->value(name.toCaseFolded(), -1);
 }
 
 const std::vector<int> &OldTable::rowsWithKey(int column, qint64 key) const

@@ -43,6 +43,9 @@ public:
     const std::vector<int> &rowsWithKey(int column, qint64 key) const;
 
 private:
+    // Column positions by case-folded name, made at the first lookup: a conversion
+    // looks up some twenty columns for every record.
+    mutable std::optional<QHash<QString, int>> m_columnIndex;
     mutable int m_indexedColumn = -1;
     mutable QHash<qint64, std::vector<int>> m_index;
 };

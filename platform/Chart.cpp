@@ -356,12 +356,7 @@ void Chart::setGrid(Axis axis, Grid grid)
 QString Chart::bottomAxisText(double key) const
 {
     // At most three decimals, trailing zeros dropped: "12,5", "37,457", "40".
-    QString text = locale().toString(std::round(key * 1000) / 1000 + 0.0, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(locale().decimalPoint()))
-        text.chop(locale().decimalPoint().size());
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return NumberText::floatToStr(std::round(key * 1000) / 1000);
 }
 
 void Chart::setTitle(const QString &title)

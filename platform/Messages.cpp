@@ -71,11 +71,6 @@ void setTitle(const QString &title)
     g_title = title;
 }
 
-QString title()
-{
-    return g_title;
-}
-
 void information(const QString &text)
 {
     show(Kind::Information, text, {Button::Ok});

@@ -60,7 +60,6 @@ void setResponder(Responder *responder);
 // Qt's application display name, which the platform would append to every window
 // caption.
 void setTitle(const QString &title);
-QString title();
 
 void information(const QString &text);
 void warning(const QString &text);
