@@ -1,11 +1,10 @@
 #include "Detection.h"
+#include "Wire.h"
 
 namespace Detection {
 
 namespace {
 
-constexpr int varnelRecord = 257;
-constexpr int varnel2Record = 385;
 constexpr int averagingByte = 239;
 constexpr int packetCodeByte = 4;
 constexpr quint8 nothingToSend = 0xFE;
@@ -30,13 +29,13 @@ QByteArray PacketModeProbe()
 std::optional<int> DeviceTypeOfReply(const QByteArray &reply, qint64 count)
 {
     std::optional<int> type;
-    if (count == varnelRecord && reply.size() > averagingByte)
+    if (count == Wire::varnelFrameLength && reply.size() > averagingByte)
         type = onePowerOfTwo(quint8(reply[averagingByte])) ? 1 : 0;
-    else if (count == varnel2Record)
+    else if (count == Wire::varnel2FrameLength)
         type = 2;
     // Type 3 never answers in a way told apart here: it is chosen by hand.
     if ((count > packetCodeByte && reply.size() > packetCodeByte && quint8(reply[packetCodeByte]) == nothingToSend)
-        || count > varnel2Record)
+        || count > Wire::varnel2FrameLength)
         type = 4;
     return type;
 }

@@ -163,7 +163,6 @@ void TfrmChkDev::ReadSettings()
     // A number outside the list would leave no entry selected and be stored as 0.
     SelectPort(portNumber >= 1 && portNumber <= portCount ? portNumber : 1);
     SetShowState(ini.readInteger(section, QStringLiteral("Show"), 1));
-    ShowPortDevices();
 }
 
 void TfrmChkDev::ShowPortDevices()
@@ -201,6 +200,8 @@ void TfrmChkDev::FormActivate()
     savedPortNum = port->portNumber();
     savedDevType = cbDevType->currentIndex();
     ReadSettings();
+    // Looked for at each showing, not at start-up: devices come and go meanwhile.
+    ShowPortDevices();
     // A detection left running by a cancelled showing goes on: the dialog shows it
     // detecting, with the type list and OK out of reach, until it completes.
     cbDevType->setCurrentIndex(probing ? placeholder : m_display.deviceType);

@@ -1,6 +1,7 @@
 #include "Frm_comm.h"
 #include "Application.h"
 #include "CommandList.h"
+#include "Detection.h"
 #include "ExchangeText.h"
 #include "FamilyTables.h"
 #include "IniFile.h"
@@ -137,7 +138,7 @@ void TfrmComm::FormActivate()
     packetIndex = 0;
     const CommandFields first = fieldsOf((*cmdList)[0]);
     if (!port->isOpen()) {
-        port->setBaudRate(Family::FamilyOf(first.devType) == Family::Kind::Varnel ? 9600 : 56000);
+        port->setBaudRate(Family::FamilyOf(first.devType) == Family::Kind::Varnel ? Detection::frameModeBaud : Detection::packetModeBaud);
         port->open();
     }
     lbFrameNum->clear();
@@ -208,10 +209,10 @@ void TfrmComm::StartCommand()
     switch (DEV_TYPE) {
     case 0:
     case 1:
-        expectedLength = 257;
+        expectedLength = Wire::varnelFrameLength;
         break;
     case 2:
-        expectedLength = 385;
+        expectedLength = Wire::varnel2FrameLength;
         break;
     case 3:
     case 4:

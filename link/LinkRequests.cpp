@@ -3,6 +3,7 @@
 #include "CommandList.h"
 #include "FamilyTables.h"
 #include "RecordDecoders.h"
+#include "Wire.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -21,9 +22,9 @@ qsizetype minimumRecord(int deviceType)
     switch (deviceType) {
     case 0:
     case 1:
-        return 256;
+        return Wire::varnelFrameLength - 1;
     case 2:
-        return 384;
+        return Wire::varnel2FrameLength - 1;
     default:
         return 138;
     }

@@ -10,6 +10,9 @@
 // (Kostra): messages cut into numbered packets of at most 1024 bytes.
 namespace Wire {
 
+// Frame mode: a reply of the Varnel family is one frame of this length.
+constexpr int varnelFrameLength = 257;  // Varnel ver.3 and ver.4
+constexpr int varnel2FrameLength = 385; // Varnel-2 ver.5
 constexpr int packetSize = 1024;
 constexpr int packetHeaderLength = 6;  // 4 header bytes and 2 trailing bytes
 constexpr int messageHeaderLength = 3; // CODE_CMD, CODE_OBJ, BANK_NUM

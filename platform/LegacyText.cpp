@@ -1,4 +1,5 @@
 #include "LegacyText.h"
+#include "CodePages.h"
 
 #include <QStringDecoder>
 
@@ -8,6 +9,5 @@ QString DecodeUtf8Or1251(const QByteArray &bytes)
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder cp1251("windows-1251");
-    return cp1251.isValid() ? QString(cp1251(bytes)) : text;
+    return CodePages::Decode(bytes, CodePages::Page::Ansi1251);
 }
