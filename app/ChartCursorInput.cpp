@@ -1,6 +1,6 @@
 #include "ChartCursorInput.h"
 #include "Chart.h"
-#include "CursorPick.h"
+#include "CursorMath.h"
 #include "TraceCharts.h"
 #include "Velmar21.h"
 

@@ -40,6 +40,13 @@ qint32 PositionOf(float hundredths, const Plot::PlotGeometry &g)
     return nearest;
 }
 
+int PositionAt(double metres, const Plot::PlotGeometry &g)
+{
+    if (g.step == 0 || g.scaledStep == 0)
+        return 0;
+    return Plot::Trunc32(std::round((metres * 100 - windowLeft(g)) / double(g.scaledStep)));
+}
+
 int Clamped(int position, int limit)
 {
     if (position > limit)

@@ -15,6 +15,10 @@ double ReadingOf(int position, const Plot::PlotGeometry &geometry);
 // that redraws and restarts never move a cursor. Any other reading gives the whole
 // part of its place in the window. The geometry must have a step.
 qint32 PositionOf(float hundredths, const Plot::PlotGeometry &geometry);
+// The position whose reading lies nearest to `metres` (a bottom-axis value: a click
+// or a drag on the main chart) in the window of the last plot; not clamped. 0 when
+// the geometry has no step.
+int PositionAt(double metres, const Plot::PlotGeometry &geometry);
 // Positions run from 0 to the type's cursor limit.
 int Clamped(int position, int limit);
 // The distance of two shown readings, exact in whole hundredths: readings 1,15 and

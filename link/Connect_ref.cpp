@@ -2,6 +2,7 @@
 #include "DbGrid.h"
 #include "DbNavigator.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "Frm_comm.h"
 #include "Frm_edtfld.h"
 #include "LinkRequests.h"
@@ -172,7 +173,9 @@ QWidget *TForm2::buildTopBar()
     Label1->setObjectName(QStringLiteral("Label1"));
     ComboBox_type2 = new QComboBox(bar);
     ComboBox_type2->setObjectName(QStringLiteral("ComboBox_type2"));
-    ComboBox_type2->addItems({"Varnel ver.3", "Varnel ver.4", "Varnel-2 ver.5", "Kostra ver.1", "Kostra-2 ver.2"});
+    // The serial instruments: the types before the file-based one.
+    for (int type = 0; IsVarnelFamily(type) || IsKostraFamily(type); ++type)
+        ComboBox_type2->addItem(Family::TypeName(type));
     ComboBox_type2->setToolTip(QStringLiteral("Выбор типа прибора"));
     ComboBox_type2->setStatusTip(ComboBox_type2->toolTip());
     ComboBox_type2->setMinimumWidth(140);

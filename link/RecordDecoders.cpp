@@ -59,7 +59,7 @@ std::optional<int> varnelScale(int deviceType, int code)
 {
     if (code >= Family::VarnelScaleCount)
         return std::nullopt;
-    return deviceType == 2 ? Family::Varnel2Scale(code) : Family::VarnelScale(code);
+    return int(Family::Scale(deviceType, code));
 }
 
 QString varnelDate(const QByteArray &b, int deviceType)
@@ -118,7 +118,7 @@ TraceRow decodeKostra(const QByteArray &b, int deviceType)
                  .arg(u8(b, 137));
     const int scaleIndex = u8(b, 112);
     if (scaleIndex < Family::KostraScaleCount)
-        r.scale = deviceType == 4 ? Family::Kostra2Scale(scaleIndex) : Family::KostraScale(scaleIndex);
+        r.scale = Family::Scale(deviceType, scaleIndex);
     if (const int pulse = u8(b, 111); pulse < Family::PulseWidthCount)
         r.dlit = Family::PulseWidth(pulse);
     if (const int averaging = u8(b, 115); averaging < Family::AveragingCodeCount)
@@ -171,7 +171,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
         row.bankNum = u8(bytes, at + 1);
         row.memo = fromAnsi(zeroEnded(bytes, at + 2, 41));
         if (const int index = u8(bytes, at + 46); index < Family::KostraScaleCount)
-            row.scale = deviceType == 4 ? Family::Kostra2Scale(index) : Family::KostraScale(index);
+            row.scale = int(Family::Scale(deviceType, index));
         row.date = ListDateText(u8(bytes, at + 48), u8(bytes, at + 49), u8(bytes, at + 50), u8(bytes, at + 51),
                                 u8(bytes, at + 52));
         rows.push_back(std::move(row));

@@ -179,9 +179,10 @@ void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
 {
     const QString file = dataset.connection()->fileName();
     QStringList fresh;
+    const QString place = file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|');
     for (const QString &value : values)
-        if (!m_reportedDamage.contains(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value)) {
-            m_reportedDamage.insert(file + QLatin1Char('|') + dataset.tableName() + QLatin1Char('|') + value);
+        if (!m_reportedDamage.contains(place + value)) {
+            m_reportedDamage.insert(place + value);
             fresh << value;
         }
     if (fresh.isEmpty())

@@ -1,4 +1,3 @@
-#include "CursorPick.h"
 #include "CursorMath.h"
 #include "NameSearch.h"
 #include "TraceCsv.h"

@@ -1,6 +1,6 @@
 // Writes the program's button pictures and the empty-view background as BMP files
 // into the folder given on the command line; with --icons, the program's icon as PNG
-// files velmar_<size>.png instead. Run at build time with QT_QPA_PLATFORM=offscreen
+// files velmar_<size>.png in the sizes given after the folder instead. Run at build time with QT_QPA_PLATFORM=offscreen
 // so no display is needed.
 
 #include <QColor>
@@ -333,10 +333,10 @@ QImage drawIcon(int size)
     return image;
 }
 
-int writeIcons(const QDir &dir, QTextStream &err)
+int writeIcons(const QDir &dir, const QList<int> &sizes, QTextStream &err)
 {
     int failed = 0;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : sizes) {
         const QString file = dir.filePath(QStringLiteral("velmar_%1.png").arg(size));
         if (!drawIcon(size).save(file, "PNG")) {
             err << "cannot write " << file << '\n';
@@ -373,11 +373,24 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList args = app.arguments();
-    const bool icons = args.size() == 3 && args.at(1) == QLatin1String("--icons");
-    if (icons)
+    // --icons <folder> <size>...: the sizes are the build's, so its list of outputs
+    // and the files written cannot part.
+    const bool icons = args.size() >= 3 && args.at(1) == QLatin1String("--icons");
+    QList<int> sizes;
+    if (icons) {
         args.removeAt(1);
+        for (const QString &arg : args.mid(2)) {
+            bool ok = false;
+            sizes << arg.toInt(&ok);
+            if (!ok || sizes.last() <= 0) {
+                err << "not an icon size: " << arg << '\n';
+                return 2;
+            }
+        }
+        args = args.mid(0, 2);
+    }
     if (args.size() != 2) {
-        err << "usage: mkpictures [--icons] <output folder>\n";
+        err << "usage: mkpictures <output folder> | mkpictures --icons <output folder> <size>...\n";
         return 2;
     }
     QDir dir(args.at(1));
@@ -386,7 +399,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (icons)
-        return writeIcons(dir, err);
+        return writeIcons(dir, sizes, err);
 
     const std::vector<Picture> pictures = {
         {"down_two.BMP", 24, 24, drawTwoScreens},
