@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <cmath>
 
 namespace {
 
@@ -55,13 +54,7 @@ std::optional<qint64> parseInteger(QByteArrayView v)
         n = n * 10 + (v[i] - '0');
     if (i == v.size() && digits > 0)
         return negative ? -n : n;
-    QByteArray dotted = v.toByteArray();
-    dotted.replace(',', '.');
-    bool ok = false;
-    const double d = dotted.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e18)
-        return std::nullopt;
-    return qint64(std::trunc(d));
+    return WholePartOf(v.toByteArray());
 }
 
 std::optional<QDate> parseDate(QByteArrayView v)

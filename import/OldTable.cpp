@@ -16,15 +16,20 @@ std::optional<qint64> integerOfText(const QString &text)
     const qint64 whole = t.toLongLong(&ok);
     if (ok)
         return whole;
-    QString dotted = t;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double d = dotted.toDouble(&ok);
+    return WholePartOf(t.toUtf8());
+}
+
+} // namespace
+
+std::optional<qint64> WholePartOf(QByteArray number)
+{
+    number.replace(',', '.');
+    bool ok = false;
+    const double d = number.toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e18)
         return std::nullopt;
     return qint64(std::trunc(d));
 }
-
-} // namespace
 
 int OldTable::columnIndex(const QString &name) const
 {

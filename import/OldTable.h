@@ -50,6 +50,11 @@ private:
     mutable QHash<qint64, std::vector<int>> m_index;
 };
 
+// The whole part of a number with a decimal point or comma ("-3.75", "1,5"), as
+// the old programs read whole numbers; nothing when it is no number or lies
+// beyond the 64-bit range.
+std::optional<qint64> WholePartOf(QByteArray number);
+
 // The date and time of an old date text: "dd.mm.yyyy hh:mm:ss", "dd.mm.yyyy hh:mm"
 // or "dd.mm.yyyy", with or without leading zeros. Nothing for any other text.
 std::optional<QDateTime> ParseOldDateTime(const QString &text);
