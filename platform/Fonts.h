@@ -1,9 +1,8 @@
 #pragma once
 #include <QFont>
 
-// The interface's fonts. The Parts give captions and columns in pixels, laid out for
-// an 11-pixel face about as wide as the old desktop's 8-point one: in it every caption,
-// date and text keeps to its width.
+// The interface's fonts. The windows lay out their captions and columns in pixels, for
+// an 11-pixel face: in it every caption, date and text keeps to the width it is given.
 namespace Fonts {
 
 QFont interface();

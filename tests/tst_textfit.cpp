@@ -14,8 +14,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
-// Every caption, date and text in the width the Parts give it, in the program's
-// font, at the smallest window size: nothing is cut.
+// Every caption, date and text in the width the windows are laid out with, in the
+// program's font, at the smallest window size: nothing is cut.
 class TestTextFit : public QObject
 {
     Q_OBJECT
