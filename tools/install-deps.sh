@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building, running, testing and packaging Velmar needs on Debian 12
 # (run as root). dpkg-dev gives CPack the shared-library dependencies of the package;
-# desktop-file-utils checks its menu entry; clang and its runtimes build the fuzz targets.
+# desktop-file-utils checks its menu entry; clang and its runtimes build the fuzz targets;
+# xdotool and imagemagick make the README's screenshots (tools/make-screenshots.sh).
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -14,4 +15,5 @@ apt-get install -y -qq --no-install-recommends \
   clang libclang-rt-dev \
   fonts-dejavu-core fonts-paratype xvfb xauth x11-utils poppler-utils \
   qt6-translations-l10n \
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils \
+  xdotool imagemagick
