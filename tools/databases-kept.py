@@ -8,7 +8,7 @@ builds again, then installs twice over a prefix in use. The user's rows must be
 there after each; the templates of Save/ follow the schema, and a database removed by
 hand comes back empty.
 
-Usage: databases-kept.py <source folder> <mkschema executable>
+Usage: databases-kept.py <source folder> <mkschema executable> <CMake generator>
 """
 import os
 import pathlib
@@ -70,6 +70,7 @@ def check(folder, after):
 
 def main():
     source, mkschema = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
+    generator = sys.argv[3]
     with tempfile.TemporaryDirectory() as scratch:
         scratch = pathlib.Path(scratch)
         project = scratch / "project"
@@ -85,7 +86,7 @@ velmar_program_databases("{schema}" "${{CMAKE_BINARY_DIR}}/databases" "${{CMAKE_
 """)
         build = scratch / "build"
         program = build / "program"
-        run("cmake", "-S", project, "-B", build, "-G", "Ninja")
+        run("cmake", "-S", project, "-B", build, "-G", generator)
         run("cmake", "--build", build)
         store(program)
         os.utime(schema)  # as a pull that changes the schema would
