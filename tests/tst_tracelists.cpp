@@ -304,6 +304,8 @@ void TestTraceLists::nullShiftAndZoom_data()
     QTest::newRow("comparison list, another row") << "DBGridEh2 1";
     // As the old-database import stores its traces: no ZOOM_L.
     QTest::newRow("a trace stored without a zoom, then a click") << "append";
+    // As the link window's "Открыть" and the open command do, the current row's values shown first.
+    QTest::newRow("another database opened") << "open";
 }
 
 // Rows another program wrote without SDVIG and ZOOM_L show the shift 0 and the
@@ -332,6 +334,16 @@ void TestTraceLists::nullShiftAndZoom()
         dm.reopenTraces();
         clickRow(mainChild<DbGrid>("DBGridEh1"), 2);
         QCOMPARE(dm.t_master.recNo(), 2);
+    } else if (path == QLatin1String("open")) {
+        Form1->showZoom(QStringLiteral("4"));
+        mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("7"));
+        const QString other = p->path(QStringLiteral("other/vlm40_data.mdb"));
+        QVERIFY(QDir().mkpath(p->path(QStringLiteral("other"))));
+        QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+        QVERIFY(QFile::setPermissions(other, QFile::permissions(other) | QFile::WriteOwner));
+        ScratchProgram::addTrace(other, 1, type, empty);
+        Form1->OpenTraceDatabase(other);
+        QCOMPARE(dm.MasterCount, 1);
     } else if (path != QLatin1String("start")) {
         const QStringList click = path.split(u' ');
         dm.t_picture.tag = 0;
