@@ -67,18 +67,19 @@ void DifferenceTrace::addSeries()
 
 void DifferenceTrace::update()
 {
+    // Where either trace recorded nothing the charts draw it flat at its shift.
+    const Plot::Span where =
+        m_shown ? Plot::OverlapOf(m_redraw.recordedLayout(0), m_redraw.recordedLayout(1)) : Plot::Span::Nowhere();
     for (Target &target : m_targets)
         if (target.difference >= 0)
-            refill(target);
+            refill(target, where);
 }
 
-void DifferenceTrace::refill(Target &target)
+void DifferenceTrace::refill(Target &target, const Plot::Span &where)
 {
     Chart &chart = *target.chart;
     const bool drawn = m_shown && chart.seriesActive(target.current) && chart.seriesActive(target.row1);
     if (drawn) {
-        // Where either trace recorded nothing the charts draw it flat at its shift.
-        const Plot::Span where = Plot::OverlapOf(m_redraw.recordedLayout(0), m_redraw.recordedLayout(1));
         // Draws as the traces do: steps or lines, in the same direction.
         chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
         chart.setStepsInverted(target.difference, chart.stepsInverted(target.current));

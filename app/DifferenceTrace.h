@@ -31,7 +31,7 @@ private:
         int difference;  // -1 until it is added
     };
     void addSeries();
-    void refill(Target &target);
+    void refill(Target &target, const Plot::Span &where);
 
     const TraceRedraw &m_redraw;
     bool m_shown = false;
