@@ -12,14 +12,6 @@
 
 namespace {
 
-QMenu *menuOf(const QAction *action)
-{
-    for (QObject *object : action->associatedObjects())
-        if (auto *menu = qobject_cast<QMenu *>(object))
-            return menu;
-    return nullptr;
-}
-
 QAction *newAction(QObject *owner, const QString &caption, const char *name)
 {
     auto *action = new QAction(caption, owner);

@@ -1,6 +1,7 @@
 #include "DifferenceTrace.h"
 #include "Chart.h"
 #include "TraceCharts.h"
+#include "TraceRedraw.h"
 #include "Velmar21.h"
 
 namespace {
@@ -34,7 +35,7 @@ GraphPoints allPoints(const Chart &chart, int series)
 } // namespace
 
 DifferenceTrace::DifferenceTrace(TForm1 &form)
-    : QObject(&form),
+    : QObject(&form), m_redraw(form.traceRedraw()),
       m_targets{{form.mainChart(), traceGroup(0).main, traceGroup(1).main, -1},
                 {form.overviewChart(), traceGroup(0).overview, traceGroup(1).overview, -1}}
 {
@@ -66,12 +67,15 @@ void DifferenceTrace::addSeries()
 
 void DifferenceTrace::update()
 {
+    // Where either trace recorded nothing the charts draw it flat at its shift.
+    const Plot::Span where =
+        m_shown ? Plot::OverlapOf(m_redraw.recordedLayout(0), m_redraw.recordedLayout(1)) : Plot::Span::Nowhere();
     for (Target &target : m_targets)
         if (target.difference >= 0)
-            refill(target);
+            refill(target, where);
 }
 
-void DifferenceTrace::refill(Target &target)
+void DifferenceTrace::refill(Target &target, const Plot::Span &where)
 {
     Chart &chart = *target.chart;
     const bool drawn = m_shown && chart.seriesActive(target.current) && chart.seriesActive(target.row1);
@@ -80,7 +84,7 @@ void DifferenceTrace::refill(Target &target)
         chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
         chart.setStepsInverted(target.difference, chart.stepsInverted(target.current));
         const QCPRange shown = chart.axisRange(chart.seriesKeyAxis(target.current));
-        Plot::DifferenceOf(shownPoints(chart, target.current, shown), allPoints(chart, target.row1), m_line);
+        Plot::DifferenceOf(shownPoints(chart, target.current, shown), allPoints(chart, target.row1), m_line, where);
         chart.setSeriesData(target.difference, m_line.x, m_line.y);
     }
     chart.setSeriesActive(target.difference, drawn);

@@ -5,10 +5,12 @@
 
 class Chart;
 class TForm1;
+class TraceRedraw;
 
 // The current trace minus comparison row 1, as a white line on both charts of the
-// main window, while the user has it on and the set holds a row 1. Its series are
-// added to the charts the first time it is turned on and follow every redraw.
+// main window, while the user has it on and the set holds a row 1, over the
+// distances where both recorded samples. Its series are added to the charts the
+// first time it is turned on and follow every redraw.
 class DifferenceTrace : public QObject
 {
     Q_OBJECT
@@ -29,8 +31,9 @@ private:
         int difference;  // -1 until it is added
     };
     void addSeries();
-    void refill(Target &target);
+    void refill(Target &target, const Plot::Span &where);
 
+    const TraceRedraw &m_redraw;
     bool m_shown = false;
     Target m_targets[2];
     Plot::Polyline m_line; // reused by every redraw

@@ -11,7 +11,16 @@
 #include "Velmar21.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPushButton>
+
+namespace {
+
+// The link command's captions: the serial link, and the trace files of the file instrument.
+const QString kLinkCaption = QStringLiteral("Связь...");
+const QString kTraceFilesCaption = QStringLiteral("Открыть РФГ...");
+
+} // namespace
 
 void TraceRedraw::setStepDrawing(bool steps) const
 {
@@ -40,7 +49,7 @@ void TForm1::SetupDeviceType()
     btImport->setEnabled(true);
     mnImport->setEnabled(true);
     mnOptions->setEnabled(true);
-    mnConnect->setText(QStringLiteral("Связь..."));
+    mnConnect->setText(kLinkCaption);
 
     const int type = deviceType();
     const std::optional<Family::Kind> family = Family::FamilyOf(type);
@@ -56,7 +65,7 @@ void TForm1::SetupDeviceType()
         m_redraw.setTraceStepsInverted(zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
             btConnect->setText(QStringLiteral("Открыть РФГ"));
-            mnConnect->setText(QStringLiteral("Открыть РФГ..."));
+            mnConnect->setText(kTraceFilesCaption);
             btImport->setEnabled(false);
             mnImport->setEnabled(false);
             mnOptions->setEnabled(false);
@@ -70,4 +79,30 @@ void TForm1::SetupDeviceType()
     } catch (const std::exception &) {
     }
     RedrawTraces(1);
+}
+
+QString TForm1::emptyListHint() const
+{
+    const QMenu *device = menuOf(mnConnect);
+    const QMenu *file = menuOf(mnImport);
+    const auto command = [](const QMenu *menu, const QString &caption) {
+        return QStringLiteral("«%1» → «%2»").arg(menu ? menu->title() : QString(), caption);
+    };
+    const int type = deviceType();
+    const std::optional<Family::Kind> family = Family::FamilyOf(type);
+    if (!family)
+        return QStringLiteral("Выберите тип прибора в списке «Тип».");
+    const int fileType = 5; // the instrument whose traces come in files
+    QString hint = QStringLiteral("В базе нет рефлектограмм типа «%1». Их можно получить:\n").arg(Family::TypeName(type));
+    if (*family == Family::Kind::Pelion) {
+        hint += QStringLiteral("• из файлов рефлектограмм (*.tdr) — %1;\n").arg(command(device, mnConnect->text()));
+        hint += QStringLiteral("• из прибора или из базы ранних версий Velmar — выберите тип прибора, затем %1 или %2.")
+                    .arg(command(device, kLinkCaption), command(file, mnImport->text()));
+    } else {
+        hint += QStringLiteral("• из прибора — %1;\n").arg(command(device, mnConnect->text()));
+        hint += QStringLiteral("• из базы ранних версий Velmar — %1;\n").arg(command(file, mnImport->text()));
+        hint += QStringLiteral("• из файлов рефлектограмм (*.tdr) — выберите тип «%1», затем %2.")
+                    .arg(Family::TypeName(fileType), command(device, kTraceFilesCaption));
+    }
+    return hint;
 }

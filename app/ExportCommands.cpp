@@ -3,6 +3,7 @@
 #include "Dmodule.h"
 #include "Messages.h"
 #include "TraceCharts.h"
+#include "TraceRedraw.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
 #include "Columns.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -35,10 +35,13 @@ SeriesPoints pointsOf(const Chart &chart, int series)
     return points;
 }
 
-// Starting with "№", a heading is never taken for a formula, whatever the name.
-QString headingOf(const QString &number, const QString &name)
+// The current trace goes by its number in the database, a comparison row by its
+// position in the set (its own number): "№ 1" alone would say neither. Starting
+// with a word, a heading is never taken for a formula, whatever the name.
+QString headingOf(const QString &which, const QString &name)
 {
-    return QStringLiteral("№ %1 %2").arg(number, name).trimmed();
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? which : which + QStringLiteral(": ") + trimmed;
 }
 
 // The CSV choices, in the order the save dialog lists them.
@@ -65,46 +68,34 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
 {
     const TDataModule1 &dm = *DataModule1;
     const Chart &main = *form.mainChart();
+    const TraceRedraw &redraw = form.traceRedraw();
     const QCPRange window = main.axisRange(Chart::Axis::Bottom);
-
-    // The main chart holds the whole range for the Varnel types and only the
-    // window for the others, whose whole range is on the overview.
-    bool fromMain = true;
-    if (span == ExportSpan::WholeRange) {
-        for (int slot = 0; slot < TraceSlotCount; ++slot) {
-            const int series = traceGroup(slot).main;
-            if (!main.seriesActive(series) || main.pointCount(series) == 0)
-                continue;
-            const auto data = main.graph(series)->data();
-            const double epsilon = 1e-9 * std::max(1.0, std::abs(window.upper));
-            fromMain = data->constBegin()->key < window.lower - epsilon
-                       || (data->constEnd() - 1)->key > window.upper + epsilon;
-            break;
-        }
-    }
-    const Chart &source = fromMain ? main : *form.overviewChart();
 
     QVector<Plot::CsvTrace> traces;
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
         const TraceGroup group = traceGroup(slot);
-        const int series = fromMain ? group.main : group.overview;
-        if (!main.seriesActive(group.main))
+        if (!main.seriesActive(group.main) || !redraw.rowOfGroup(slot))
             continue;
         QString heading;
         if (slot == 0) {
-            if (dm.MasterCount <= 0)
-                continue;
-            heading = headingOf(dm.t_master.asString(Columns::Master::RecId), dm.t_master.asString(Columns::Master::Memo));
+            heading = headingOf(QStringLiteral("Рефлектограмма № ") + dm.t_master.asString(Columns::Master::RecId),
+                                dm.t_master.asString(Columns::Master::Memo));
         } else {
             const Dataset &picture = dm.t_picture;
-            if (slot > picture.recordCount())
-                continue;
-            heading = headingOf(picture.textAt(slot - 1, picture.fieldIndex(Columns::Master::RecId)),
+            heading = headingOf(QStringLiteral("Сравнение %1").arg(slot),
                                 picture.textAt(slot - 1, picture.fieldIndex(Columns::Master::Memo)));
         }
-        SeriesPoints points = pointsOf(source, series);
-        Plot::CsvTrace trace{heading, std::move(points.x), std::move(points.y)};
-        traces.append(span == ExportSpan::Window ? Plot::Within(trace, window.lower, window.upper) : trace);
+        // The charts draw each trace flat at its shift where it recorded nothing, so
+        // that all of them span the largest range: that is no data.
+        if (span == ExportSpan::WholeRange) {
+            Plot::Polyline recorded = redraw.recordedTrace(slot);
+            traces.append({heading, std::move(recorded.x), std::move(recorded.y)});
+        } else {
+            const Plot::Span own = Plot::RecordedSpan(redraw.recordedLayout(slot));
+            SeriesPoints points = pointsOf(main, group.main);
+            traces.append(Plot::Within({heading, std::move(points.x), std::move(points.y)},
+                                       std::max(window.lower, own.lower), std::min(window.upper, own.upper)));
+        }
     }
     return traces;
 }

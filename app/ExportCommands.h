@@ -3,8 +3,9 @@
 
 class TForm1;
 
-// The traces on the main chart as CSV: each shown trace's points, headed by its
-// number and name, within the chart's window or over the whole range.
+// The traces on the main chart as CSV, each headed by which trace it is and its
+// name: within the chart's window, the points the main chart draws there; over the
+// whole range, every sample each trace recorded, at its own step.
 enum class ExportSpan { Window, WholeRange };
 QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span);
 

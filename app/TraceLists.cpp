@@ -297,10 +297,11 @@ void TForm1::DBGridEh1MouseDown()
     TDataModule1 &dm = *DataModule1;
     if (dm.MasterCount <= 0)
         return;
-    Edit_sdvig->setText(dm.t_master.asString(Master::Sdvig));
+    const TraceRowValues values = RowValuesOf(dm.t_master);
+    Edit_sdvig->setText(values.shift);
     if (!zoomFromRecord(deviceType()))
         return;
-    showZoom(dm.t_master.asString(Master::ZoomL));
+    showZoom(values.zoom);
     RedrawTraces(1);
 }
 
@@ -327,14 +328,9 @@ void TForm1::DBGridEh2KeyDown(int key)
 void TForm1::DBGridEh2MouseDown()
 {
     currentList = 2;
-    Dataset &picture = DataModule1->t_picture;
-    if (picture.isEmpty())
-        return;
-    Edit_sdvig->setText(picture.asString(Master::Sdvig));
-    if (!zoomFromRecord(deviceType()))
-        return;
-    showZoom(picture.asString(Master::ZoomL));
-    RedrawTraces(1);
+    const Dataset &picture = DataModule1->t_picture;
+    if (!picture.isEmpty())
+        showComparisonRow(RowValuesOf(picture));
 }
 
 void TForm1::DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text)

@@ -134,6 +134,30 @@ Plot::PlotGeometry TraceRedraw::plotPelion(int type)
     return plotTraces(plan);
 }
 
+std::optional<Plot::TraceRow> TraceRedraw::rowOfGroup(int slot) const
+{
+    const TDataModule1 &dm = *m_data;
+    if (slot == 0)
+        return dm.t_master.isEmpty() ? std::nullopt : std::optional(traceRowOf(dm.t_master));
+    const Dataset &picture = dm.t_picture;
+    if (slot < 1 || slot >= TraceSlotCount || slot > picture.recordCount())
+        return std::nullopt;
+    return traceRowAt(picture, slot - 1);
+}
+
+Plot::RecordedLayout TraceRedraw::recordedLayout(int slot) const
+{
+    const std::optional<Plot::TraceRow> row = rowOfGroup(slot);
+    return row ? Plot::RecordedLayoutOf(m_display.deviceType, *row, m_display.velocityFactor.value())
+               : Plot::RecordedLayout();
+}
+
+Plot::Polyline TraceRedraw::recordedTrace(int slot) const
+{
+    const std::optional<Plot::TraceRow> row = rowOfGroup(slot);
+    return row ? Plot::RecordedTrace(m_display.deviceType, *row, m_display.velocityFactor.value()) : Plot::Polyline();
+}
+
 void TraceRedraw::keepReadingsInWindow(const Plot::PlotGeometry &geometry) const
 {
     // A reading left from another range or device type may lie past the window.

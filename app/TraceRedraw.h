@@ -3,6 +3,9 @@
 #include "Plotting.h"
 
 #include "PelionPlot.h"
+#include "RecordedTrace.h"
+
+#include <optional>
 
 class Chart;
 class QLineEdit;
@@ -39,6 +42,15 @@ public:
     Plot::PlotGeometry plotVarnel(int type);
     Plot::PlotGeometry plotKostra(int type);
     Plot::PlotGeometry plotPelion(int type);
+
+    // The row a trace group shows (0 the current trace, 1 to 3 the comparison rows),
+    // read by position; none when the group shows no row.
+    std::optional<Plot::TraceRow> rowOfGroup(int slot) const;
+    // Where that row's recorded samples lie at the type and velocity factor shown;
+    // empty when the group shows no row.
+    Plot::RecordedLayout recordedLayout(int slot) const;
+    // Those samples, each with the row's shift, at its distance.
+    Plot::Polyline recordedTrace(int slot) const;
 
     // Steps or straight lines for every series of the four charts.
     void setStepDrawing(bool steps) const;

@@ -64,6 +64,14 @@ QString readingFrom(const IniFile &ini, const QString &key)
 
 } // namespace
 
+QMenu *menuOf(const QAction *action)
+{
+    for (QObject *object : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            return menu;
+    return nullptr;
+}
+
 TForm1::TForm1()
 {
     setObjectName(QStringLiteral("Form1"));
@@ -186,6 +194,18 @@ void TForm1::buildWorkPanel()
     Image1->setFixedSize(800, 444);
     Image1->setPixmap(QPixmap(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     stack->addWidget(Image1, 0, 0, Qt::AlignCenter);
+    // Along the picture's lower edge, inside it, so that it moves with the picture.
+    m_emptyListHint = new QLabel(Image1);
+    m_emptyListHint->setObjectName(QStringLiteral("emptyListHint"));
+    m_emptyListHint->setTextFormat(Qt::PlainText);
+    m_emptyListHint->setWordWrap(true);
+    m_emptyListHint->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 235); color: black;"
+                                                  " border: 1px solid rgb(120, 140, 170); padding: 6px 10px; }"));
+    m_emptyListHint->hide();
+    auto *onPicture = new QVBoxLayout(Image1);
+    onPicture->setContentsMargins(12, 12, 12, 12);
+    onPicture->addStretch();
+    onPicture->addWidget(m_emptyListHint);
 
     Panel_main = new QWidget(back);
     Panel_main->setObjectName(QStringLiteral("Panel_main"));
@@ -347,6 +367,9 @@ void TForm1::EnableWorkArea(bool flag)
         m_listWantsFocus = true;
     Panel_main->setVisible(flag);
     Panel_main->setEnabled(flag);
+    if (!flag)
+        m_emptyListHint->setText(emptyListHint());
+    m_emptyListHint->setVisible(!flag);
     for (QWidget *w : {static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btAproks), static_cast<QWidget *>(btScreen)})
         w->setEnabled(flag);
     for (QAction *a : {mnPrint, mnAproks, mnScreen})

@@ -17,6 +17,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPoint;
 class QPushButton;
 class QSplitter;
@@ -285,6 +286,9 @@ private:
     void focusDatabaseList();
     void takeListFocus();
     bool m_listWantsFocus = false;
+    // Over the background picture while the list has no trace: how traces get into it.
+    QLabel *m_emptyListHint = nullptr;
+    QString emptyListHint() const;
 
     // Approximation state read from the settings, applied once the report window exists.
     bool m_storedAproks = true;
@@ -298,3 +302,6 @@ public:
 };
 
 extern TForm1 *Form1;
+
+// The menu an action sits in; none for an action of no menu.
+QMenu *menuOf(const QAction *action);

@@ -1,6 +1,5 @@
 #include "TraceCsv.h"
-#include "TraceDifference.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace Plot {
@@ -98,35 +97,49 @@ QByteArray TraceCsv(const QVector<CsvTrace> &traces, const CsvFormat &format)
     for (const CsvTrace &trace : traces)
         out += separator + CsvField(trace.heading, format).toUtf8();
     out += "\r\n";
-    if (traces.isEmpty())
-        return out;
 
-    const CsvTrace &first = traces.front();
-    const qsizetype rows = std::min(first.x.size(), first.y.size());
-    // Every other trace at the first one's distances; a distance it lacks stays empty.
+    // Distances in ten-thousandths of a metre, as they are written: two points
+    // written alike share a row, whichever traces they belong to.
     struct Column {
-        QVector<double> values;
-        QVector<char> present;
+        QVector<qint64> units;
+        QVector<double> x, y;
+        qsizetype next = 0; // the first point not before the row being written
     };
     QVector<Column> columns(traces.size());
-    for (qsizetype t = 1; t < traces.size(); ++t) {
+    QVector<qint64> distances;
+    for (qsizetype t = 0; t < traces.size(); ++t) {
+        const CsvTrace &trace = traces[t];
         Column &column = columns[t];
-        column.values.resize(rows);
-        column.present.fill(0, rows);
-        InterpolateAt(VectorPoints{traces[t].x, traces[t].y}, VectorPoints{first.x, first.y}, [&](qsizetype i, double v) {
-            column.values[i] = v;
-            column.present[i] = 1;
-        });
+        const qsizetype n = std::min(trace.x.size(), trace.y.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const double scaled = std::round(trace.x[i] * 10000);
+            if (!std::isfinite(scaled) || std::fabs(scaled) >= 9e15)
+                continue;
+            column.units.append(qint64(scaled));
+            column.x.append(trace.x[i]);
+            column.y.append(trace.y[i]);
+        }
+        distances += column.units;
     }
-    out.reserve(out.size() + rows * 10 * (traces.size() + 1));
-    for (qsizetype i = 0; i < rows; ++i) {
-        appendNumber(out, first.x[i], decimal);
-        out += separator;
-        appendNumber(out, first.y[i], decimal);
-        for (qsizetype t = 1; t < traces.size(); ++t) {
+    std::sort(distances.begin(), distances.end());
+    distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
+
+    out.reserve(out.size() + distances.size() * 10 * (traces.size() + 1));
+    for (const qint64 units : distances) {
+        const double distance = double(units) / 10000;
+        appendNumber(out, distance, decimal);
+        for (Column &column : columns) {
             out += separator;
-            if (columns[t].present[i])
-                appendNumber(out, columns[t].values[i], decimal);
+            qsizetype &j = column.next;
+            while (j < column.units.size() && column.units[j] < units)
+                ++j;
+            if (j < column.units.size() && column.units[j] == units) {
+                appendNumber(out, column.y[j], decimal);
+            } else if (j > 0 && j < column.units.size()) {
+                // Between two of its points: on the straight line between them.
+                const double t = (distance - column.x[j - 1]) / (column.x[j] - column.x[j - 1]);
+                appendNumber(out, column.y[j - 1] + t * (column.y[j] - column.y[j - 1]), decimal);
+            }
         }
         out += "\r\n";
     }

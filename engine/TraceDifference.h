@@ -2,6 +2,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 
 // The difference of two traces as drawn: the current trace minus comparison row 1.
 // Traces of different ranges have their points at different distances, so the
@@ -10,6 +11,15 @@ namespace Plot {
 
 struct Polyline {
     QVector<double> x, y;
+};
+
+// Distances from lower to upper, both included; everywhere unless told otherwise.
+struct Span {
+    double lower = -std::numeric_limits<double>::infinity();
+    double upper = std::numeric_limits<double>::infinity();
+
+    static Span Nowhere() { return {0, -1}; }
+    bool contains(double x) const { return lower <= x && x <= upper; }
 };
 
 // Points as the resampling reads them: size(), key(i) increasing, value(i). The
@@ -62,15 +72,19 @@ void InterpolateAt(const Source &source, const Targets &at, Take take)
     }
 }
 
-// a - b at the points of a that lie within b's range; empty when either is empty.
+// a - b at the points of a that lie within b's range and within `where`; empty
+// when either is empty. The charts draw a trace flat at its shift where it has no
+// samples, so the window passes where both have them.
 template <typename A, typename B>
-void DifferenceOf(const A &a, const B &b, Polyline &out)
+void DifferenceOf(const A &a, const B &b, Polyline &out, const Span &where = {})
 {
     out.x.resize(0);
     out.y.resize(0);
     out.x.reserve(a.size());
     out.y.reserve(a.size());
     InterpolateAt(b, a, [&](qsizetype i, double value) {
+        if (!where.contains(a.key(i)))
+            return;
         out.x.append(a.key(i));
         out.y.append(a.value(i) - value);
     });

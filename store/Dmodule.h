@@ -24,7 +24,10 @@ struct TraceRowValues
     QString zoom = QStringLiteral("1");
 };
 
-// The values of the current row of `dataset`.
+// The values of the current row of `dataset`. Every path that shows a row's values
+// in the boxes reads them here (start-up, a move or click in either list, the lists
+// reopened after a transfer or an import), so that an empty SDVIG or ZOOM_L never
+// reaches a box that is read as a number.
 TraceRowValues RowValuesOf(const Dataset &dataset);
 
 // A row of the instrument's list of stored traces; its number (REC_ID_LIST) is the

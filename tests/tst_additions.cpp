@@ -27,6 +27,8 @@ private slots:
     void cleanup();
     void exportCsv_data();
     void exportCsv();
+    void exportWholeRange_data();
+    void exportWholeRange();
     void exportFailureReported();
     void commandsFollowWorkArea();
     void reportPdf();
@@ -73,6 +75,12 @@ QVariantMap varnel(double scale, int salt, const QString &memo = {}, double zoom
     if (!memo.isEmpty())
         row[QStringLiteral("MEMO")] = memo;
     return row;
+}
+
+// A Kostra or Pelion row: the 512-byte header, then `count` samples of the ramp.
+QVariantMap zooming(double scale, int count, int salt)
+{
+    return {{QStringLiteral("SCALE"), scale}, {QStringLiteral("POINTS"), QByteArray(512, 0) + ramp(count, salt)}};
 }
 
 // A CSV file as a spreadsheet reads it: quoted fields may hold the separator and
@@ -170,28 +178,31 @@ void TestAdditions::exportCsv_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("zoom");        // Kostra: the window 120 m to 240 m at zoom 2
 
-    const QStringList one{"Расстояние, м", "№ 1 trace 1"};
+    const QStringList one{"Расстояние, м", "Рефлектограмма № 1: trace 1"};
     const QString v4 = QStringLiteral("Varnel ver.4");
     const QList<QVariantMap> none;
     QTest::newRow("window, KU 1,5") << varnel(100, 0) << none << "1,500" << 0 << 100 << 99.0 << one << v4 << 1;
     QTest::newRow("window, KU 2,0") << varnel(100, 0) << none << "2,000" << 0 << 100 << 74.25 << one << v4 << 1;
     QTest::newRow("decimal point") << varnel(100, 0) << none << "2,000" << 2 << 100 << 74.25 << one << v4 << 1;
-    // 300 m to 500 m of a 2000 m range, 2 m a point.
-    QTest::newRow("zoomed window") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 0 << 101 << 500.0 << one
+    // 300 m to 500 m of a 2000 m range, 2 m a point: the row's 100 points, the last at 498 m.
+    QTest::newRow("zoomed window") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 0 << 100 << 498.0 << one
                                    << v4 << 1;
-    QTest::newRow("whole range") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 1 << 1000 << 1998.0 << one
+    // The row's own 100 points, 300 m to 498 m; the flat runs the chart draws beside them are no data.
+    QTest::newRow("whole range") << varnel(2000, 0, {}, 10, 300) << none << "1,500" << 1 << 100 << 498.0 << one
                                  << v4 << 1;
+    // The 200 m trace every 2 m, the 100 m row every metre: the distances of both, 150 of them.
     QTest::newRow("comparison row of another range")
         << varnel(200, 0) << QList<QVariantMap>{varnel(100, 7, QStringLiteral("\\DATA\\line7"))} << "1,500" << 0
-        << 100 << 198.0 << QStringList{"Расстояние, м", "№ 1 trace 1", "№ 1 \\DATA\\line7"} << v4 << 1;
+        << 150 << 198.0 << QStringList{"Расстояние, м", "Рефлектограмма № 1: trace 1", "Сравнение 1: \\DATA\\line7"}
+        << v4 << 1;
     QTest::newRow("names with ; and quotes")
         << varnel(100, 0, QStringLiteral("кабель \"А\"; жила 2"))
         << QList<QVariantMap>{varnel(100, 7, QStringLiteral("=\"x\""))} << "1,500" << 0 << 100 << 99.0
-        << QStringList{"Расстояние, м", "№ 1 кабель \"А\"; жила 2", "№ 1 =\"x\""} << v4 << 1;
-    // The main chart holds the window only; the whole range comes from the overview.
+        << QStringList{"Расстояние, м", "Рефлектограмма № 1: кабель \"А\"; жила 2", "Сравнение 1: =\"x\""} << v4 << 1;
+    // The main chart holds the window only, 120 m to 240 m at half a metre a point.
     const QString kostra = QStringLiteral("Kostra ver.1");
-    QTest::newRow("Kostra window") << QVariantMap() << none << "1,500" << 0 << 240 << 239.5 << one << kostra << 2;
-    QTest::newRow("Kostra whole range") << QVariantMap() << none << "1,500" << 1 << 240 << 239.0 << one << kostra << 2;
+    QTest::newRow("Kostra window") << zooming(240, 960, 0) << none << "1,500" << 0 << 240 << 239.5 << one << kostra
+                                   << 2;
 }
 
 void TestAdditions::exportCsv()
@@ -232,8 +243,8 @@ void TestAdditions::exportCsv()
         return t.toDouble();
     };
     QTEST(number(rows.last()[0]), "lastDistance");
-    if (zoom == 2) // the Kostra window starts at 120 m, its whole range at 0
-        QCOMPARE(number(rows[1][0]), choice == 0 ? 120.0 : 0.0);
+    if (zoom == 2) // the Kostra window starts at 120 m
+        QCOMPARE(number(rows[1][0]), 120.0);
     // The first data row of each case: the distance shown at the window's left end.
     const double kuValue = ku == QLatin1String("2,000") ? 2.0 : 1.5;
     const double metre = 1.5 / kuValue;
@@ -245,8 +256,80 @@ void TestAdditions::exportCsv()
         if (current[QStringLiteral("SCALE")].toDouble() == 100)
             QCOMPARE(number(rows[r][1]), double(sampleOf(n, 0)));
         if (rows[0].size() == 3 && current[QStringLiteral("SCALE")].toDouble() == 200) {
-            // The 100 m row at the 200 m trace's distances: its sample of that metre, flat past 100 m.
-            QCOMPARE(number(rows[r][2]), n < 100 ? double(sampleOf(n, 7)) : 0.0);
+            // The 100 m row: its sample of each metre up to its last, 99 m; nothing past it.
+            if (n < 100)
+                QCOMPARE(number(rows[r][2]), double(sampleOf(n, 7)));
+            else
+                QCOMPARE(rows[r][2], QString());
+        }
+    }
+}
+
+void TestAdditions::exportWholeRange_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariantMap>("current");
+    QTest::addColumn<QVariantMap>("row1");     // empty: no comparison row
+    QTest::addColumn<double>("spacing");       // metres between two samples of each row
+    QTest::addColumn<int>("rows");
+
+    const QString kostra = QStringLiteral("Kostra ver.1");
+    // Four samples a metre, as recorded, not the overview's 240 points.
+    QTest::newRow("Kostra 240 m") << kostra << zooming(240, 960, 0) << QVariantMap() << 0.25 << 960;
+    QTest::newRow("Kostra 480 m beside 240 m") << kostra << zooming(480, 1920, 0) << zooming(240, 960, 7) << 0.25
+                                               << 1920;
+    // The shorter current trace does not cut the longer row, nor is it padded with its shift.
+    QTest::newRow("Kostra 240 m beside 480 m") << kostra << zooming(240, 960, 0) << zooming(480, 1920, 7) << 0.25
+                                               << 1920;
+    // A field shorter than its range: only what it holds.
+    QTest::newRow("Kostra short field") << kostra << zooming(240, 500, 0) << QVariantMap() << 0.25 << 500;
+    // The longest range: a sample a metre, 50 400 rows.
+    QTest::newRow("Kostra-2 50 400 m") << QStringLiteral("Kostra-2 ver.2") << zooming(50400, 50400, 0) << QVariantMap()
+                                       << 1.0 << 50400;
+    // A trace file holds 8000 samples; the range's own, at 12,5 cm, are written.
+    QTest::newRow("Pelion 125 m beside 62,5 m") << QStringLiteral("Pelion ver.1") << zooming(125, 8000, 0)
+                                                << zooming(62.5, 8000, 7) << 0.125 << 1000;
+}
+
+void TestAdditions::exportWholeRange()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariantMap, current);
+    QFETCH(QVariantMap, row1);
+    QFETCH(double, spacing);
+    QList<QVariantMap> comparison;
+    if (!row1.isEmpty())
+        comparison << row1;
+    start({current}, comparison, type);
+    const QString file = p->path(QStringLiteral("export.csv"));
+    p->responder.saves.push_back({file, 3}); // whole range, decimal point
+    action("mnExportCsv")->trigger();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Rows rows = parseCsv(QString::fromUtf8(f.readAll().mid(3)), u',');
+
+    // The current trace and the comparison row told apart, though both are "trace 1" and number 1.
+    QStringList headings{"Расстояние, м", "Рефлектограмма № 1: trace 1"};
+    if (!row1.isEmpty())
+        headings << "Сравнение 1: trace 1";
+    QCOMPARE(rows.value(0), headings);
+    QTEST(int(rows.size() - 1), "rows");
+
+    // Each row's cells: its own sample at each of its distances, empty past its last one.
+    const QList<std::pair<QVariantMap, int>> traces{{current, 0}, {row1, 7}};
+    for (int r = 1; r < rows.size(); ++r) {
+        QCOMPARE(rows[r].size(), headings.size());
+        const double distance = rows[r][0].toDouble();
+        const int n = int(std::lround(distance / spacing));
+        QCOMPARE(distance, n * spacing);
+        for (int t = 0; t + 1 < headings.size(); ++t) {
+            const QVariantMap &trace = traces[t].first;
+            const int recorded = std::min(int(trace[QStringLiteral("SCALE")].toDouble() / spacing),
+                                          int(trace[QStringLiteral("POINTS")].toByteArray().size() - 512));
+            if (n < recorded)
+                QCOMPARE(rows[r][t + 1].toDouble(), double(sampleOf(n, traces[t].second)));
+            else
+                QVERIFY2(rows[r][t + 1].isEmpty(), qPrintable(rows[r].join(u',')));
         }
     }
 }
@@ -315,12 +398,12 @@ void TestAdditions::differenceTrace_data()
     QTest::addColumn<double>("spacing"); // metres between the difference's points
 
     QTest::newRow("same range") << 100.0 << 100.0 << 100 << 1.0;
-    // The current trace at 2 m a point, row 1 at 1 m: row 1 is taken at every second metre.
-    QTest::newRow("row 1 at a finer step") << 200.0 << 100.0 << 100 << 2.0;
+    // The current trace at 2 m a point, row 1 at 1 m: row 1 is taken at every second
+    // metre up to its last point, 99 m; past it row 1 is only drawn flat.
+    QTest::newRow("row 1 at a finer step") << 200.0 << 100.0 << 50 << 2.0;
     // Row 1 at 2 m a point, between which it is interpolated. The current trace is
-    // drawn to scaleMax 200 m, the line only over the window of 0 to 100 m and the
-    // point past its end.
-    QTest::newRow("row 1 at a coarser step") << 100.0 << 200.0 << 102 << 1.0;
+    // drawn flat to scaleMax 200 m; the line ends with its last point, 99 m.
+    QTest::newRow("row 1 at a coarser step") << 100.0 << 200.0 << 100 << 1.0;
 }
 
 void TestAdditions::differenceTrace()

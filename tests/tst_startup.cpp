@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -67,6 +68,7 @@ private slots:
     void firstKeyMovesTheDatabaseList();
     void emptyFirstStartSavesShownHeight();
     void workAreaFollowsTraces();
+    void emptyListHint();
     void appendTraceNumbers();
     void linkCommand_data();
     void linkCommand();
@@ -592,6 +594,40 @@ void TestStartup::workAreaFollowsTraces()
     QVERIFY(mainChild<ToolButton>("btPrint")->isEnabled());
     QVERIFY(mainChild<QAction>("mnScreen")->isEnabled());
     QCOMPARE(DataModule1->MasterCount, 1);
+}
+
+// An empty list shows, over the background picture, how traces get into it, naming
+// the commands as the menus caption them; a trace in the list takes it away.
+void TestStartup::emptyListHint()
+{
+    p->start();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    auto *hint = mainChild<QLabel>("emptyListHint");
+    QVERIFY(hint->isVisible());
+    const auto command = [](const char *menu, const char *action) {
+        return QStringLiteral("«%1» → «%2»").arg(QString::fromUtf8(menu), mainChild<QAction>(action)->text());
+    };
+    QVERIFY2(hint->text().contains(QStringLiteral("«Kostra-2 ver.2»")), qPrintable(hint->text()));
+    QVERIFY(hint->text().contains(command("Прибор", "mnConnect")));
+    QVERIFY(hint->text().contains(command("Файл", "mnImport")));
+    QVERIFY(hint->text().contains(QStringLiteral("«Pelion ver.1»")));
+    QVERIFY(hint->text().contains(QStringLiteral("«Прибор» → «Открыть РФГ...»")));
+    // Inside the window, over the picture.
+    QVERIFY(Form1->rect().contains(QRect(hint->mapTo(Form1, QPoint(0, 0)), hint->size())));
+
+    // The file instrument: its own command, relabelled for it.
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(5);
+    Form1->ComboBox_typeChange();
+    QVERIFY(hint->isVisible());
+    QVERIFY2(hint->text().contains(QStringLiteral("«Pelion ver.1»")), qPrintable(hint->text()));
+    QVERIFY(hint->text().contains(command("Прибор", "mnConnect")));
+    QVERIFY(hint->text().contains(QStringLiteral("«Прибор» → «Связь...»")));
+
+    DataModule1->appendTrace(traceOfType(QStringLiteral("Pelion ver.1")));
+    Form1->SetupDeviceType();
+    QVERIFY(!hint->isVisible());
+    QVERIFY(mainChild<QWidget>("Panel_main")->isVisible());
 }
 
 void TestStartup::appendTraceNumbers()

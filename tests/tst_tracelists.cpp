@@ -1,3 +1,4 @@
+#include "ArrowButton.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
@@ -30,6 +31,8 @@ private slots:
     void deleteTickedTraces();
     void clickUpdatesReadouts_data();
     void clickUpdatesReadouts();
+    void nullShiftAndZoom_data();
+    void nullShiftAndZoom();
     void takeVelocityFactor();
     void badFactorLeavesNextEditWorking();
 
@@ -289,6 +292,68 @@ void TestTraceLists::clickUpdatesReadouts()
     QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QFETCH(bool, redrawn);
     QCOMPARE(redraws(), redrawn ? QStringLiteral("1") : QString());
+}
+
+void TestTraceLists::nullShiftAndZoom_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("start-up") << "start";
+    QTest::newRow("database list, click on the current row") << "DBGridEh1 0";
+    QTest::newRow("database list, another row") << "DBGridEh1 1";
+    QTest::newRow("comparison list, click on the current row") << "DBGridEh2 0";
+    QTest::newRow("comparison list, another row") << "DBGridEh2 1";
+    // As the old-database import stores its traces: no ZOOM_L.
+    QTest::newRow("a trace stored without a zoom, then a click") << "append";
+    // As the link window's "Открыть" and the open command do, the current row's values shown first.
+    QTest::newRow("another database opened") << "open";
+}
+
+// Rows another program wrote without SDVIG and ZOOM_L show the shift 0 and the
+// zoom 1 whichever way they come on screen, and the next shift step starts from 0.
+void TestTraceLists::nullShiftAndZoom()
+{
+    QFETCH(QString, path);
+    const QString type = QStringLiteral("Varnel ver.4");
+    const QVariantMap empty{{QStringLiteral("SDVIG"), QVariant()}, {QStringLiteral("ZOOM_L"), QVariant()},
+                            {QStringLiteral("SCALE"), 100}};
+    for (int i = 1; i <= 2; ++i) {
+        ScratchProgram::addTrace(p->defaultDb(), i, type, empty);
+        ScratchProgram::addTrace(p->path(QStringLiteral("Data/vlm40_pic.mdb")), i, type, empty);
+    }
+    p->writeSettings(QStringLiteral("[Form1]\nType=%1\n").arg(type));
+    p->start();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TDataModule1 &dm = *DataModule1;
+    if (path == QLatin1String("append")) {
+        TraceRecord record;
+        record.deviceType = type;
+        record.scale = 100;
+        record.points = QByteArray(100, 0);
+        dm.appendTrace(record);
+        dm.reopenTraces();
+        clickRow(mainChild<DbGrid>("DBGridEh1"), 2);
+        QCOMPARE(dm.t_master.recNo(), 2);
+    } else if (path == QLatin1String("open")) {
+        Form1->showZoom(QStringLiteral("4"));
+        mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("7"));
+        const QString other = p->path(QStringLiteral("other/vlm40_data.mdb"));
+        QVERIFY(QDir().mkpath(p->path(QStringLiteral("other"))));
+        QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
+        QVERIFY(QFile::setPermissions(other, QFile::permissions(other) | QFile::WriteOwner));
+        ScratchProgram::addTrace(other, 1, type, empty);
+        Form1->OpenTraceDatabase(other);
+        QCOMPARE(dm.MasterCount, 1);
+    } else if (path != QLatin1String("start")) {
+        const QStringList click = path.split(u' ');
+        dm.t_picture.tag = 0;
+        clickRow(mainChild<DbGrid>(click[0].toLatin1()), click[1].toInt());
+    }
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), QStringLiteral("0"));
+    QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
+    QTest::mouseClick(mainChild<ArrowButton>("SpeedButton_sdvig_inc"), Qt::LeftButton);
+    QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), QStringLiteral("1"));
+    QCOMPARE(p->responder.shown.size(), 0);
 }
 
 void TestTraceLists::takeVelocityFactor()
