@@ -205,7 +205,9 @@ std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype at = k * KuEntrySize;
         const int raw = u16(bytes, at + 18);
-        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw) * (raw < 1000 ? 0.01f : 0.001f)});
+        // The product is taken in double and rounded once, so that 1500 is stored as 1.5
+        // and each value as the single nearest its decimal one.
+        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
     }
     return rows;
 }

@@ -67,7 +67,8 @@ struct KuRow {
     float value = 0;
 };
 
-// A velocity-factor table image: one row per whole 20-byte entry.
+// A velocity-factor table image: one row per whole 20-byte entry, each value the
+// single nearest the raw number in hundredths (below 1000) or thousandths.
 std::vector<KuRow> DecodeKuTable(const QByteArray &bytes);
 
 // The list form of a date: day.month.year hour:minute:0 with a four-digit year,

@@ -203,13 +203,28 @@ void TestExecutionCom::kuTableReplacesTheTable()
     queue(QStringLiteral("02020004"), entry("old", 150).repeated(3));
     Form2->job.Run();
     Form2->job.commands.clear();
-    queue(QStringLiteral("02020004"), entry("ААШв", 999) + entry("RK-75", 1500));
+    queue(QStringLiteral("02020004"), entry("ААШв", 999) + entry("RK-75", 1500) + entry("RK-50", 1234));
     Form2->job.Run();
     Dataset &table = DataModule1->t_ku_list_temp;
-    QCOMPARE(column(table, QStringLiteral("NUM_ID")), (QStringList{"1", "2"}));
-    QCOMPARE(column(table, QStringLiteral("value_ku")), (QStringList{"9,990", "1,500"}));
+    QCOMPARE(column(table, QStringLiteral("NUM_ID")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(column(table, QStringLiteral("value_ku")), (QStringList{"9,990", "1,500", "1,234"}));
     QCOMPARE(column(table, QStringLiteral("name_ku")).value(1), QStringLiteral("RK-75"));
-    QCOMPARE(column(table, QStringLiteral("picture")), (QStringList{"False", "False"}));
+    QCOMPARE(column(table, QStringLiteral("picture")), (QStringList{"False", "False", "False"}));
+    // Stored as the single nearest each decimal value, compared exactly.
+    QList<double> stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ku"));
+        db.setDatabaseName(p->path(QStringLiteral("Data/vlm40_list.mdb")));
+        QVERIFY(db.open());
+        QSqlQuery q(QStringLiteral("SELECT value_ku FROM list_ku_dev ORDER BY NUM_ID"), db);
+        while (q.next())
+            stored << q.value(0).toDouble();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ku"));
+    const QList<double> expected{9.989999771118164, 1.5, 1.2339999675750732};
+    QVERIFY2(stored == expected, qPrintable(QString::number(stored.value(0), 'g', 17) + u' '
+                                            + QString::number(stored.value(1), 'g', 17) + u' '
+                                            + QString::number(stored.value(2), 'g', 17)));
 }
 
 void TestExecutionCom::writesOnlyStoreNothingButReconnect()

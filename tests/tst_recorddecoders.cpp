@@ -304,6 +304,7 @@ void TestRecordDecoders::kuTable_data()
     QTest::newRow("hundredths") << entry("AB", 150) << QStringList{"AB"} << QList<float>{1.5f};
     QTest::newRow("thousandths") << entry("AB", 1500) << QStringList{"AB"} << QList<float>{1.5f};
     QTest::newRow("999") << entry("AB", 999) << QStringList{"AB"} << QList<float>{9.99f};
+    QTest::newRow("1234") << entry("AB", 1234) << QStringList{"AB"} << QList<float>{1.234f};
     QTest::newRow("1000") << entry("AB", 1000) << QStringList{"AB"} << QList<float>{1.0f};
     QTest::newRow("name of 13 bytes") << entry("ABCDEFGHIJKLM", 150) << QStringList{"ABCDEFGHIJKLM"}
                                       << QList<float>{1.5f};
@@ -321,7 +322,9 @@ void TestRecordDecoders::kuTable()
     QCOMPARE(int(rows.size()), names.size());
     for (int k = 0; k < names.size(); ++k) {
         QCOMPARE(rows[size_t(k)].name, names[k]);
-        QCOMPARE(rows[size_t(k)].value, values[k]);
+        // The single nearest the decimal value, exactly: QCOMPARE would pass its neighbours too.
+        const float value = rows[size_t(k)].value;
+        QVERIFY2(value == values[k], qPrintable(QString::number(double(value), 'g', 17)));
     }
 }
 
