@@ -1,16 +1,22 @@
 #include "TraceFileImport.h"
 #include "Dmodule.h"
 #include "NumberText.h"
+#include "PartialStore.h"
 #include "TraceFile.h"
 
-bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QString *problem)
+namespace {
+
+const QString kAlreadyStored = QStringLiteral("уже в базе");
+
+// The trace of one file, or nothing with the reason it is skipped.
+std::optional<TraceRecord> traceOf(const QString &folder, const FolderFiles::Entry &file, QString *problem)
 {
     const std::optional<QByteArray> contents = FolderFiles::Read(folder, file, TraceFile::FileSize, problem);
     if (!contents)
-        return false;
+        return std::nullopt;
     const std::optional<TraceFile::Record> record = TraceFile::Decode(*contents, problem);
     if (!record)
-        return false;
+        return std::nullopt;
     // BANK_NUM stays empty in the record: the trace's number is its new REC_ID.
     TraceRecord trace;
     trace.date = TraceFile::DateText(file.created.toLocalTime());
@@ -25,6 +31,50 @@ bool ImportTraceFile(const QString &folder, const FolderFiles::Entry &file, QStr
     trace.points = record->points;
     trace.deviceType = QStringLiteral("Pelion ver.1");
     trace.startPlan = 0.0;
-    DataModule1->appendTrace(trace);
-    return true;
+    return trace;
+}
+
+} // namespace
+
+TraceFolderImport ImportTraceFolder(const QString &folder)
+{
+    TraceFolderImport result;
+    const QVector<FolderFiles::Entry> files = FolderFiles::List(folder, QStringLiteral(".tdr"));
+    result.total = int(files.size());
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const FolderFiles::Entry &file = files[k];
+        try {
+            QString problem;
+            const std::optional<TraceRecord> trace = traceOf(folder, file, &problem);
+            if (trace && DataModule1->holdsTrace(*trace)) {
+                ++result.alreadyStored;
+                problem = kAlreadyStored;
+            } else if (trace) {
+                DataModule1->appendTrace(*trace);
+                ++result.stored;
+                continue;
+            }
+            result.skipped << QStringLiteral("%1: %2").arg(file.name, problem);
+        } catch (const std::exception &e) {
+            result.failure = QString::fromStdString(e.what());
+            for (qsizetype rest = k; rest < files.size(); ++rest)
+                result.notStored << files[rest].name;
+            break;
+        }
+    }
+    return result;
+}
+
+QString TraceFolderImport::failureText() const
+{
+    return PartialStore::Text(stored, total, notStored) + QStringLiteral("\nИмпорт остановлен ошибкой базы данных: ")
+         + failure;
+}
+
+QString TraceFolderImport::skippedText() const
+{
+    QString text = QStringLiteral("Не загружено файлов: %1").arg(skipped.size());
+    if (alreadyStored > 0)
+        text += QStringLiteral(", из них уже в базе: %1").arg(alreadyStored);
+    return text + QLatin1Char('.');
 }

@@ -74,6 +74,12 @@ public:
     // not left half-built. The trace table returns to the row it was on.
     void appendTrace(const TraceRecord &record);
 
+    // Whether the trace table holds a row of the record's device type, date and
+    // samples, and of its bank number where the record gives one (a record numbered
+    // by its new REC_ID has none to compare). Rows are narrowed by type and date
+    // first; only those have their samples read. Errors are thrown.
+    bool holdsTrace(const TraceRecord &record) const;
+
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.
     void replaceInstrumentList(const QVector<InstrumentListRow> &rows);
