@@ -269,30 +269,21 @@ void TDataModule1::appendTrace(const TraceRecord &record)
         t.gotoBookmark(position);
 }
 
-bool TDataModule1::holdsTrace(const TraceRecord &record) const
+void TDataModule1::visitSamplesAt(const QString &deviceType, const QString &date,
+                                  const std::function<void(const QByteArray &samples)> &visit) const
 {
-    if (!record.deviceType || !record.date)
-        return false;
     QSqlQuery q(Database1.database());
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
-                      .arg(Master::Points, t_master2.tableName(), Master::DeviceType, Master::Date);
-    if (record.bankNum)
-        sql += QStringLiteral(" AND %1 = ?").arg(Master::BankNum);
     q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        q.addBindValue(*record.deviceType);
-        q.addBindValue(*record.date);
-        if (record.bankNum)
-            q.addBindValue(*record.bankNum);
+    if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
+                      .arg(Master::Points, t_master2.tableName(), Master::DeviceType, Master::Date))) {
+        q.addBindValue(deviceType);
+        q.addBindValue(date);
     }
     if (!q.exec())
         throw DatabaseError(QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе: %1")
                                 .arg(q.lastError().text()));
-    const QByteArray points = record.points.value_or(QByteArray());
     while (q.next())
-        if (q.value(0).toByteArray() == points)
-            return true;
-    return false;
+        visit(q.value(0).toByteArray());
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)
