@@ -1,5 +1,6 @@
 #include "TraceFileImport.h"
 #include "Dmodule.h"
+#include "FolderFiles.h"
 #include "NumberText.h"
 #include "PartialStore.h"
 #include "TraceFile.h"

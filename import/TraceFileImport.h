@@ -1,5 +1,4 @@
 #pragma once
-#include "FolderFiles.h"
 
 #include <QString>
 #include <QStringList>
