@@ -451,31 +451,20 @@ void TForm1::bConnectClick()
         const std::optional<QString> chosen = Messages::openFile(request);
         if (!chosen)
             return;
-        QStringList skipped;
-        QString failure;
+        TraceFolderImport imported;
         {
             SuspendedDisplay suspended(DataModule1->t_master);
             // The chosen file only names its folder: every trace file there is imported,
             // hidden ones and names in another code page included.
-            const QString folder = QFileInfo(*chosen).absolutePath();
-            try {
-                for (const FolderFiles::Entry &file : FolderFiles::List(folder, QStringLiteral(".tdr"))) {
-                    QString problem;
-                    if (!ImportTraceFile(folder, file, &problem))
-                        skipped << QStringLiteral("%1: %2").arg(file.name, problem);
-                }
-            } catch (const std::exception &e) {
-                failure = QString::fromStdString(e.what()); // the rows stored before it stay
-            }
+            imported = ImportTraceFolder(QFileInfo(*chosen).absolutePath());
             // The list is queried again however the import ended.
             SetupDeviceType();
         }
-        // The list shows its rows again before the warning covers it.
-        if (!failure.isEmpty())
-            Messages::exceptionBox(failure);
-        if (!skipped.isEmpty())
-            Messages::warning(QStringLiteral("Не загружено файлов: %1.").arg(skipped.size()),
-                              skipped.join(QLatin1Char('\n')));
+        // The list shows its rows again before the messages cover it.
+        if (!imported.failure.isEmpty())
+            Messages::exceptionBox(imported.failureText());
+        if (!imported.skipped.isEmpty())
+            Messages::warning(imported.skippedText(), imported.skipped.join(QLatin1Char('\n')));
         return;
     }
     frmChkDev->btOK->setVisible(false);

@@ -14,6 +14,7 @@
 #include "DisplayState.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -322,11 +323,11 @@ void TForm2::showKuPanels(bool kostra)
     SpeedButton2->move(kostra ? 330 : 400, 2);
 }
 
-void TForm2::exchangeAndStore()
+void TForm2::exchangeAndStore(const std::function<void(int position)> &traceStored)
 {
     frmComm->cmdList = &job.commands;
     if (frmComm->exec() == QDialog::Accepted)
-        job.Run();
+        job.Run(traceStored);
 }
 
 void TForm2::FormShow()
@@ -358,14 +359,24 @@ void TForm2::SpeedButton2Click()
     if (list.isEmpty())
         return;
     ClearCommands();
-    WalkQuietly(list, list.recordCount(), [this](Dataset &row) {
+    // A row keeps its tick until its trace is stored, so that the rows an exchange or
+    // a database error left unread stay marked.
+    QHash<int, qint64> rowOfRead; // command position → REC_ID_LIST
+    WalkQuietly(list, list.recordCount(), [this, &rowOfRead](Dataset &row) {
         if (row.asBoolean(QStringLiteral("PICTURE"))) {
+            rowOfRead.insert(job.commands.count(), row.asInteger(QStringLiteral("REC_ID_LIST")));
             job.commands.append(MakeCommand(0x02, 0x01, int(row.asInteger(QStringLiteral("BANK_NUM"))), selectedType()));
-            clearTick(row, QStringLiteral("PICTURE"));
         }
     });
-    if (!job.commands.isEmpty())
-        exchangeAndStore();
+    if (job.commands.isEmpty())
+        return;
+    exchangeAndStore([&list, &rowOfRead](int position) {
+        const qint64 number = rowOfRead.value(position, -1);
+        WalkQuietly(list, list.recordCount(), [number](Dataset &row) {
+            if (row.asInteger(QStringLiteral("REC_ID_LIST")) == number)
+                clearTick(row, QStringLiteral("PICTURE"));
+        });
+    });
 }
 
 void TForm2::SpeedButton5Click()

@@ -93,8 +93,9 @@ private:
     int selectedType() const;
     // Velocity-factor panels for the Kostra family only.
     void showKuPanels(bool kostra);
-    // Hands the job's list to the exchange dialog and stores the replies after OK.
-    void exchangeAndStore();
+    // Hands the job's list to the exchange dialog and stores the replies after OK;
+    // `traceStored` is told each trace read whose trace was stored.
+    void exchangeAndStore(const std::function<void(int position)> &traceStored = {});
 
     const DisplayState &m_display;
 };

@@ -1,6 +1,9 @@
 #include "ExecutionCom.h"
+#include "DatabaseError.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "Messages.h"
+#include "PartialStore.h"
 #include "RecordDecoders.h"
 
 namespace {
@@ -38,45 +41,124 @@ const QByteArray &bytesOf(const dynamicArr *data)
     return data ? data->bytes : none;
 }
 
+// A read of object `object`: 1 a trace, 2 the velocity-factor table, 4 the list.
+bool isRead(const CommandFields &f, int object)
+{
+    return f.valid && f.codeCmd == 0x02 && f.codeObj == object;
+}
+
+// The whole number the old-version import attached, else the command's low byte.
+int bankOf(const CommandFields &f, const dynamicArr *data)
+{
+    return data && data->bankNum ? *data->bankNum : f.bankNum;
+}
+
 } // namespace
 
-void TExecutionCom::Run()
+void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
 {
     if (commands.isEmpty())
         return;
+    // The list is checked whole before any of it is stored: a Varnel list comes in
+    // one reply per slot.
+    const std::optional<QString> badList = listProblem();
+    int traceReads = 0;
+    int stored = 0;
+    int storing = -1; // the trace read whose trace is being stored
+    QStringList notStored;
     for (int i = 0; i < commands.count(); ++i) {
         const CommandFields f = ParseCommand(commands[i]);
         if (!f.valid)
             continue; // not a command of ours: nothing to store
-        switch (f.codeCmd << 8 | f.codeObj) {
-        case 0x0201:
-            StoreTrace(i, commands.object(i));
-            break;
-        case 0x0202:
-            StoreKuTable(i, commands.object(i));
-            break;
-        case 0x0204:
-            StoreTraceList(i, commands.object(i));
-            break;
-        default:
-            break; // writes and imports bring nothing back
+        try {
+            switch (f.codeCmd << 8 | f.codeObj) {
+            case 0x0201:
+                ++traceReads;
+                storing = i;
+                if (!StoreTrace(i, commands.object(i))) {
+                    notStored << traceName(i)
+                                     + (bytesOf(commands.object(i)).isEmpty()
+                                            ? QStringLiteral(" (прибор не передал её)")
+                                            : QStringLiteral(" (ответ прибора короче записи)"));
+                    break;
+                }
+                ++stored;
+                storing = -1;
+                if (traceStored)
+                    traceStored(i);
+                break;
+            case 0x0202:
+                StoreKuTable(i, commands.object(i));
+                break;
+            case 0x0204:
+                if (!badList)
+                    StoreTraceList(i, commands.object(i));
+                break;
+            default:
+                break; // writes and imports bring nothing back
+            }
+        } catch (const DatabaseError &e) {
+            if (storing == i)
+                notStored << traceName(i);
+            for (int rest = i + 1; rest < commands.count(); ++rest)
+                if (isRead(ParseCommand(commands[rest]), 0x01)) {
+                    ++traceReads;
+                    notStored << traceName(rest);
+                }
+            if (traceReads == 0)
+                throw;
+            throw DatabaseError(PartialStore::Text(stored, traceReads, notStored)
+                                + QStringLiteral("\nЗапись остановлена ошибкой базы данных: ") + e.message());
         }
     }
     DataModule1->reopenTraces();
+    if (badList)
+        Messages::warning(QStringLiteral("Список рефлектограмм прибора не сохранён: ответ прибора не похож на список "
+                                         "(%1). Прочитайте список ещё раз кнопкой «Обновить».")
+                              .arg(*badList));
+    if (stored < traceReads)
+        Messages::warning(PartialStore::Text(stored, traceReads, notStored));
 }
 
-void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
+std::optional<QString> TExecutionCom::listProblem() const
+{
+    for (int i = 0; i < commands.count(); ++i) {
+        const CommandFields f = ParseCommand(commands[i]);
+        if (!isRead(f, 0x04))
+            continue;
+        const QByteArray &bytes = bytesOf(commands.object(i));
+        if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
+            if (std::optional<QString> problem = KostraListProblem(bytes, f.devType))
+                return problem;
+        } else if (std::optional<QString> problem = VarnelSlotProblem(bytes, f.devType)) {
+            return QStringLiteral("ячейка %1: %2").arg(f.bankNum).arg(*problem);
+        }
+    }
+    return std::nullopt;
+}
+
+QString TExecutionCom::traceName(int position) const
+{
+    const CommandFields f = ParseCommand(commands[position]);
+    const dynamicArr *data = commands.object(position);
+    int bankNum = bankOf(f, data);
+    if (IsRecordType(f.devType))
+        if (const std::optional<TraceRow> row = DecodeTrace(bytesOf(data), f.devType); row && row->bankNum)
+            bankNum = *row->bankNum;
+    return QStringLiteral("№ рефл. %1").arg(bankNum);
+}
+
+bool TExecutionCom::StoreTrace(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
     std::optional<TraceRow> row;
     if (IsRecordType(f.devType)) {
         row = DecodeTrace(bytesOf(data), f.devType);
         if (!row)
-            return; // too short for its layout, as a "nothing to send" reply is
+            return false; // too short for its layout, as a "nothing to send" reply is
     }
-    // The whole number the old-version import attached, else the command's low byte;
-    // a Kostra record names its bank itself.
-    const int bankNum = data && data->bankNum ? *data->bankNum : f.bankNum;
+    // A Kostra record names its bank itself.
+    const int bankNum = bankOf(f, data);
     // A type that sends no records leaves the row with its numbers only.
     TraceRecord record;
     if (row)
@@ -87,6 +169,7 @@ void TExecutionCom::StoreTrace(int position, const dynamicArr *data)
     SuspendedDisplay suspended(dm.t_master2);
     dm.appendTrace(record);
     dm.t_master2.tag = 2; // skip the next reaction
+    return true;
 }
 
 void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
@@ -104,8 +187,7 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
     // queued before them do not shift it.
     int slotNumber = 0;
     for (int i = 0; i < position; ++i) {
-        const CommandFields before = ParseCommand(commands[i]);
-        if (before.valid && before.codeCmd == 0x02 && before.codeObj == 0x04)
+        if (isRead(ParseCommand(commands[i]), 0x04))
             ++slotNumber;
     }
     const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, slotNumber);

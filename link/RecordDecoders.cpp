@@ -3,6 +3,10 @@
 #include "FamilyTables.h"
 #include "NumberText.h"
 
+#include <QDate>
+#include <QHash>
+#include <QTime>
+
 
 namespace RecordDecoders {
 
@@ -133,6 +137,30 @@ TraceRow decodeKostra(const QByteArray &b, int deviceType)
     return r;
 }
 
+// The four-digit year of a two-digit year byte, as the list form shows it.
+int fullYear(int year)
+{
+    return year > 80 ? 1900 + year : 2000 + year;
+}
+
+// Why a date and time read from a record do not exist, or nothing when they do.
+std::optional<QString> dateTimeProblem(int day, int month, int year, int hour, int minute, int second)
+{
+    if (year > 99 || !QDate(fullYear(year), month, day).isValid())
+        return QStringLiteral("дата %1.%2.%3 не существует").arg(day).arg(month).arg(year);
+    if (!QTime(hour, minute, second).isValid())
+        return QStringLiteral("время %1:%2:%3 не существует").arg(hour).arg(minute).arg(second);
+    return std::nullopt;
+}
+
+// Two packed decimal digits, or nothing when a digit is not one.
+std::optional<int> packedDecimal(int byte)
+{
+    if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
+        return std::nullopt;
+    return (byte >> 4) * 10 + (byte & 0x0F);
+}
+
 } // namespace
 
 bool IsRecordType(int deviceType)
@@ -197,6 +225,48 @@ std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType,
     return row;
 }
 
+std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType)
+{
+    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
+        return std::nullopt;
+    QHash<int, qsizetype> entryOfBank;
+    const qsizetype count = bytes.size() / KostraListEntrySize;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype at = k * KostraListEntrySize;
+        const QString entry = QStringLiteral("запись %1: ").arg(k + 1);
+        if (const std::optional<QString> problem = dateTimeProblem(u8(bytes, at + 48), u8(bytes, at + 49),
+                                                                   u8(bytes, at + 50), u8(bytes, at + 51),
+                                                                   u8(bytes, at + 52), 0))
+            return entry + *problem;
+        const int bank = u8(bytes, at + 1);
+        if (const auto earlier = entryOfBank.constFind(bank); earlier != entryOfBank.constEnd())
+            return entry + QStringLiteral("рефлектограмма № %1 названа и в записи %2").arg(bank).arg(*earlier + 1);
+        entryOfBank.insert(bank, k);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType)
+{
+    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
+        return std::nullopt;
+    const VarnelLayout layout = varnelLayout(deviceType);
+    if (bytes.size() < layout.size)
+        return std::nullopt;
+    const int scaleCode = u8(bytes, layout.base + 250);
+    if (scaleCode == 0xFF)
+        return std::nullopt;
+    const qsizetype at = layout.base + 246;
+    if (deviceType != 2)
+        return dateTimeProblem(u8(bytes, at), u8(bytes, at + 1), u8(bytes, at + 2), 0, 0, 0);
+    std::optional<int> digits[6];
+    const qsizetype places[6] = {at, at + 1, at + 2, 258, 257, 256};
+    for (int i = 0; i < 6; ++i)
+        if (!(digits[i] = packedDecimal(u8(bytes, places[i]))))
+            return QStringLiteral("дата и время записаны не цифрами");
+    return dateTimeProblem(*digits[0], *digits[1], *digits[2], *digits[3], *digits[4], *digits[5]);
+}
+
 std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
 {
     std::vector<KuRow> rows;
@@ -205,7 +275,9 @@ std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype at = k * KuEntrySize;
         const int raw = u16(bytes, at + 18);
-        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw) * (raw < 1000 ? 0.01f : 0.001f)});
+        // The product is taken in double and rounded once, so that 1500 is stored as 1.5
+        // and each value as the single nearest its decimal one.
+        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
     }
     return rows;
 }

@@ -61,13 +61,26 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
 // 0xFF), bytes too short for the layout, or a type outside the family.
 std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
 
+// Why a Kostra list reply is not a list the instrument sends, or nothing when every
+// whole entry decodes as the family's entries do: a date and a time of day that
+// exist (a two-digit year), and each bank number once. A scale index without an
+// entry passes, as its field is left empty. The reason names the entry, from 1, in
+// Russian.
+std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType);
+
+// The same for one memory slot of a Varnel-family instrument: a date (and, for
+// Varnel-2, a time of day) that exists. An empty slot and bytes too short to be read
+// pass, as they store nothing.
+std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType);
+
 // An entry of the instrument's velocity-factor table.
 struct KuRow {
     QString name;
     float value = 0;
 };
 
-// A velocity-factor table image: one row per whole 20-byte entry.
+// A velocity-factor table image: one row per whole 20-byte entry, each value the
+// single nearest the raw number in hundredths (below 1000) or thousandths.
 std::vector<KuRow> DecodeKuTable(const QByteArray &bytes);
 
 // The list form of a date: day.month.year hour:minute:0 with a four-digit year,

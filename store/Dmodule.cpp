@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <limits>
 
@@ -265,6 +267,23 @@ void TDataModule1::appendTrace(const TraceRecord &record)
     });
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
+}
+
+void TDataModule1::visitSamplesAt(const QString &deviceType, const QString &date,
+                                  const std::function<void(const QByteArray &samples)> &visit) const
+{
+    QSqlQuery q(Database1.database());
+    q.setForwardOnly(true);
+    if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
+                      .arg(Master::Points, t_master2.tableName(), Master::DeviceType, Master::Date))) {
+        q.addBindValue(deviceType);
+        q.addBindValue(date);
+    }
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе: %1")
+                                .arg(q.lastError().text()));
+    while (q.next())
+        visit(q.value(0).toByteArray());
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -76,6 +77,13 @@ public:
     // tick, no shift, the other columns from `record`. A row that cannot be stored is
     // not left half-built. The trace table returns to the row it was on.
     void appendTrace(const TraceRecord &record);
+
+    // Hands `visit` the samples of each row of the trace table of `deviceType`
+    // recorded at `date`: the rows a new trace of that type and date could repeat,
+    // found through the index on type and date, so that only theirs are read. Errors
+    // are thrown.
+    void visitSamplesAt(const QString &deviceType, const QString &date,
+                        const std::function<void(const QByteArray &samples)> &visit) const;
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -28,6 +29,8 @@ private slots:
     void storesRowsWithoutRangeOrVelocity();
     void varnelSlots();
     void kostraListReplacesTheList();
+    void listNotDecodingIsRefused_data();
+    void listNotDecodingIsRefused();
     void kuTableReplacesTheTable();
     void writesOnlyStoreNothingButReconnect();
     void databaseErrorStopsWithoutHalfRow();
@@ -104,7 +107,11 @@ void TestExecutionCom::storesTraces()
     // The list draws the current trace.
     dm.t_master.first();
     QVERIFY(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::Trace) > 0);
-    QVERIFY(p->responder.shown.isEmpty());
+    // The read that brought nothing is named.
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("Сохранено 4 из 5 рефлектограмм; не сохранены: № рефл. 4 (ответ прибора короче записи)."));
     // The records of types without a layout leave rows with their numbers only.
     dm.t_master2.last();
     for (const char *numbers : {"11 9", "10 8"}) {
@@ -165,7 +172,9 @@ void TestExecutionCom::kostraListReplacesTheList()
 {
     start(QStringLiteral("Kostra ver.1"));
     // An earlier reading, and a list too short for one entry: the table is emptied.
-    queue(QStringLiteral("02040003"), QByteArray(108, '\x01'));
+    QByteArray earlier(108, '\x01');
+    earlier[54 + 1] = 2;
+    queue(QStringLiteral("02040003"), earlier);
     queue(QStringLiteral("02040003"), QByteArray(53, '\x01'));
     Form2->job.Run();
     Dataset &list = DataModule1->t_refl_list;
@@ -180,6 +189,7 @@ void TestExecutionCom::kostraListReplacesTheList()
     reply[50] = 81;
     reply[54 + 1] = 5;
     reply.replace(54 + 2, 3, "abc");
+    reply.replace(54 + 48, 3, QByteArray("\x1F\x0C\x09", 3));
     queue(QStringLiteral("02040003"), reply);
     Form2->job.Run();
     QCOMPARE(column(list, QStringLiteral("REC_ID_LIST")), (QStringList{"1", "2"}));
@@ -187,6 +197,53 @@ void TestExecutionCom::kostraListReplacesTheList()
     QCOMPARE(column(list, QStringLiteral("MEMO")), (QStringList{"", "abc"}));
     QCOMPARE(column(list, QStringLiteral("SCALE")), (QStringList{"48000", "60"}));
     QCOMPARE(column(list, QStringLiteral("DATE")).value(0), QStringLiteral("1.2.1981 0:0:0"));
+}
+
+void TestExecutionCom::listNotDecodingIsRefused_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("randomList"); // else 100 slots, one of them of random bytes
+    QTest::newRow("Kostra list of 255 packets of random bytes") << "Kostra-2 ver.2" << true;
+    QTest::newRow("Varnel slots, one of random bytes") << "Varnel-2 ver.5" << false;
+}
+
+// A reply that is not a list stores no row of it, and says so once; the rest of the
+// run is stored.
+void TestExecutionCom::listNotDecodingIsRefused()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, randomList);
+    start(type);
+    QByteArray random(255 * 1015, '\0');
+    QRandomGenerator generator(7);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+    if (randomList) {
+        QByteArray ku(20, '\0');
+        ku[18] = char(150);
+        queue(QStringLiteral("02020004"), ku);
+        queue(QStringLiteral("02040004"), random);
+    } else {
+        for (int slot = 0; slot < 100; ++slot) {
+            QByteArray reply = RecordImages::Varnel(2, slot < 3 ? slot : 0xFF, 100);
+            if (slot == 40)
+                reply = random.left(reply.size());
+            queue(MakeCommand(2, 4, slot, 2), reply);
+        }
+    }
+    queue(MakeCommand(2, 1, 3, randomList ? 4 : 2),
+          randomList ? RecordImages::Kostra(3, 0, 240) : RecordImages::Varnel(2, 0, 100));
+    Form2->job.Run();
+    QCOMPARE(DataModule1->t_refl_list.recordCount(), 0);
+    QCOMPARE(DataModule1->t_ku_list_temp.recordCount(), randomList ? 1 : 0);
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    QCOMPARE(p->responder.shown.size(), 1);
+    const Messages::Shown &told = p->responder.shown[0];
+    QCOMPARE(told.kind, Messages::Kind::Warning);
+    QVERIFY2(told.text.startsWith(QStringLiteral("Список рефлектограмм прибора не сохранён: ответ прибора не похож на "
+                                                 "список (%1")
+                                      .arg(randomList ? QStringLiteral("запись 1: ") : QStringLiteral("ячейка 40: "))),
+             qPrintable(told.text));
 }
 
 void TestExecutionCom::kuTableReplacesTheTable()
@@ -203,13 +260,28 @@ void TestExecutionCom::kuTableReplacesTheTable()
     queue(QStringLiteral("02020004"), entry("old", 150).repeated(3));
     Form2->job.Run();
     Form2->job.commands.clear();
-    queue(QStringLiteral("02020004"), entry("ААШв", 999) + entry("RK-75", 1500));
+    queue(QStringLiteral("02020004"), entry("ААШв", 999) + entry("RK-75", 1500) + entry("RK-50", 1234));
     Form2->job.Run();
     Dataset &table = DataModule1->t_ku_list_temp;
-    QCOMPARE(column(table, QStringLiteral("NUM_ID")), (QStringList{"1", "2"}));
-    QCOMPARE(column(table, QStringLiteral("value_ku")), (QStringList{"9,990", "1,500"}));
+    QCOMPARE(column(table, QStringLiteral("NUM_ID")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(column(table, QStringLiteral("value_ku")), (QStringList{"9,990", "1,500", "1,234"}));
     QCOMPARE(column(table, QStringLiteral("name_ku")).value(1), QStringLiteral("RK-75"));
-    QCOMPARE(column(table, QStringLiteral("picture")), (QStringList{"False", "False"}));
+    QCOMPARE(column(table, QStringLiteral("picture")), (QStringList{"False", "False", "False"}));
+    // Stored as the single nearest each decimal value, compared exactly.
+    QList<double> stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ku"));
+        db.setDatabaseName(p->path(QStringLiteral("Data/vlm40_list.mdb")));
+        QVERIFY(db.open());
+        QSqlQuery q(QStringLiteral("SELECT value_ku FROM list_ku_dev ORDER BY NUM_ID"), db);
+        while (q.next())
+            stored << q.value(0).toDouble();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ku"));
+    const QList<double> expected{9.989999771118164, 1.5, 1.2339999675750732};
+    QVERIFY2(stored == expected, qPrintable(QString::number(stored.value(0), 'g', 17) + u' '
+                                            + QString::number(stored.value(1), 'g', 17) + u' '
+                                            + QString::number(stored.value(2), 'g', 17)));
 }
 
 void TestExecutionCom::writesOnlyStoreNothingButReconnect()
@@ -242,7 +314,17 @@ void TestExecutionCom::databaseErrorStopsWithoutHalfRow()
     TDataModule1 &dm = *DataModule1;
     for (int bank : {4, 5, 6})
         queue(MakeCommand(2, 1, bank, 3), RecordImages::Kostra(bank, 0, 240));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, Form2->job.Run());
+    QString told;
+    try {
+        Form2->job.Run();
+    } catch (const DatabaseError &e) {
+        told = e.message();
+    }
+    // How many were stored and which were not, then the error.
+    QVERIFY2(told.startsWith(QStringLiteral("Сохранено 1 из 3 рефлектограмм; не сохранены: № рефл. 5, № рефл. 6.\n"
+                                            "Запись остановлена ошибкой базы данных: ")),
+             qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("refused")), qPrintable(told));
     // The first row is stored, the refused one cancelled, the rest not stored.
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
     QCOMPARE(dm.t_master2.recordCount(), 1);

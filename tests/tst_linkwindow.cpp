@@ -31,6 +31,7 @@ private slots:
     void showingVarnelReadsEverySlot();
     void typeChangeSwitchesTheFamily();
     void readingTickedTraces();
+    void storeStoppedPartWayKeepsTheRestTicked();
     void writingKostraTraces();
     void writingVarnelTracesRereadsEverySlot();
     void writingVelocityFactors();
@@ -214,6 +215,34 @@ void TestLinkWindow::readingTickedTraces()
     QVERIFY(!mainChild<QWidget>("Panel_main")->isHidden());
     QCOMPARE(mainChild<DbGrid>("DBGridEh1")->model()->rowCount(), 2);
     QVERIFY(mainChild<Chart>("TDBChart1")->pointCount(MainSeries::Trace) > 0);
+}
+
+// A database error at the fourth of five traces: the three stored lose their ticks,
+// the two others keep theirs and are named.
+void TestLinkWindow::storeStoppedPartWayKeepsTheRestTicked()
+{
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON master "
+                                                           "WHEN (SELECT COUNT(*) FROM master) >= 3 "
+                                                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    start(4);
+    TDataModule1 &dm = *DataModule1;
+    inLinkWindow([&] {
+        for (int row = 0; row < 5; ++row)
+            tick(dm.t_refl_list, row, QStringLiteral("PICTURE"));
+        reportingErrors([] { Form2->SpeedButton2Click(); }); // as the button's click is
+    });
+    QCOMPARE(exchanges, (QList<int>{ok, ok}));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
+    QCOMPARE(column(dm.t_refl_list, QStringLiteral("PICTURE")), (QStringList{"False", "False", "False", "True", "True"}));
+    const QStringList banks = column(dm.t_refl_list, QStringLiteral("BANK_NUM"));
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
+    const QString text = p->responder.shown[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Сохранено 3 из 5 рефлектограмм; не сохранены: № рефл. %1, № рефл. %2.\n"
+                                            "Запись остановлена ошибкой базы данных: ")
+                                 .arg(banks[3], banks[4])),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("database or disk is full")));
 }
 
 void TestLinkWindow::writingKostraTraces()

@@ -1,6 +1,7 @@
 #include "CodePages.h"
 #include "RecordDecoders.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace RecordDecoders;
@@ -21,6 +22,8 @@ private slots:
     void listDate();
     void varnelSlot_data();
     void varnelSlot();
+    void listProblem_data();
+    void listProblem();
     void kuTable_data();
     void kuTable();
     void oemNames_data();
@@ -293,6 +296,58 @@ void TestRecordDecoders::varnelSlot()
     QTEST(row->date, "date");
 }
 
+// A Kostra list entry: bank, scale index, day, month, year, hour, minute.
+static QByteArray kostraEntry(int bank, int day = 31, int month = 12, int year = 9, int hour = 23, int minute = 59)
+{
+    return withText(record(54, {{1, bank}, {46, 3}, {48, day}, {49, month}, {50, year}, {51, hour}, {52, minute}}), 2,
+                    "Line");
+}
+
+void TestRecordDecoders::listProblem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("problem"); // empty: the list is taken
+
+    QByteArray random(255 * 1015, '\0');
+    QRandomGenerator generator(24);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+    const QByteArray list = kostraEntry(1) + kostraEntry(2, 29, 2, 0, 0, 0) + kostraEntry(7, 1, 1, 99);
+    QTest::newRow("a real list") << list + QByteArray(20, '\x7F') << 4 << QString();
+    QTest::newRow("scale index without an entry") << withText(list, 46, "\xFE") << 3 << QString();
+    QTest::newRow("no entry") << QByteArray(53, '\x01') << 3 << QString();
+    QTest::newRow("random bytes, 255 packets") << random << 4 << "запись 1: дата 70.202.209 не существует";
+    QTest::newRow("29 February of a common year") << list + kostraEntry(8, 29, 2, 9) << 3
+                                                 << "запись 4: дата 29.2.9 не существует";
+    QTest::newRow("month 13") << kostraEntry(1, 1, 13) << 4 << "запись 1: дата 1.13.9 не существует";
+    QTest::newRow("day 0") << list + kostraEntry(8, 0, 0, 0, 0, 0) << 4 << "запись 4: дата 0.0.0 не существует";
+    QTest::newRow("year of three digits") << kostraEntry(1, 1, 1, 100) << 4 << "запись 1: дата 1.1.100 не существует";
+    QTest::newRow("hour 24") << kostraEntry(1, 1, 1, 9, 24, 0) << 4 << "запись 1: время 24:0:0 не существует";
+    QTest::newRow("minute 60") << kostraEntry(1, 1, 1, 9, 1, 60) << 4 << "запись 1: время 1:60:0 не существует";
+    QTest::newRow("a bank twice") << list + kostraEntry(2) << 4 << "запись 4: рефлектограмма № 2 названа и в записи 2";
+
+    QTest::newRow("used Varnel slot") << varnel({{250, 3}}) << 1 << QString();
+    QTest::newRow("empty Varnel slot of random bytes") << withText(random.left(256), 250, "\xFF") << 0 << QString();
+    QTest::newRow("Varnel slot too short") << random.left(255) << 0 << QString();
+    QTest::newRow("Varnel slot of random bytes") << withText(random.left(256), 250, "\x01") << 0
+                                                 << "дата 243.57.216 не существует";
+    QTest::newRow("Varnel slot of day 32") << varnel({{246, 32}}) << 1 << "дата 32.3.9 не существует";
+    QTest::newRow("used Varnel-2 slot") << varnel2({{270, 3}}) << 2 << QString();
+    QTest::newRow("Varnel-2 time 25 h") << varnel2({{270, 3}, {258, 0x25}}) << 2 << "время 25:15:0 не существует";
+    QTest::newRow("Varnel-2 date not in digits") << varnel2({{270, 3}, {266, 0x1A}}) << 2
+                                                 << "дата и время записаны не цифрами";
+}
+
+void TestRecordDecoders::listProblem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    const std::optional<QString> problem = type >= 3 ? KostraListProblem(bytes, type)
+                                                              : VarnelSlotProblem(bytes, type);
+    QTEST(problem.value_or(QString()), "problem");
+}
+
 void TestRecordDecoders::kuTable_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -304,6 +359,7 @@ void TestRecordDecoders::kuTable_data()
     QTest::newRow("hundredths") << entry("AB", 150) << QStringList{"AB"} << QList<float>{1.5f};
     QTest::newRow("thousandths") << entry("AB", 1500) << QStringList{"AB"} << QList<float>{1.5f};
     QTest::newRow("999") << entry("AB", 999) << QStringList{"AB"} << QList<float>{9.99f};
+    QTest::newRow("1234") << entry("AB", 1234) << QStringList{"AB"} << QList<float>{1.234f};
     QTest::newRow("1000") << entry("AB", 1000) << QStringList{"AB"} << QList<float>{1.0f};
     QTest::newRow("name of 13 bytes") << entry("ABCDEFGHIJKLM", 150) << QStringList{"ABCDEFGHIJKLM"}
                                       << QList<float>{1.5f};
@@ -321,7 +377,9 @@ void TestRecordDecoders::kuTable()
     QCOMPARE(int(rows.size()), names.size());
     for (int k = 0; k < names.size(); ++k) {
         QCOMPARE(rows[size_t(k)].name, names[k]);
-        QCOMPARE(rows[size_t(k)].value, values[k]);
+        // The single nearest the decimal value, exactly: QCOMPARE would pass its neighbours too.
+        const float value = rows[size_t(k)].value;
+        QVERIFY2(value == values[k], qPrintable(QString::number(double(value), 'g', 17)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Columns.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
+#include "PartialStore.h"
 #include "QuietWalk.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ private slots:
     void countAndComparison();
     void appendTrace_data();
     void appendTrace();
+    void partialStoreText_data();
+    void partialStoreText();
 
 private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
@@ -325,6 +328,33 @@ void TestStore::appendTrace()
     QCOMPARE(traces.state(), Dataset::State::Browse);
     if (!ids.isEmpty())
         QCOMPARE(traces.asInteger(Master::RecId), ids.first());
+}
+
+void TestStore::partialStoreText_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("notStored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two of five left") << 3 << 5 << 2 << "Сохранено 3 из 5 рефлектограмм; не сохранены: f1, f2.";
+    QTest::newRow("of 21") << 20 << 21 << 1 << "Сохранено 20 из 21 рефлектограммы; не сохранены: f1.";
+    QTest::newRow("of 1") << 0 << 1 << 1 << "Сохранено 0 из 1 рефлектограммы; не сохранены: f1.";
+    QTest::newRow("of 11, the list capped")
+        << 0 << 11 << 11 << "Сохранено 0 из 11 рефлектограмм; не сохранены: f1, f2, f3, f4, f5, f6, f7, f8, f9, f10 … и ещё 1.";
+    QTest::newRow("ten named whole") << 2 << 12 << 10
+                                     << "Сохранено 2 из 12 рефлектограмм; не сохранены: f1, f2, f3, f4, f5, f6, f7, f8, "
+                                        "f9, f10.";
+}
+
+void TestStore::partialStoreText()
+{
+    QFETCH(int, stored);
+    QFETCH(int, total);
+    QFETCH(int, notStored);
+    QStringList names;
+    for (int k = 1; k <= notStored; ++k)
+        names << QStringLiteral("f%1").arg(k);
+    QTEST(PartialStore::Text(stored, total, names), "text");
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -1,10 +1,12 @@
 #include "Dmodule.h"
 #include "MainWindow.h"
+#include "PartialStore.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 
 #include <QComboBox>
+#include <QProcess>
 #include <QStringEncoder>
 #include <cstdio>
 #include <unistd.h>
@@ -23,12 +25,18 @@ private slots:
     void importsTheWholeFolder();
     void skippedFilesAreCountedAndListed();
     void databaseErrorStillShowsTheList();
+    void fullDiskIsReportedAndTheRestImportedLater();
     void lastNumberIsRefused();
     void nameInAnotherCodePage();
 
 private:
     void writeFile(const QString &name, qsizetype size, qint32 speed);
+    // Puts the program's Data folder, with its files, on a file system of `size`
+    // ("160k"); false when this machine does not let the test mount one.
+    bool smallDataFolder(const QString &size);
+    QStringList storedNames() const;
     std::unique_ptr<ScratchProgram> p;
+    QString m_mounted;
 };
 
 void TestTraceFileImport::init()
@@ -39,7 +47,41 @@ void TestTraceFileImport::init()
 
 void TestTraceFileImport::cleanup()
 {
+    if (!m_mounted.isEmpty()) {
+        p->stop();
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_mounted});
+        m_mounted.clear();
+    }
     p.reset();
+}
+
+bool TestTraceFileImport::smallDataFolder(const QString &size)
+{
+    const QDir data(p->path(QStringLiteral("Data")));
+    QTemporaryDir aside;
+    const QStringList names = data.entryList(QDir::Files);
+    for (const QString &name : names)
+        if (!QFile::copy(data.filePath(name), aside.filePath(name)))
+            return false;
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                     QStringLiteral("size=") + size, QStringLiteral("tmpfs"),
+                                                     data.path()})
+        != 0)
+        return false;
+    m_mounted = data.path();
+    for (const QString &name : names)
+        if (!QFile::copy(aside.filePath(name), data.filePath(name)))
+            return false;
+    return true;
+}
+
+QStringList TestTraceFileImport::storedNames() const
+{
+    QStringList names;
+    const Dataset &t = DataModule1->t_master;
+    for (int row = 0; row < t.recordCount(); ++row)
+        names << t.textAt(row, t.fieldIndex(QStringLiteral("MEMO"))) + QStringLiteral(".tdr");
+    return names;
 }
 
 void TestTraceFileImport::writeFile(const QString &name, qsizetype size, qint32 speed)
@@ -129,8 +171,9 @@ void TestTraceFileImport::skippedFilesAreCountedAndListed()
 // The list is queried again after a database error part way; the error is shown.
 void TestTraceFileImport::databaseErrorStillShowsTheList()
 {
-    for (const char *name : {"a.tdr", "b.tdr", "c.tdr"})
-        writeFile(QLatin1String(name), 8512, 150);
+    writeFile(QStringLiteral("a.tdr"), 8512, 150);
+    writeFile(QStringLiteral("b.tdr"), 8512, 151);
+    writeFile(QStringLiteral("c.tdr"), 8512, 152);
     // Whichever file comes first is stored; the next one fails.
     ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Pelion ver.1"));
     ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON master "
@@ -146,6 +189,64 @@ void TestTraceFileImport::databaseErrorStillShowsTheList()
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
     QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("disk I/O error")));
+}
+
+// A disk that fills part way: the import stops, says how many of the files were stored
+// and names those that were not; a second import of the folder, with room again,
+// stores only those, the others counted as already in the database.
+void TestTraceFileImport::fullDiskIsReportedAndTheRestImportedLater()
+{
+    const int files = 30;
+    for (int i = 0; i < files; ++i)
+        writeFile(QStringLiteral("line %1.tdr").arg(i), 8512, 100 + i);
+    const bool mounted = smallDataFolder(QStringLiteral("256k"));
+    if (!mounted) // not allowed to mount here: the disk fills at the ninth trace
+        ScratchProgram::execSql(p->defaultDb(), QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON master "
+                                                               "WHEN (SELECT COUNT(*) FROM master) >= 8 "
+                                                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/line 0.tdr"))}};
+    Form1->bConnectClick();
+
+    const QStringList stored = storedNames();
+    QVERIFY2(stored.size() > 0 && stored.size() < files - PartialStore::ShownNames, qPrintable(stored.join(u',')));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), stored.size());
+    QCOMPARE(p->responder.shown.size(), 1);
+    const Messages::Shown told = p->responder.shown[0];
+    QCOMPARE(told.kind, Messages::Kind::Error);
+    QVERIFY2(told.text.startsWith(QStringLiteral("Сохранено %1 из %2 рефлектограмм; не сохранены: line ")
+                                      .arg(stored.size())
+                                      .arg(files)),
+             qPrintable(told.text));
+    QVERIFY2(told.text.contains(QStringLiteral("… и ещё %1.\nИмпорт остановлен ошибкой базы данных: ")
+                                    .arg(files - stored.size() - PartialStore::ShownNames)),
+             qPrintable(told.text));
+    QStringList named;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("line \\d+\\.tdr")).globalMatch(told.text))
+        named << m.captured();
+    QCOMPARE(named.size(), PartialStore::ShownNames);
+    for (const QString &name : std::as_const(named))
+        QVERIFY2(!stored.contains(name), qPrintable(name));
+
+    if (mounted)
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,size=8m"),
+                                                              m_mounted}),
+                 0);
+    else
+        ScratchProgram::execSql(p->defaultDb(), QStringLiteral("DROP TRIGGER full"));
+    p->responder.shown.clear();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/line 0.tdr"))}};
+    Form1->bConnectClick();
+    QStringList all = storedNames();
+    QCOMPARE(all.size(), files);
+    all.removeDuplicates();
+    QCOMPARE(all.size(), files);
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("Не загружено файлов: %1, из них уже в базе: %1.").arg(stored.size()));
+    QVERIFY(p->responder.shown[0].details.contains(stored[0] + QStringLiteral(": уже в базе")));
 }
 
 void TestTraceFileImport::lastNumberIsRefused()
