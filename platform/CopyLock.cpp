@@ -1,0 +1,104 @@
+#include "CopyLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Opened { File, NotAFile, Folder, Failed };
+
+// Opens the lock file itself, never what a link in its place points to; never
+// blocks on a pipe there, nor takes it as the process's terminal.
+Opened openLockFile(const QByteArray &path, int &fd)
+{
+    constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? Opened::Folder : Opened::NotAFile;
+    fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0644);
+    // A lock file already there in a folder nobody may write to: a lock needs no
+    // write access to the file.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(path.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return errno == ELOOP ? Opened::NotAFile : Opened::Failed;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return S_ISDIR(st.st_mode) ? Opened::Folder : Opened::NotAFile;
+    }
+    return Opened::File;
+}
+
+// Removes the link (or pipe, or socket) that stands where the lock file goes, and
+// only that. Every copy removes it under a lock on the folder, so none can remove a
+// lock file that another copy has just made in its place; nothing else ever
+// removes a lock file.
+bool removeNonFile(const QByteArray &path, const QByteArray &folder)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    // Held only for the few calls below by any copy: a folder lock that stays is
+    // not ours, and the lock is given up on.
+    bool locked = false;
+    for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
+        locked = ::flock(dir, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (!locked)
+            QThread::msleep(10);
+    }
+    bool removed = false;
+    if (locked) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            removed = errno == ENOENT;
+        else
+            removed = S_ISREG(st.st_mode) || (!S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0);
+    }
+    ::close(dir); // drops the folder lock
+    return removed;
+}
+
+} // namespace
+
+CopyLock::CopyLock(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(lockFileOf(file));
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockFileOf(file)).absolutePath());
+    Opened opened = openLockFile(path, m_fd);
+    // Two tries are enough: what another copy puts in the removed thing's place is
+    // a lock file.
+    for (int attempt = 0; attempt < 2 && opened == Opened::NotAFile; ++attempt) {
+        if (!removeNonFile(path, folder))
+            return;
+        opened = openLockFile(path, m_fd);
+    }
+    if (opened != Opened::File)
+        return;
+    int result;
+    do
+        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        m_state = State::Held;
+        return;
+    }
+    m_state = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+CopyLock::~CopyLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // drops the lock; the empty file stays for the next copy
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+// One copy of the program at a time on a file: an advisory lock (flock) on
+// `<file>.lock`, held on the open lock file while the object lives. The kernel
+// drops it when the process ends, however it ends, so what a lock file holds (left
+// empty by a power cut, garbage, copied with its folder) never blocks, and nothing
+// is written to it, so nothing waits for the disk. The lock file is never followed
+// through a link: a link or other non-file in its place is replaced by a file.
+class CopyLock
+{
+public:
+    enum class State {
+        Held,         // this object holds the lock
+        HeldElsewhere, // another open lock file holds it: another copy of the program
+        Unavailable,  // no lock file can be made or opened there (a read-only folder)
+    };
+
+    explicit CopyLock(const QString &file); // tries once, never waits
+    ~CopyLock();
+    CopyLock(const CopyLock &) = delete;
+    CopyLock &operator=(const CopyLock &) = delete;
+
+    State state() const { return m_state; }
+    static QString lockFileOf(const QString &file) { return file + QStringLiteral(".lock"); }
+
+private:
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+};

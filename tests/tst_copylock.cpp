@@ -1,0 +1,177 @@
+// The one-copy lock beside a database: held only while a live process holds it,
+// whatever a lock file left behind holds, and never written through a link.
+#include "CopyLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The other process of the tests: this executable, run as `--hold FILE`, takes the
+// lock on FILE, says whether it holds it, and keeps it until its input ends.
+int holdLock(const char *file)
+{
+    const CopyLock lock{QString::fromLocal8Bit(file)};
+    std::puts(lock.state() == CopyLock::State::Held ? "held" : "not held");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+bool isPlainFile(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+class TestCopyLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void leftLockFile_data();
+    void leftLockFile();
+    void anotherProcess();
+    void lockFileInAReadOnlyFolder();
+
+private:
+    // Starts the other process on `file` and waits until it says what it holds.
+    void startHolder(QProcess &holder, const QString &file);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_db;
+};
+
+void TestCopyLock::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_db = m_dir->filePath(QStringLiteral("vlm40_data.mdb"));
+}
+
+void TestCopyLock::leftLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // what the lock file holds
+    QTest::addColumn<QString>("linkTo");     // the lock file is a link to this file instead
+    QTest::newRow("no lock file") << QByteArray() << QString();
+    QTest::newRow("empty: a power cut while it was written") << QByteArray("") << QString();
+    QTest::newRow("garbage") << QByteArray("\0\xff\x13 not a process", 18) << QString();
+    QTest::newRow("another program's process number and host") << QByteArray("1\nvelmar\nelsewhere\n") << QString();
+    QTest::newRow("link to a file elsewhere") << QByteArray("kept\n") << QStringLiteral("elsewhere/kept.txt");
+    QTest::newRow("link to nowhere") << QByteArray() << QStringLiteral("elsewhere/never.txt");
+}
+
+// A lock file left behind never blocks; a link in its place is replaced by a lock
+// file, and what it pointed to is neither made nor changed. While held, another
+// holder is refused.
+void TestCopyLock::leftLockFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, linkTo);
+    const QString lockFile = CopyLock::lockFileOf(m_db);
+    const QString target = linkTo.isEmpty() ? QString() : m_dir->filePath(linkTo);
+    if (!target.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(QFile::link(target, lockFile));
+    }
+    if (!content.isNull()) {
+        QFile file(target.isEmpty() ? lockFile : target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    {
+        const CopyLock lock(m_db);
+        QCOMPARE(lock.state(), CopyLock::State::Held);
+        QVERIFY(isPlainFile(lockFile));
+        QCOMPARE(CopyLock(m_db).state(), CopyLock::State::HeldElsewhere);
+    }
+    QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
+    if (!target.isEmpty()) {
+        QCOMPARE(QFileInfo::exists(target), !content.isNull());
+        if (!content.isNull()) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+    }
+}
+
+void TestCopyLock::startHolder(QProcess &holder, const QString &file)
+{
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), file});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+}
+
+// Another live process holds the lock until it ends, however it ends: a process
+// killed outright leaves a lock file that holds nothing.
+void TestCopyLock::anotherProcess()
+{
+    QProcess holder;
+    startHolder(holder, m_db);
+    QCOMPARE(CopyLock(m_db).state(), CopyLock::State::HeldElsewhere);
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QVERIFY(QFile::exists(CopyLock::lockFileOf(m_db)));
+    {
+        const CopyLock lock(m_db);
+        QCOMPARE(lock.state(), CopyLock::State::Held);
+
+        // And the other way round: this process holds it, the other one is refused.
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), m_db});
+        QVERIFY(second.waitForReadyRead(10000));
+        QCOMPARE(second.readLine().trimmed(), QByteArray("not held"));
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished());
+    }
+    // A process that ends normally lets go as well.
+    QProcess last;
+    startHolder(last, m_db);
+    last.closeWriteChannel();
+    QVERIFY(last.waitForFinished());
+    QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
+}
+
+// A folder nobody may write to: a lock file already there is locked all the same
+// (a lock needs no write access); without one, no lock can be had.
+void TestCopyLock::lockFileInAReadOnlyFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("the superuser writes into any folder");
+    QFile(CopyLock::lockFileOf(m_db)).open(QIODevice::WriteOnly);
+    const QString other = m_dir->filePath(QStringLiteral("other.mdb"));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(m_dir->path(), readOnly));
+    QFile::setPermissions(CopyLock::lockFileOf(m_db), QFile::ReadOwner);
+    const CopyLock lock(m_db);
+    const CopyLock none(other);
+    QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner);
+    QCOMPARE(lock.state(), CopyLock::State::Held);
+    QCOMPARE(none.state(), CopyLock::State::Unavailable);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdLock(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestCopyLock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_copylock.moc"
