@@ -70,10 +70,17 @@ bool removeNonFile(const QByteArray &path, const QByteArray &folder)
 
 } // namespace
 
+QString CopyLock::lockFileOf(const QString &file)
+{
+    const QString real = QFileInfo(file).canonicalFilePath();
+    return (real.isEmpty() ? file : real) + QStringLiteral(".lock");
+}
+
 CopyLock::CopyLock(const QString &file)
 {
-    const QByteArray path = QFile::encodeName(lockFileOf(file));
-    const QByteArray folder = QFile::encodeName(QFileInfo(lockFileOf(file)).absolutePath());
+    const QString lockFile = lockFileOf(file);
+    const QByteArray path = QFile::encodeName(lockFile);
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockFile).absolutePath());
     Opened opened = openLockFile(path, m_fd);
     // Two tries are enough: what another copy puts in the removed thing's place is
     // a lock file.

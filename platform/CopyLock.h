@@ -22,7 +22,9 @@ public:
     CopyLock &operator=(const CopyLock &) = delete;
 
     State state() const { return m_state; }
-    static QString lockFileOf(const QString &file) { return file + QStringLiteral(".lock"); }
+    // Beside the file itself, where a link to it leads: every name of one database
+    // has one lock, as it has one journal.
+    static QString lockFileOf(const QString &file);
 
 private:
     int m_fd = -1;

@@ -43,6 +43,7 @@ private slots:
     void leftLockFile_data();
     void leftLockFile();
     void anotherProcess();
+    void databaseReachedThroughALink();
     void lockFileInAReadOnlyFolder();
 
 private:
@@ -144,6 +145,17 @@ void TestCopyLock::anotherProcess()
     last.closeWriteChannel();
     QVERIFY(last.waitForFinished());
     QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
+}
+
+// One database under two names, its own and a link's, has one lock.
+void TestCopyLock::databaseReachedThroughALink()
+{
+    QVERIFY(QFile(m_db).open(QIODevice::WriteOnly));
+    const QString link = m_dir->filePath(QStringLiteral("shortcut.mdb"));
+    QVERIFY(QFile::link(m_db, link));
+    const CopyLock lock(m_db);
+    QCOMPARE(CopyLock(link).state(), CopyLock::State::HeldElsewhere);
+    QVERIFY(!QFile::exists(link + QStringLiteral(".lock")));
 }
 
 // A folder nobody may write to: a lock file already there is locked all the same
