@@ -71,8 +71,12 @@ QString SqliteFailureSentence(int code)
 void throwSqlError(const QString &context, const QSqlError &error)
 {
     const int code = primaryCode(error);
-    const QString message = QStringLiteral("%1: %2\nПодробности: %3")
-                                .arg(context, SqliteFailureSentence(code < 0 ? 0 : code), error.text());
+    throwSqlError(context, error, SqliteFailureSentence(code < 0 ? 0 : code));
+}
+
+void throwSqlError(const QString &context, const QSqlError &error, const QString &sentence)
+{
+    const QString message = QStringLiteral("%1: %2\nПодробности: %3").arg(context, sentence, error.text());
     if (isBusy(error))
         throw DatabaseBusy(message);
     throw DatabaseError(message);

@@ -32,3 +32,5 @@ QString SqliteFailureSentence(int code);
 // SQLite's own text on a line of its own. A busy or locked file is raised as
 // DatabaseBusy.
 [[noreturn]] void throwSqlError(const QString &context, const QSqlError &error);
+// The same with the sentence given: where the caller knows better what is wrong.
+[[noreturn]] void throwSqlError(const QString &context, const QSqlError &error, const QString &sentence);

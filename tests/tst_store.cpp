@@ -404,8 +404,22 @@ void TestStore::secondCopyWritesNoSharedDatabase()
     QVERIFY(m_dm->Database3.readOnly());
     QVERIFY(!m_dm->Database1.readOnly());
 
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_dm->replaceKuTable({{QStringLiteral("ПВХ"), 1.6}}));
+    // A write refused says why: the other copy, not the disk.
+    const auto refusal = [](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const DatabaseError &e) {
+            return e.message().section(QLatin1Char('\n'), 0, 0);
+        }
+        return QStringLiteral("written");
+    };
+    QCOMPARE(refusal([this] { m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture); }),
+             QStringLiteral("t_picture: база данных «vlm40_pic» (%1) уже открыта другой копией программы, здесь она "
+                            "открыта только для чтения, изменения не сохранены: закройте другую копию программы и "
+                            "запустите эту заново")
+                 .arg(picture));
+    QVERIFY(refusal([this] { m_dm->replaceKuTable({{QStringLiteral("ПВХ"), 1.6}}); })
+                .contains(QStringLiteral("уже открыта другой копией программы")));
     QCOMPARE(rowCount(picture, QStringLiteral("master")), 0);
     QCOMPARE(rowCount(lists, QStringLiteral("list_ku_dev")), 0);
     m_dm->appendTrace(TraceRecord{});
