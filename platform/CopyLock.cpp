@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QThread>
 
 #include <cerrno>
@@ -68,6 +70,47 @@ bool removeNonFile(const QByteArray &path, const QByteArray &folder)
     return removed;
 }
 
+// The locks this process holds, each on one open lock file however many connections
+// share it: the program's own connections to one file are one copy.
+struct Holding
+{
+    int fd = -1;
+    int holders = 0;
+};
+QMutex g_heldMutex;
+QHash<QString, Holding> g_held;
+
+// Takes the lock on `lockFile` for this process: the open lock file, or -1.
+int takeLock(const QString &lockFile, CopyLock::State &state)
+{
+    state = CopyLock::State::Unavailable;
+    const QByteArray path = QFile::encodeName(lockFile);
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockFile).absolutePath());
+    int fd = -1;
+    Opened opened = openLockFile(path, fd);
+    // Two tries are enough: what another copy puts in the removed thing's place is
+    // a lock file.
+    for (int attempt = 0; attempt < 2 && opened == Opened::NotAFile; ++attempt) {
+        if (!removeNonFile(path, folder))
+            return -1;
+        opened = openLockFile(path, fd);
+    }
+    if (opened != Opened::File)
+        return -1;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        state = CopyLock::State::Held;
+        return fd;
+    }
+    if (errno == EWOULDBLOCK)
+        state = CopyLock::State::HeldElsewhere;
+    ::close(fd);
+    return -1;
+}
+
 } // namespace
 
 QString CopyLock::lockFileOf(const QString &file)
@@ -76,36 +119,28 @@ QString CopyLock::lockFileOf(const QString &file)
     return (real.isEmpty() ? file : real) + QStringLiteral(".lock");
 }
 
-CopyLock::CopyLock(const QString &file)
+CopyLock::CopyLock(const QString &file) : m_lockFile(lockFileOf(file))
 {
-    const QString lockFile = lockFileOf(file);
-    const QByteArray path = QFile::encodeName(lockFile);
-    const QByteArray folder = QFile::encodeName(QFileInfo(lockFile).absolutePath());
-    Opened opened = openLockFile(path, m_fd);
-    // Two tries are enough: what another copy puts in the removed thing's place is
-    // a lock file.
-    for (int attempt = 0; attempt < 2 && opened == Opened::NotAFile; ++attempt) {
-        if (!removeNonFile(path, folder))
+    const QMutexLocker locker(&g_heldMutex);
+    auto held = g_held.find(m_lockFile);
+    if (held == g_held.end()) {
+        const int fd = takeLock(m_lockFile, m_state);
+        if (m_state != State::Held)
             return;
-        opened = openLockFile(path, m_fd);
+        held = g_held.insert(m_lockFile, Holding{fd, 0});
     }
-    if (opened != Opened::File)
-        return;
-    int result;
-    do
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        m_state = State::Held;
-        return;
-    }
-    m_state = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
-    ::close(m_fd);
-    m_fd = -1;
+    ++held->holders;
+    m_state = State::Held;
 }
 
 CopyLock::~CopyLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // drops the lock; the empty file stays for the next copy
+    if (m_state != State::Held)
+        return;
+    const QMutexLocker locker(&g_heldMutex);
+    const auto held = g_held.find(m_lockFile);
+    if (--held->holders == 0) {
+        ::close(held->fd); // drops the lock; the empty file stays for the next copy
+        g_held.erase(held);
+    }
 }

@@ -7,13 +7,15 @@
 // empty by a power cut, garbage, copied with its folder) never blocks, and nothing
 // is written to it, so nothing waits for the disk. The lock file is never followed
 // through a link: a link or other non-file in its place is replaced by a file.
+// Within one process the lock is shared: the program's own connections to one file
+// are one copy.
 class CopyLock
 {
 public:
     enum class State {
-        Held,         // this object holds the lock
-        HeldElsewhere, // another open lock file holds it: another copy of the program
-        Unavailable,  // no lock file can be made or opened there (a read-only folder)
+        Held,          // this process holds the lock while the object lives
+        HeldElsewhere, // another process holds it: another copy of the program
+        Unavailable,   // no lock file can be made or opened there (a read-only folder)
     };
 
     explicit CopyLock(const QString &file); // tries once, never waits
@@ -27,6 +29,6 @@ public:
     static QString lockFileOf(const QString &file);
 
 private:
-    int m_fd = -1;
+    QString m_lockFile;
     State m_state = State::Unavailable;
 };

@@ -1,30 +1,17 @@
 // The one-copy lock beside a database: held only while a live process holds it,
 // whatever a lock file left behind holds, and never written through a link.
 #include "CopyLock.h"
+#include "OtherCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The other process of the tests: this executable, run as `--hold FILE`, takes the
-// lock on FILE, says whether it holds it, and keeps it until its input ends.
-int holdLock(const char *file)
-{
-    const CopyLock lock{QString::fromLocal8Bit(file)};
-    std::puts(lock.state() == CopyLock::State::Held ? "held" : "not held");
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
 
 bool isPlainFile(const QString &path)
 {
@@ -42,14 +29,12 @@ private slots:
     void init();
     void leftLockFile_data();
     void leftLockFile();
+    void sharedWithinTheProcess();
     void anotherProcess();
     void databaseReachedThroughALink();
     void lockFileInAReadOnlyFolder();
 
 private:
-    // Starts the other process on `file` and waits until it says what it holds.
-    void startHolder(QProcess &holder, const QString &file);
-
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
 };
@@ -75,7 +60,7 @@ void TestCopyLock::leftLockFile_data()
 
 // A lock file left behind never blocks; a link in its place is replaced by a lock
 // file, and what it pointed to is neither made nor changed. While held, another
-// holder is refused.
+// copy is refused.
 void TestCopyLock::leftLockFile()
 {
     QFETCH(QByteArray, content);
@@ -96,9 +81,9 @@ void TestCopyLock::leftLockFile()
         const CopyLock lock(m_db);
         QCOMPARE(lock.state(), CopyLock::State::Held);
         QVERIFY(isPlainFile(lockFile));
-        QCOMPARE(CopyLock(m_db).state(), CopyLock::State::HeldElsewhere);
+        QVERIFY(!OtherCopy(m_db).holds());
     }
-    QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
+    QVERIFY(OtherCopy(m_db).holds());
     if (!target.isEmpty()) {
         QCOMPARE(QFileInfo::exists(target), !content.isNull());
         if (!content.isNull()) {
@@ -109,41 +94,35 @@ void TestCopyLock::leftLockFile()
     }
 }
 
-void TestCopyLock::startHolder(QProcess &holder, const QString &file)
+// The program's own connections to one file share its lock: it goes with the last.
+void TestCopyLock::sharedWithinTheProcess()
 {
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), file});
-    QVERIFY(holder.waitForStarted());
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    auto first = std::make_unique<CopyLock>(m_db);
+    {
+        const CopyLock second(m_db);
+        QCOMPARE(second.state(), CopyLock::State::Held);
+    }
+    QVERIFY(!OtherCopy(m_db).holds());
+    first.reset();
+    QVERIFY(OtherCopy(m_db).holds());
 }
 
 // Another live process holds the lock until it ends, however it ends: a process
 // killed outright leaves a lock file that holds nothing.
 void TestCopyLock::anotherProcess()
 {
-    QProcess holder;
-    startHolder(holder, m_db);
-    QCOMPARE(CopyLock(m_db).state(), CopyLock::State::HeldElsewhere);
-    holder.kill();
-    QVERIFY(holder.waitForFinished());
-    QVERIFY(QFile::exists(CopyLock::lockFileOf(m_db)));
     {
-        const CopyLock lock(m_db);
-        QCOMPARE(lock.state(), CopyLock::State::Held);
-
-        // And the other way round: this process holds it, the other one is refused.
-        QProcess second;
-        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), m_db});
-        QVERIFY(second.waitForReadyRead(10000));
-        QCOMPARE(second.readLine().trimmed(), QByteArray("not held"));
-        second.closeWriteChannel();
-        QVERIFY(second.waitForFinished());
+        OtherCopy other(m_db);
+        QVERIFY(other.holds());
+        QCOMPARE(CopyLock(m_db).state(), CopyLock::State::HeldElsewhere);
+        other.kill();
+        QVERIFY(QFile::exists(CopyLock::lockFileOf(m_db)));
+        QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
     }
-    // A process that ends normally lets go as well.
-    QProcess last;
-    startHolder(last, m_db);
-    last.closeWriteChannel();
-    QVERIFY(last.waitForFinished());
+    {
+        OtherCopy other(m_db);
+        QVERIFY(other.holds());
+    }
     QCOMPARE(CopyLock(m_db).state(), CopyLock::State::Held);
 }
 
@@ -153,7 +132,8 @@ void TestCopyLock::databaseReachedThroughALink()
     QVERIFY(QFile(m_db).open(QIODevice::WriteOnly));
     const QString link = m_dir->filePath(QStringLiteral("shortcut.mdb"));
     QVERIFY(QFile::link(m_db, link));
-    const CopyLock lock(m_db);
+    const OtherCopy other(m_db);
+    QVERIFY(other.holds());
     QCOMPARE(CopyLock(link).state(), CopyLock::State::HeldElsewhere);
     QVERIFY(!QFile::exists(link + QStringLiteral(".lock")));
 }
@@ -173,13 +153,14 @@ void TestCopyLock::lockFileInAReadOnlyFolder()
     const CopyLock none(other);
     QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner);
     QCOMPARE(lock.state(), CopyLock::State::Held);
+    QVERIFY(!OtherCopy(m_db).holds());
     QCOMPARE(none.state(), CopyLock::State::Unavailable);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdLock(argv[2]);
+    if (int code = 0; HoldLockWhenAsked(argc, argv, code))
+        return code;
     QCoreApplication app(argc, argv);
     TestCopyLock test;
     QTEST_SET_MAIN_SOURCE_PATH

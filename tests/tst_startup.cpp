@@ -1,5 +1,4 @@
 #include "Connect_ref.h"
-#include "CopyLock.h"
 #include "DbGrid.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
@@ -8,6 +7,7 @@
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
 #include "MainWindow.h"
+#include "OtherCopy.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -232,8 +232,8 @@ void TestStartup::secondCopyIsRefused()
     QDir().mkpath(QFileInfo(other).path());
     QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
     QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
-    auto otherCopy = std::make_unique<CopyLock>(other);
-    QCOMPARE(otherCopy->state(), CopyLock::State::Held);
+    auto otherCopy = std::make_unique<OtherCopy>(other);
+    QVERIFY(otherCopy->holds());
 
     DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
     p->start();
@@ -255,8 +255,8 @@ void TestStartup::secondCopyIsRefused()
     p->responder.files = {{{}, other}};
     Form1->btOpenClick();
     QCOMPARE(registryDbq(), other);
-    QCOMPARE(CopyLock(other).state(), CopyLock::State::HeldElsewhere);
-    QCOMPARE(CopyLock(p->defaultDb()).state(), CopyLock::State::Held);
+    QVERIFY(!OtherCopy(other).holds());
+    QVERIFY(OtherCopy(p->defaultDb()).holds());
 }
 
 void TestStartup::leftLockFileDoesNotBlock_data()
