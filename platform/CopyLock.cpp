@@ -14,7 +14,8 @@
 
 namespace {
 
-enum class Opened { File, NotAFile, Folder, Failed };
+// A folder in the lock file's place is not ours to remove: no lock there.
+enum class Opened { File, NotAFile, Failed };
 
 // Opens the lock file itself, never what a link in its place points to; never
 // blocks on a pipe there, nor takes it as the process's terminal.
@@ -23,7 +24,7 @@ Opened openLockFile(const QByteArray &path, int &fd)
     constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? Opened::Folder : Opened::NotAFile;
+        return S_ISDIR(st.st_mode) ? Opened::Failed : Opened::NotAFile;
     fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0644);
     // A lock file already there in a folder nobody may write to: a lock needs no
     // write access to the file.
@@ -32,9 +33,10 @@ Opened openLockFile(const QByteArray &path, int &fd)
     if (fd < 0)
         return errno == ELOOP ? Opened::NotAFile : Opened::Failed;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Put there since the look above.
         ::close(fd);
         fd = -1;
-        return S_ISDIR(st.st_mode) ? Opened::Folder : Opened::NotAFile;
+        return Opened::NotAFile;
     }
     return Opened::File;
 }
@@ -42,7 +44,7 @@ Opened openLockFile(const QByteArray &path, int &fd)
 // Removes the link (or pipe, or socket) that stands where the lock file goes, and
 // only that. Every copy removes it under a lock on the folder, so none can remove a
 // lock file that another copy has just made in its place; nothing else ever
-// removes a lock file.
+// removes a lock file. True when the place is free now, or holds a file.
 bool removeNonFile(const QByteArray &path, const QByteArray &folder)
 {
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -58,16 +60,16 @@ bool removeNonFile(const QByteArray &path, const QByteArray &folder)
         if (!locked)
             QThread::msleep(10);
     }
-    bool removed = false;
+    bool cleared = false;
     if (locked) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0)
-            removed = errno == ENOENT;
+            cleared = errno == ENOENT;
         else
-            removed = S_ISREG(st.st_mode) || (!S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0);
+            cleared = S_ISREG(st.st_mode) || (!S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0);
     }
     ::close(dir); // drops the folder lock
-    return removed;
+    return cleared;
 }
 
 // The locks this process holds, each on one open lock file however many connections
