@@ -1,9 +1,9 @@
 #include "Connection.h"
+#include "CopyLock.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -12,18 +12,10 @@
 namespace {
 int g_connectionSerial = 0;
 
-// The lock beside a database file that keeps a second copy of the program from
-// writing it: held while connected, and taken over from a copy that died.
-std::unique_ptr<QLockFile> lockBeside(const QString &file, const QString &dataSource)
+DatabaseBusy otherCopyHolds(const QString &dataSource, const QString &file)
 {
-    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0); // a copy that runs for days keeps its lock
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() == QLockFile::LockFailedError)
-        throw DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
-                               .arg(dataSource, file));
-    return nullptr; // a folder where no lock can be made: nobody else can write there either
+    return DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
+                            .arg(dataSource, file));
 }
 
 } // namespace
@@ -61,19 +53,31 @@ void Connection::connect()
         throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): файл не найден")
                                 .arg(m_dataSource, file));
 
-    if (m_singleCopy)
-        m_lock = lockBeside(file, m_dataSource);
+    QStringList modes{QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")};
+    bool otherCopy = false;
+    if (m_otherCopy != OtherCopy::Ignored) {
+        m_lock = std::make_unique<CopyLock>(file);
+        otherCopy = m_lock->state() == CopyLock::State::HeldElsewhere;
+        // A folder where no lock can be made is one where nobody can write either.
+        if (m_lock->state() != CopyLock::State::Held)
+            m_lock.reset();
+        if (otherCopy && m_otherCopy == OtherCopy::Refused)
+            throw otherCopyHolds(m_dataSource, file);
+        if (otherCopy)
+            modes.removeFirst();
+    }
 
     // A database once written in WAL mode cannot be opened for writing where its
     // index file cannot be made (a read-only folder, a full disk): it is opened
     // read-only then, first shared, else as a file nobody changes.
     QSqlError failure;
     QString problem;
-    for (const QString &mode : {QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")}) {
+    for (const QString &mode : std::as_const(modes)) {
         failure = QSqlError();
         problem = tryOpen(file, mode, failure);
         if (problem.isEmpty() && !failure.isValid()) {
             m_readOnly = mode != QLatin1String("mode=rw");
+            m_heldByOtherCopy = otherCopy;
             m_connected = true;
             if (afterConnect)
                 afterConnect(*this);
@@ -171,13 +175,15 @@ void Connection::disconnect()
     m_lock.reset();
     m_connected = false;
     m_readOnly = false;
+    m_heldByOtherCopy = false;
 }
 
 void Connection::ensureFree(const QString &file) const
 {
-    if (!m_singleCopy || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
+    if (m_otherCopy != OtherCopy::Refused || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
         return; // this connection's own file
-    lockBeside(file, m_dataSource);
+    if (CopyLock(file).state() == CopyLock::State::HeldElsewhere)
+        throw otherCopyHolds(m_dataSource, file);
 }
 
 void Connection::addFollower(ConnectionFollower *follower)

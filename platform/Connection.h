@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
+class CopyLock;
 class QSqlError;
 class DataSourceRegistry;
 
@@ -39,10 +39,17 @@ public:
     // The file the data source points at now.
     QString fileName() const;
 
-    // One copy of the program at a time: while connected, a lock beside the file
-    // makes another copy's connect fail with DatabaseBusy.
-    void setSingleCopy(bool single) { m_singleCopy = single; }
-    // Throws DatabaseBusy when another copy holds `file`.
+    // What a connect does when another copy of the program holds the file: one
+    // copy at a time writes it, and while connected for writing this connection
+    // holds it (`CopyLock`).
+    enum class OtherCopy {
+        Ignored,  // the file is not guarded
+        Refused,  // the connect fails with DatabaseBusy
+        ReadOnly, // the file is opened for reading only
+    };
+    void setOtherCopy(OtherCopy rule) { m_otherCopy = rule; }
+    // Throws DatabaseBusy when the connection refuses another copy's file and
+    // another copy holds `file`.
     void ensureFree(const QString &file) const;
 
     // Columns that `table` must have besides any others.
@@ -59,6 +66,8 @@ public:
     bool connected() const { return m_connected; }
     // Connected, but the file could only be opened for reading.
     bool readOnly() const { return m_readOnly; }
+    // Connected for reading only because another copy of the program holds the file.
+    bool heldByOtherCopy() const { return m_heldByOtherCopy; }
 
     // Runs after every successful connect.
     std::function<void(Connection &)> afterConnect;
@@ -75,9 +84,10 @@ private:
     QHash<QString, QStringList> m_expectedColumns;
     QString m_qtName;
     bool m_connected = false;
-    bool m_singleCopy = false;
+    OtherCopy m_otherCopy = OtherCopy::Ignored;
     bool m_readOnly = false;
-    std::unique_ptr<QLockFile> m_lock;
+    bool m_heldByOtherCopy = false;
+    std::unique_ptr<CopyLock> m_lock;
     QVector<ConnectionFollower *> m_followers;
 };
 

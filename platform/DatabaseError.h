@@ -24,6 +24,13 @@ public:
 // Another program holds the file (SQLite's busy or locked).
 bool isBusy(const QSqlError &error);
 
-// The text of a failed statement, "<context>: <reason>"; a busy or locked file is
-// named as such, in the interface's language, and raised as DatabaseBusy.
+// What is wrong and what the user can do, for an SQLite result code (primary or
+// extended), in the interface's language.
+QString SqliteFailureSentence(int code);
+
+// The text of a failed statement: "<context>: <what is wrong and what to do>", then
+// SQLite's own text on a line of its own. A busy or locked file is raised as
+// DatabaseBusy.
 [[noreturn]] void throwSqlError(const QString &context, const QSqlError &error);
+// The same with the sentence given: where the caller knows better what is wrong.
+[[noreturn]] void throwSqlError(const QString &context, const QSqlError &error, const QString &sentence);

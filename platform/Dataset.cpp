@@ -454,7 +454,7 @@ void Dataset::writeRow()
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
-        throwSqlError(m_name, q.lastError());
+        writeFailed(q.lastError());
     if (!inserting && q.numRowsAffected() != 1)
         changedBehind();
     ++m_version;
@@ -517,6 +517,19 @@ void Dataset::changedBehind()
                             .arg(m_name));
 }
 
+// A write refused because another copy of the program holds the file says so: the
+// disk and the folder are not what to look at then.
+void Dataset::writeFailed(const QSqlError &error) const
+{
+    if (m_connection->heldByOtherCopy())
+        throwSqlError(m_name, error,
+                      QStringLiteral("база данных «%1» (%2) уже открыта другой копией программы, здесь она открыта "
+                                     "только для чтения, изменения не сохранены: закройте другую копию программы и "
+                                     "запустите эту заново")
+                          .arg(m_connection->dataSourceName(), m_connection->fileName()));
+    throwSqlError(m_name, error);
+}
+
 // A new row takes its place in key order; a table without a key keeps insertion order.
 int Dataset::sortedPosition(const Row &row) const
 {
@@ -561,7 +574,7 @@ void Dataset::remove()
     for (const QVariant &v : std::as_const(values))
         q.addBindValue(v);
     if (!q.exec())
-        throwSqlError(m_name, q.lastError());
+        writeFailed(q.lastError());
     if (q.numRowsAffected() != 1)
         changedBehind();
     m_looseFields.remove(m_rows[m_current].rowid);

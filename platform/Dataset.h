@@ -182,6 +182,7 @@ private:
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
     [[noreturn]] void changedBehind();
+    [[noreturn]] void writeFailed(const QSqlError &error) const;
     void postPending();
     void moveTo(int row);
     void writeRow();

@@ -70,7 +70,14 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
 {
     setObjectName(QStringLiteral("DataModule1"));
     Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
-    Database1.setSingleCopy(true);
+    // The trace database is the one the user chose: a copy of the program on it
+    // alone is refused. The comparison and list databases are the program folder's
+    // own, shared by every copy whatever trace database it shows: a second copy
+    // reads them, so that it can still show its traces, and writes nothing behind
+    // the first copy's back.
+    Database1.setOtherCopy(Connection::OtherCopy::Refused);
+    Database2.setOtherCopy(Connection::OtherCopy::ReadOnly);
+    Database3.setOtherCopy(Connection::OtherCopy::ReadOnly);
     Database2.setExpectedColumns(QStringLiteral("master"), Master::All);
     Database3.setExpectedColumns(QStringLiteral("list_ku"), ListKu::All);
     Database3.setExpectedColumns(QStringLiteral("list_ku_dev"), ListKuDev::All);
@@ -143,6 +150,7 @@ void TDataModule1::openDatabases()
     Database1.connect();
     Database2.connect();
     Database3.connect();
+    reportOtherCopy();
     t_ku_list.open();
     t_picture.tag = 1; // the first scroll only probes the largest range
     t_picture.open();
@@ -203,12 +211,35 @@ void TDataModule1::reportDamage(Dataset &dataset, const QStringList &values)
 void TDataModule1::reportReadOnly(Connection &connection)
 {
     const QString file = connection.fileName();
-    if (!connection.readOnly() || m_reportedReadOnly.contains(file))
+    if (!connection.readOnly() || connection.heldByOtherCopy() || m_reportedReadOnly.contains(file))
         return;
     m_reportedReadOnly.insert(file);
     emit warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения: в её папку или на диск нельзя "
                                      "записать. Рефлектограммы можно просматривать и печатать, изменения не сохраняются.")
                           .arg(connection.dataSourceName(), file));
+}
+
+// The databases another copy holds, told in one message once a run.
+void TDataModule1::reportOtherCopy()
+{
+    QStringList held;
+    for (Connection *connection : {&Database2, &Database3}) {
+        const QString file = connection->fileName();
+        if (connection->heldByOtherCopy() && !m_reportedReadOnly.contains(file)) {
+            m_reportedReadOnly.insert(file);
+            held << QStringLiteral("«%1» (%2)").arg(connection->dataSourceName(), file);
+        }
+    }
+    if (held.size() == 1)
+        emit warning(QStringLiteral("База данных %1 уже открыта другой копией программы, поэтому здесь она открыта только "
+                                    "для чтения: её можно просматривать, изменения в ней не сохраняются. Чтобы изменять "
+                                    "её здесь, закройте другую копию программы и запустите эту заново.")
+                         .arg(held.first()));
+    else if (!held.isEmpty())
+        emit warning(QStringLiteral("Базы данных %1 уже открыты другой копией программы, поэтому здесь они открыты только "
+                                    "для чтения: их можно просматривать, изменения в них не сохраняются. Чтобы изменять "
+                                    "их здесь, закройте другую копию программы и запустите эту заново.")
+                         .arg(held.join(QStringLiteral(" и "))));
 }
 
 namespace {

@@ -168,6 +168,7 @@ private:
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
+    void reportOtherCopy();
     QString file(const QString &relative) const;
 
     DataSourceRegistry &m_registry;

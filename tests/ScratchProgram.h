@@ -1,6 +1,7 @@
 #pragma once
 #include "Application.h"
 #include "Messages.h"
+#include "OtherCopy.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,10 +74,13 @@ private:
 };
 
 // The test's main: the program's own application object, so that an error raised in
-// a handler reaches the exception box as it does in the program.
+// a handler reaches the exception box as it does in the program; run as
+// `--hold FILE`, another copy holding FILE's lock (`OtherCopy`).
 #define VELMAR_TEST_MAIN(TestClass)                                                                                    \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
+        if (int code = 0; HoldLockWhenAsked(argc, argv, code))                                                         \
+            return code;                                                                                               \
         Application app(argc, argv);                                                                                   \
         Messages::setTitle(QStringLiteral("Velmar 4.0"));                                                              \
         TestClass test;                                                                                                \

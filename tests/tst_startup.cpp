@@ -7,13 +7,13 @@
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
 #include "MainWindow.h"
+#include "OtherCopy.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
 
 #include <QCheckBox>
-#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QComboBox>
@@ -51,6 +51,8 @@ private slots:
     void templateAndDefaultMissing();
     void lockedDatabaseIsNotMissing();
     void secondCopyIsRefused();
+    void leftLockFileDoesNotBlock_data();
+    void leftLockFileDoesNotBlock();
     void fullDiskOpensReadOnly();
     void settingsRoundTrip();
     void refusedExitWritesNothing();
@@ -232,8 +234,8 @@ void TestStartup::secondCopyIsRefused()
     QDir().mkpath(QFileInfo(other).path());
     QVERIFY(QFile::copy(p->path(QStringLiteral("Save/vlm40_data.mdb")), other));
     QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
-    QLockFile otherCopy(other + QStringLiteral(".lock"));
-    QVERIFY(otherCopy.tryLock(0));
+    auto otherCopy = std::make_unique<OtherCopy>(other);
+    QVERIFY(otherCopy->holds());
 
     DataSourceRegistry(p->registryPath()).setDbq(QStringLiteral("vlm40_data"), other);
     p->start();
@@ -251,12 +253,53 @@ void TestStartup::secondCopyIsRefused()
     QCOMPARE(registryDbq(), p->defaultDb());
     QCOMPARE(DataModule1->MasterCount, 1);
 
-    otherCopy.unlock();
+    otherCopy.reset();
     p->responder.files = {{{}, other}};
     Form1->btOpenClick();
     QCOMPARE(registryDbq(), other);
-    QVERIFY(QFile::exists(other + QStringLiteral(".lock")));
-    QVERIFY(!QFile::exists(p->defaultDb() + QStringLiteral(".lock")));
+    QVERIFY(!OtherCopy(other).holds());
+    QVERIFY(OtherCopy(p->defaultDb()).holds());
+}
+
+void TestStartup::leftLockFileDoesNotBlock_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("link"); // the lock file is a link to a file elsewhere holding `content`
+    QTest::newRow("empty: a power cut while it was written") << QByteArray("") << false;
+    QTest::newRow("garbage") << QByteArray("\xff\xfe\x01 garbage") << false;
+    QTest::newRow("copied with the folder from another computer") << QByteArray("4711\nvelmar\nfield-laptop\n")
+                                                                  << false;
+    QTest::newRow("link to a file elsewhere") << QByteArray("kept\n") << true;
+}
+
+// A lock file that no running copy holds opens the database for writing, without a
+// word; a link in its place is not written through.
+void TestStartup::leftLockFileDoesNotBlock()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, link);
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString lock = p->defaultDb() + QStringLiteral(".lock");
+    const QString elsewhere = p->path(QStringLiteral("elsewhere.txt"));
+    {
+        QFile file(link ? elsewhere : lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (link)
+        QVERIFY(QFile::link(elsewhere, lock));
+
+    p->start();
+    QVERIFY2(p->responder.shown.isEmpty(), qPrintable(p->responder.shown.value(0).text));
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QVERIFY(!DataModule1->Database1.readOnly());
+    DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2")));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 2);
+    QFile file(elsewhere);
+    if (link) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
 }
 
 // A database once used in WAL mode, on a disk where nothing more can be written:

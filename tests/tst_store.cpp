@@ -2,6 +2,7 @@
 // move and change. Linked without widgets, so it also shows that the store stands
 // below the windows.
 #include "Columns.h"
+#include "DatabaseError.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
 #include "PartialStore.h"
@@ -9,12 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Columns;
@@ -78,6 +82,41 @@ QString storedTrace(const QString &file, qint64 recId)
     return stored;
 }
 
+int rowCount(const QString &file, const QString &table)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_count"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
+            count = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_count"));
+    return count;
+}
+
+// The other copy of the program in the tests: this executable, run as
+// `--open FOLDER REGISTRY`, opens the data module on the folder, says so, and keeps
+// it open until its input ends.
+int openDataModule(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DataSourceRegistry registry(QString::fromLocal8Bit(argv[3]));
+    TDataModule1 dm(registry, QString::fromLocal8Bit(argv[2]));
+    try {
+        dm.DataModuleCreate();
+    } catch (const DatabaseError &e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+    std::puts("open");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 QString text(const TraceRowValues &v)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(v.hasRow ? "row" : "none", v.speed, v.shift, v.zoom);
@@ -104,6 +143,7 @@ private slots:
     void appendTrace();
     void partialStoreText_data();
     void partialStoreText();
+    void secondCopyWritesNoSharedDatabase();
 
 private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
@@ -357,5 +397,87 @@ void TestStore::partialStoreText()
     QTEST(PartialStore::Text(stored, total, names), "text");
 }
 
-QTEST_GUILESS_MAIN(TestStore)
+// Two copies of the program on one program folder, each on its own trace database:
+// the second reads the comparison and list databases the first one has open, says
+// so once, and writes nothing into them; its own trace database it writes. Once
+// the first copy is gone, the next start writes them again.
+void TestStore::secondCopyWritesNoSharedDatabase()
+{
+    const QString folder = m_dir.path();
+    const QString picture = QDir(folder).filePath(QStringLiteral("Data/vlm40_pic.mdb"));
+    const QString lists = QDir(folder).filePath(QStringLiteral("Data/vlm40_list.mdb"));
+    const QString ownTraces = QDir(folder).filePath(QStringLiteral("second/traces.mdb"));
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("second")));
+    QVERIFY(QFile::copy(QDir(folder).filePath(QStringLiteral("Save/vlm40_data.mdb")), ownTraces));
+    QFile::setPermissions(ownTraces, QFile::ReadOwner | QFile::WriteOwner);
+    addTraces(ownTraces, {{10, 1.5, 0, 1}});
+
+    QProcess first;
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--open"), folder, QDir(folder).filePath(QStringLiteral("first.ini"))});
+    QVERIFY(first.waitForReadyRead(20000));
+    QCOMPARE(first.readLine().trimmed(), QByteArray("open"));
+
+    m_registry->setDbq(QStringLiteral("vlm40_data"), ownTraces);
+    m_dm = std::make_unique<TDataModule1>(*m_registry, folder);
+    QSignalSpy warnings(m_dm.get(), &TDataModule1::warning);
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0][0].toString(),
+             QStringLiteral("Базы данных «vlm40_pic» (%1) и «vlm40_list» (%2) уже открыты другой копией программы, "
+                            "поэтому здесь они открыты только для чтения: их можно просматривать, изменения в них не "
+                            "сохраняются. Чтобы изменять их здесь, закройте другую копию программы и запустите эту "
+                            "заново.")
+                 .arg(picture, lists));
+    QVERIFY(m_dm->Database2.readOnly());
+    QVERIFY(m_dm->Database3.readOnly());
+    QVERIFY(!m_dm->Database1.readOnly());
+
+    // A write refused says why: the other copy, not the disk.
+    const auto refusal = [](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const DatabaseError &e) {
+            return e.message().section(QLatin1Char('\n'), 0, 0);
+        }
+        return QStringLiteral("written");
+    };
+    QCOMPARE(refusal([this] { m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture); }),
+             QStringLiteral("t_picture: база данных «vlm40_pic» (%1) уже открыта другой копией программы, здесь она "
+                            "открыта только для чтения, изменения не сохранены: закройте другую копию программы и "
+                            "запустите эту заново")
+                 .arg(picture));
+    QVERIFY(refusal([this] { m_dm->replaceKuTable({{QStringLiteral("ПВХ"), 1.6}}); })
+                .contains(QStringLiteral("уже открыта другой копией программы")));
+    QCOMPARE(rowCount(picture, QStringLiteral("master")), 0);
+    QCOMPARE(rowCount(lists, QStringLiteral("list_ku_dev")), 0);
+    m_dm->appendTrace(TraceRecord{});
+    QCOMPARE(rowCount(ownTraces, QStringLiteral("master")), 2);
+    m_dm->selectDeviceType(kType); // a reconnection tells nothing again
+    QCOMPARE(warnings.size(), 1);
+    m_dm.reset();
+
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(first.exitCode(), 0);
+    m_dm = std::make_unique<TDataModule1>(*m_registry, folder);
+    QSignalSpy none(m_dm.get(), &TDataModule1::warning);
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QVERIFY(!m_dm->Database2.readOnly());
+    m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture);
+    QCOMPARE(rowCount(picture, QStringLiteral("master")), 1);
+    QCOMPARE(none.size(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--open") == 0)
+        return openDataModule(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_store.moc"
