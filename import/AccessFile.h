@@ -12,7 +12,7 @@ struct AccessReading {
 
     QString helper = defaultHelper();
     // The longest a reading may take: a damaged file can make libmdb loop.
-    int seconds = 60;
+    int seconds = 30;
     // The helper's address space.
     qint64 memoryBytes = qint64(1) << 30;
     // What the helper may send: a base and so many bytes for each byte of the file.
