@@ -44,7 +44,7 @@ private:
     {
         AccessReading r;
         r.helper = QStringLiteral(VELMAR_MDBREAD);
-        r.seconds = 3;
+        r.seconds = 2;
         return r;
     }
     // Runs the import command; `drive` acts in the dialog as a user would.
@@ -183,7 +183,7 @@ void TestOldImport::damagedAccessFile_data()
 {
     QTest::addColumn<QString>("damaged");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("libmdb loops") << "hang-open.mdb" << QStringLiteral("чтение не закончилось за 3 с");
+    QTest::newRow("libmdb loops") << "hang-open.mdb" << QStringLiteral("чтение не закончилось за 2 с");
     QTest::newRow("libmdb runs out of memory") << "oom-open.mdb" << QStringLiteral("чтение завершилось аварийно");
     QTest::newRow("libmdb crashes") << "segv-open.mdb" << QStringLiteral("чтение завершилось аварийно");
 }

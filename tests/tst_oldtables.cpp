@@ -39,6 +39,8 @@ private slots:
     void accessDateRange();
     void accessFrames_data();
     void accessFrames();
+    void wholeNumbersOfOtherValues_data();
+    void wholeNumbersOfOtherValues();
 
 private:
     static QString dbase(const QString &relative)
@@ -54,7 +56,7 @@ private:
     {
         AccessReading r;
         r.helper = QStringLiteral(VELMAR_MDBREAD);
-        r.seconds = 3;
+        r.seconds = 2;
         return r;
     }
 };
@@ -292,10 +294,15 @@ void TestOldTables::accessDamaged_data()
     const QString nwind = access(QStringLiteral("nwind.mdb"));
     const QString crash = QStringLiteral("чтение завершилось аварийно");
     QTest::newRow("libmdb loops on the catalog") << damaged.filePath("hang-open.mdb") << QString() << qint64(-1)
-                                                 << QStringLiteral("чтение не закончилось за 3 с");
+                                                 << QStringLiteral("чтение не закончилось за 2 с");
     QTest::newRow("libmdb runs out of memory") << damaged.filePath("oom-open.mdb") << QString() << qint64(-1) << crash;
     QTest::newRow("libmdb crashes on the catalog") << damaged.filePath("segv-open.mdb") << QString() << qint64(-1)
                                                    << crash;
+    // Found by fuzz_access_file.
+    QTest::newRow("libmdb loops, printing") << damaged.filePath("hang-open-2.mdb") << QString() << qint64(-1)
+                                            << QStringLiteral("чтение не закончилось за 2 с");
+    QTest::newRow("libmdb runs out of memory in glib") << damaged.filePath("oom-open-2.mdb") << QString() << qint64(-1)
+                                                       << crash;
     QTest::newRow("not an Access file") << dbase(QStringLiteral("v13/master.dbf")) << QString() << qint64(-1)
                                         << QStringLiteral("его заголовок не читается");
     QTest::newRow("more output than the file can hold") << nwind << QString() << qint64(1000)
@@ -478,6 +485,30 @@ void TestOldTables::accessFrames()
         QCOMPARE(master->integer(1, 0), 7);
         QCOMPARE(master->dateTime(1, 1), QDateTime(QDate(1899, 12, 31), QTime(12, 0), Qt::UTC));
     }
+}
+
+void TestOldTables::wholeNumbersOfOtherValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<std::optional<qint64>>("expected");
+    const std::optional<qint64> none;
+    QTest::newRow("a number with a fraction") << QVariant(-3.75) << std::optional<qint64>(-3);
+    QTest::newRow("a text with a comma") << QVariant(QStringLiteral("1,5")) << std::optional<qint64>(1);
+    QTest::newRow("a true value") << QVariant(true) << std::optional<qint64>(1);
+    // Numbers a damaged Access file gave in a number column.
+    QTest::newRow("a number beyond 64 bits") << QVariant(1.85221e+28) << none;
+    QTest::newRow("a number below 64 bits") << QVariant(-3.2223e+38) << none;
+    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
+    QTest::newRow("a text beyond 64 bits") << QVariant(QStringLiteral("1e30")) << none;
+}
+
+// A whole number read from a column that holds other values.
+void TestOldTables::wholeNumbersOfOtherValues()
+{
+    QFETCH(QVariant, value);
+    MemoryTable t({{QStringLiteral("VALUE"), MemoryTable::Kind::Other}});
+    t.appendRow({value});
+    QTEST(t.integer(0, 0), "expected");
 }
 
 QTEST_GUILESS_MAIN(TestOldTables)
