@@ -39,12 +39,12 @@ private:
     {
         return QDir(QStringLiteral(VELMAR_DBASE_FIXTURES)).filePath(relative);
     }
-    // The Access reading helper of the build, with a time limit short enough for a test.
-    static AccessReading reading()
+    // The Access reading helper of the build, with a time limit of `seconds`.
+    static AccessReading reading(int seconds = 20)
     {
         AccessReading r;
         r.helper = QStringLiteral(VELMAR_MDBREAD);
-        r.seconds = 2;
+        r.seconds = seconds;
         return r;
     }
     // Runs the import command; `drive` acts in the dialog as a user would.
@@ -182,10 +182,11 @@ void TestOldImport::accessFileWithoutTheOldTables()
 void TestOldImport::damagedAccessFile_data()
 {
     QTest::addColumn<QString>("damaged");
+    QTest::addColumn<int>("seconds"); // a loop ends by the time limit before it runs out of memory
     QTest::addColumn<QString>("reason");
-    QTest::newRow("libmdb loops") << "hang-open.mdb" << QStringLiteral("чтение не закончилось за 2 с");
-    QTest::newRow("libmdb runs out of memory") << "oom-open.mdb" << QStringLiteral("чтение завершилось аварийно");
-    QTest::newRow("libmdb crashes") << "segv-open.mdb" << QStringLiteral("чтение завершилось аварийно");
+    QTest::newRow("libmdb loops") << "hang-open.mdb" << 1 << QStringLiteral("чтение не закончилось за 1 с");
+    QTest::newRow("libmdb runs out of memory") << "oom-open.mdb" << 20 << QStringLiteral("чтение завершилось аварийно");
+    QTest::newRow("libmdb crashes") << "segv-open.mdb" << 20 << QStringLiteral("чтение завершилось аварийно");
 }
 
 // A damaged Velmar20.mdb ends in one message naming the file, with the program
@@ -194,6 +195,7 @@ void TestOldImport::damagedAccessFile_data()
 void TestOldImport::damagedAccessFile()
 {
     QFETCH(QString, damaged);
+    QFETCH(int, seconds);
     QFETCH(QString, reason);
     ScratchProgram::addTrace(p->defaultDb(), 4, QStringLiteral("Kostra ver.1"));
     p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
@@ -201,7 +203,7 @@ void TestOldImport::damagedAccessFile()
     const QString file = p->path(QStringLiteral("v20/Velmar20.mdb"));
     QVERIFY(QFile::copy(QDir(QStringLiteral(VELMAR_DAMAGED_ACCESS)).filePath(damaged), file));
     p->start();
-    frmImport->db.setReading(reading());
+    frmImport->db.setReading(reading(seconds));
     p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}, {{}, file}};
     frmImport->btFile->click();
     reportingErrors([] { frmImport->btFile->click(); });

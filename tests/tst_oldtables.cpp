@@ -51,12 +51,13 @@ private:
     {
         return QDir(QStringLiteral(VELMAR_ACCESS_FIXTURES)).filePath(name);
     }
-    // The helper of the build, with a time limit short enough for a test.
+    // The helper of the build, with a time limit that a file on which libmdb runs out
+    // of memory does not reach first.
     static AccessReading reading()
     {
         AccessReading r;
         r.helper = QStringLiteral(VELMAR_MDBREAD);
-        r.seconds = 2;
+        r.seconds = 20;
         return r;
     }
 };
@@ -288,29 +289,33 @@ void TestOldTables::accessDamaged_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("helper"); // empty: the build's
+    QTest::addColumn<int>("seconds");    // 0: as reading() gives
     QTest::addColumn<qint64>("outputBase");
     QTest::addColumn<QString>("reason");
     const QDir damaged(QStringLiteral(VELMAR_DAMAGED_ACCESS));
     const QString nwind = access(QStringLiteral("nwind.mdb"));
     const QString crash = QStringLiteral("чтение завершилось аварийно");
-    QTest::newRow("libmdb loops on the catalog") << damaged.filePath("hang-open.mdb") << QString() << qint64(-1)
-                                                 << QStringLiteral("чтение не закончилось за 2 с");
-    QTest::newRow("libmdb runs out of memory") << damaged.filePath("oom-open.mdb") << QString() << qint64(-1) << crash;
-    QTest::newRow("libmdb crashes on the catalog") << damaged.filePath("segv-open.mdb") << QString() << qint64(-1)
+    // A loop grows libmdb's memory by some 50 MB a second: a second ends it first.
+    const QString loop = QStringLiteral("чтение не закончилось за 1 с");
+    QTest::newRow("libmdb loops on the catalog") << damaged.filePath("hang-open.mdb") << QString() << 1 << qint64(-1)
+                                                 << loop;
+    QTest::newRow("libmdb runs out of memory") << damaged.filePath("oom-open.mdb") << QString() << 0 << qint64(-1)
+                                               << crash;
+    QTest::newRow("libmdb crashes on the catalog") << damaged.filePath("segv-open.mdb") << QString() << 0 << qint64(-1)
                                                    << crash;
     // Found by fuzz_access_file.
-    QTest::newRow("libmdb loops, printing") << damaged.filePath("hang-open-2.mdb") << QString() << qint64(-1)
-                                            << QStringLiteral("чтение не закончилось за 2 с");
-    QTest::newRow("libmdb runs out of memory in glib") << damaged.filePath("oom-open-2.mdb") << QString() << qint64(-1)
-                                                       << crash;
-    QTest::newRow("not an Access file") << dbase(QStringLiteral("v13/master.dbf")) << QString() << qint64(-1)
+    QTest::newRow("libmdb loops, printing") << damaged.filePath("hang-open-2.mdb") << QString() << 1 << qint64(-1)
+                                            << loop;
+    QTest::newRow("libmdb runs out of memory in glib")
+        << damaged.filePath("oom-open-2.mdb") << QString() << 0 << qint64(-1) << crash;
+    QTest::newRow("not an Access file") << dbase(QStringLiteral("v13/master.dbf")) << QString() << 0 << qint64(-1)
                                         << QStringLiteral("его заголовок не читается");
-    QTest::newRow("more output than the file can hold") << nwind << QString() << qint64(1000)
-                                                        << QStringLiteral("прочитано больше данных, чем вмещает файл "
-                                                                          "такого размера");
-    QTest::newRow("garbage on the output") << nwind << QStringLiteral("/usr/bin/yes") << qint64(-1)
+    QTest::newRow("more output than the file can hold")
+        << nwind << QString() << 0 << qint64(1000)
+        << QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
+    QTest::newRow("garbage on the output") << nwind << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
                                            << QStringLiteral("прочитанные данные искажены");
-    QTest::newRow("no output") << nwind << QStringLiteral("/bin/true") << qint64(-1) << crash;
+    QTest::newRow("no output") << nwind << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
 }
 
 // Whatever libmdb does with a damaged file, the reader ends with one message that
@@ -320,11 +325,14 @@ void TestOldTables::accessDamaged()
     REQUIRE_ACCESS_FIXTURES();
     QFETCH(QString, file);
     QFETCH(QString, helper);
+    QFETCH(int, seconds);
     QFETCH(qint64, outputBase);
     QFETCH(QString, reason);
     AccessReading r = reading();
     if (!helper.isEmpty())
         r.helper = helper;
+    if (seconds > 0)
+        r.seconds = seconds;
     if (outputBase >= 0) {
         r.outputBase = outputBase;
         r.outputPerFileByte = 0;
