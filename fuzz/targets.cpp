@@ -1,13 +1,18 @@
 // libFuzzer targets for the code that reads bytes from outside the program: the
-// instrument record decoders, the trace-file decoder, the settings-file reader and
-// the dBASE reader of the old-version import.
+// instrument record decoders, the trace-file decoder, the settings-file reader, the
+// dBASE reader of the old-version import, the program's side of the Access reading
+// helper's output, and the helper's reading itself (libmdb in this process).
 // Each executable is this file built with one FUZZ_* definition. Besides the
 // sanitizers' checks, each target traps when a result contradicts its input.
 
+#include "AccessFrames.h"
 #include "DbfTable.h"
 #include "IniFile.h"
 #include "RecordDecoders.h"
 #include "TraceFile.h"
+#if defined(FUZZ_ACCESS_FILE)
+#include "MdbReading.h"
+#endif
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +87,64 @@ void require(bool condition)
     }
 }
 
+// Every value of every table a whole run gave, read as the import reads them.
+[[maybe_unused]] void readContents(const AccessFrames::Contents &contents, qint64 fileSize)
+{
+    for (const std::shared_ptr<const MemoryTable> &table : contents.tables) {
+        require(table->rowCount() <= AccessFrames::MaxRows(fileSize));
+        const int columns = int(table->columnNames().size());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < columns; ++column) {
+                table->integer(row, column);
+                table->dateTime(row, column);
+                table->text(row, column);
+                table->bytes(row, column);
+            }
+        }
+    }
+}
+
+// The helper's output as the program reads it: fed whole or split where the first
+// byte says, the verdict is the same.
+[[maybe_unused]] void accessFrames(const QByteArray &bytes)
+{
+    constexpr qint64 fileSize = 1 << 20;
+    AccessFrames::Decoder whole(fileSize);
+    whole.feed(bytes);
+    const qsizetype split = bytes.isEmpty() ? 0 : quint8(bytes[0]) % (bytes.size() + 1);
+    AccessFrames::Decoder pieces(fileSize);
+    pieces.feed(QByteArrayView(bytes).first(split));
+    pieces.feed(QByteArrayView(bytes).sliced(split));
+    require(whole.fault() == pieces.fault() && whole.complete() == pieces.complete());
+    if (whole.complete())
+        readContents(whole.take(), fileSize);
+}
+
+#if defined(FUZZ_ACCESS_FILE)
+// The helper's reading of a file, then the program's reading of what it sent: every
+// run the helper finishes decodes whole. A crash, hang or runaway memory inside
+// libmdb is what the helper process exists to contain.
+void accessFile(const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmar20.mdb"));
+    {
+        QFile file(path);
+        require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+    }
+    AccessFrames::Decoder list(bytes.size());
+    ReadAccessFile(path, {}, [&](const QByteArray &frame) { list.feed(frame); });
+    require(list.complete());
+    const QStringList names = list.take().tableNames;
+    AccessFrames::Decoder tables(bytes.size());
+    ReadAccessFile(path, names, [&](const QByteArray &frame) { tables.feed(frame); });
+    // A declared row count beyond the file is refused by the program; anything else decodes.
+    require(tables.complete() || tables.fault() == AccessFrames::Decoder::Fault::TooManyRows);
+    if (tables.complete())
+        readContents(tables.take(), bytes.size());
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -114,6 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     settings(bytes);
 #elif defined(FUZZ_DBASE_TABLE)
     dbaseTable(bytes);
+#elif defined(FUZZ_ACCESS_FRAMES)
+    accessFrames(bytes);
+#elif defined(FUZZ_ACCESS_FILE)
+    accessFile(bytes);
 #else
 #error "build with one FUZZ_* definition"
 #endif

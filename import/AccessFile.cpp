@@ -1,186 +1,116 @@
 #include "AccessFile.h"
+#include "AccessFrames.h"
+#include "ChildProcess.h"
 
-// libmdb's header needs glib's declarations first.
-#include <glib.h>
-#include <mdbtools.h>
-
-#include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
-#include <cmath>
-#include <cstdlib>
+using namespace AccessFrames;
 
 namespace {
 
-// Texts and memos may be longer than libmdb's default buffer of 16 KB.
-constexpr size_t kBindSize = 256 * 1024;
-
-OldDatabaseError notAccess(const QString &path)
+OldDatabaseError damaged(const QString &path, const QString &reason)
 {
-    return OldDatabaseError(QStringLiteral("Файл «%1» не является базой данных MS Access или поврежден").arg(path));
+    return OldDatabaseError(QStringLiteral("Файл «%1» повреждён или не является базой данных MS Access: %2. "
+                                           "Из него ничего не импортировано; выберите другой файл "
+                                           "или резервную копию этой базы данных.")
+                                .arg(path, reason));
 }
 
-MdbHandle *openFile(const QString &path)
+QString refusalText(Refusal why, const QString &table)
 {
-    const QByteArray name = QFile::encodeName(path);
-    MdbHandle *mdb = mdb_open(name.constData(), MDB_NOFLAGS);
-    // Jet 3 keeps texts in the code page of the system that wrote them (1251 on the
-    // Russian systems the old versions ran on); libmdb assumes 1252 unless told.
-    if (mdb && mdb->f->jet_version == MDB_VER_JET3 && mdb->f->code_page != 0 && mdb->f->code_page != 1252
-        && qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET")) {
-        const QByteArray charset = "CP" + QByteArray::number(mdb->f->code_page);
-        mdb_close(mdb);
-        qputenv("MDB_JET3_CHARSET", charset);
-        mdb = mdb_open(name.constData(), MDB_NOFLAGS);
-        qunsetenv("MDB_JET3_CHARSET");
+    switch (why) {
+    case Refusal::NotOpened:
+        return QStringLiteral("его заголовок не читается");
+    case Refusal::NoCatalog:
+        return QStringLiteral("список его таблиц не читается");
+    case Refusal::NoColumns:
+        break;
     }
-    return mdb;
+    return QStringLiteral("столбцы таблицы «%1» не читаются").arg(table);
 }
 
-bool integerType(int type)
+const QString kTooMuch = QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
+
+// One run of the helper over `path`; the contents of a whole run, or the error.
+Contents read(const QString &path, const QStringList &tables, const AccessReading &reading)
 {
-    return type == MDB_BOOL || type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT;
+    const qint64 fileSize = QFileInfo(path).size();
+    QProcess helper;
+    LimitHelper(helper, reading.memoryBytes);
+    helper.setStandardInputFile(QProcess::nullDevice());
+    // libmdb may print without end on a damaged file.
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(reading.helper, QStringList{path} + tables);
+    if (!helper.waitForStarted())
+        throw OldDatabaseError(QStringLiteral("Программа чтения баз данных MS Access «%1» не запускается: %2. "
+                                              "Установите программу заново.")
+                                   .arg(QDir::toNativeSeparators(reading.helper), helper.errorString()));
+
+    const QDeadlineTimer deadline(std::chrono::seconds(reading.seconds));
+    const qint64 outputLimit = reading.outputBase + reading.outputPerFileByte * fileSize;
+    Decoder decoder(fileSize);
+    qint64 received = 0;
+    const auto fail = [&](const QString &reason) {
+        helper.kill();
+        helper.waitForFinished();
+        return damaged(path, reason);
+    };
+    for (;;) {
+        if (helper.bytesAvailable() == 0 && helper.state() == QProcess::Running)
+            helper.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+        const QByteArray bytes = helper.readAll();
+        received += bytes.size();
+        if (received > outputLimit)
+            throw fail(kTooMuch);
+        decoder.feed(bytes);
+        if (decoder.fault() == Decoder::Fault::TooManyRows)
+            throw fail(kTooMuch);
+        if (decoder.fault() == Decoder::Fault::Malformed)
+            throw fail(QStringLiteral("прочитанные данные искажены"));
+        if (helper.state() == QProcess::NotRunning && helper.bytesAvailable() == 0)
+            break;
+        if (deadline.hasExpired())
+            throw fail(QStringLiteral("чтение не закончилось за %1 с").arg(reading.seconds));
+    }
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0 || !decoder.complete())
+        throw damaged(path, QStringLiteral("чтение завершилось аварийно"));
+    if (const std::optional<Refusal> why = decoder.refusal())
+        throw damaged(path, refusalText(*why, decoder.refusedTable()));
+    return decoder.take();
 }
 
 } // namespace
 
-struct AccessFile::Handle {
-    MdbHandle *mdb;
-};
-
-QDateTime AccessDateTime(double value)
+QString AccessReading::defaultHelper()
 {
-    const double days = std::trunc(value);
-    qint64 seconds = qint64(std::llround(std::fabs(value - days) * 86400.0));
-    QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        date = date.addDays(1);
-    }
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmar-mdbread"));
 }
 
-AccessFile::AccessFile(const QString &path) : m_path(path)
+AccessFile::AccessFile(const QString &path, const QStringList &tables, const AccessReading &reading)
+    : m_path(path), m_reading(reading)
 {
     if (!QFileInfo(path).isFile())
         throw OldDatabaseError(QStringLiteral("Файл «%1» не найден").arg(path));
-    MdbHandle *mdb = openFile(path);
-    if (!mdb)
-        throw notAccess(path);
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-        mdb_close(mdb);
-        throw notAccess(path);
-    }
-    mdb_set_bind_size(mdb, kBindSize);
-    mdb_set_boolean_fmt_numbers(mdb);
-    m_handle = std::make_unique<Handle>(Handle{mdb});
+    Contents contents = read(path, tables, reading);
+    m_jetVersion = contents.jetVersion;
+    m_tableNames = contents.tableNames;
+    m_tables = contents.tables;
+    m_missing = contents.missing;
 }
 
-AccessFile::~AccessFile()
+std::shared_ptr<const OldTable> AccessFile::table(const QString &name) const
 {
-    mdb_close(m_handle->mdb);
-}
-
-int AccessFile::jetVersion() const
-{
-    MdbHandle *mdb = m_handle->mdb;
-    return mdb->f->jet_version == MDB_VER_JET3 ? 3 : 4;
-}
-
-QStringList AccessFile::tableNames() const
-{
-    MdbHandle *mdb = m_handle->mdb;
-    QStringList names;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            names << QString::fromUtf8(entry->object_name);
+    const QString key = name.toCaseFolded();
+    if (!m_tables.contains(key) && !m_missing.contains(key)) {
+        Contents contents = read(m_path, {name}, m_reading);
+        m_tables.insert(contents.tables);
+        m_missing += contents.missing;
     }
-    return names;
-}
-
-std::unique_ptr<MemoryTable> AccessFile::table(const QString &name) const
-{
-    MdbHandle *mdb = m_handle->mdb;
-    MdbCatalogEntry *found = nullptr;
-    for (unsigned i = 0; i < mdb->num_catalog && !found; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)
-            && QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) == 0)
-            found = entry;
-    }
-    if (!found)
-        throw OldDatabaseError(QStringLiteral("В базе данных «%1» нет таблицы «%2»").arg(m_path, name));
-    // Freed however the read ends, an error while filling the rows included.
-    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> owned(mdb_read_table(found), &mdb_free_tabledef);
-    MdbTableDef *def = owned.get();
-    if (!def || !mdb_read_columns(def))
-        throw notAccess(m_path);
-
-    const unsigned columnCount = def->num_cols;
-    std::vector<MemoryTable::Column> columns;
-    std::vector<MdbColumn *> cols;
-    for (unsigned j = 0; j < columnCount; ++j) {
-        auto *col = static_cast<MdbColumn *>(g_ptr_array_index(def->columns, j));
-        cols.push_back(col);
-        columns.push_back({QString::fromUtf8(col->name),
-                           integerType(col->col_type) ? MemoryTable::Kind::Integer : MemoryTable::Kind::Other});
-    }
-    auto result = std::make_unique<MemoryTable>(columns);
-    result->reserve(int(def->num_rows));
-
-    std::vector<std::vector<char>> buffers(columnCount, std::vector<char>(kBindSize + 1));
-    std::vector<int> lengths(columnCount, 0);
-    for (unsigned j = 0; j < columnCount; ++j)
-        mdb_bind_column(def, int(j + 1), buffers[j].data(), &lengths[j]);
-    mdb_rewind_table(def);
-    QVariantList row;
-    while (mdb_fetch_row(def)) {
-        row.clear();
-        for (unsigned j = 0; j < columnCount; ++j)
-            row << QVariant();
-        // Dates are read from the row's page before a long binary value reads others.
-        for (unsigned j = 0; j < columnCount; ++j) {
-            MdbColumn *col = cols[j];
-            const int length = qBound(0, lengths[j], int(kBindSize));
-            if (length == 0 || col->col_type == MDB_OLE)
-                continue;
-            const QByteArray value(buffers[j].data(), length);
-            switch (col->col_type) {
-            case MDB_DATETIME:
-                if (col->cur_value_len == 8 && col->cur_value_start >= 0
-                    && col->cur_value_start + 8 <= int(sizeof(mdb->pg_buf)))
-                    row[int(j)] = AccessDateTime(mdb_get_double(mdb->pg_buf, col->cur_value_start));
-                break;
-            case MDB_BINARY:
-                row[int(j)] = value;
-                break;
-            case MDB_FLOAT:
-            case MDB_DOUBLE:
-            case MDB_MONEY:
-            case MDB_NUMERIC: {
-                bool ok = false;
-                const double d = QByteArray(value).replace(',', '.').toDouble(&ok);
-                if (ok)
-                    row[int(j)] = d;
-                break;
-            }
-            default:
-                if (integerType(col->col_type))
-                    row[int(j)] = value.toLongLong();
-                else
-                    row[int(j)] = QString::fromUtf8(value);
-            }
-        }
-        for (unsigned j = 0; j < columnCount; ++j) {
-            if (cols[j]->col_type != MDB_OLE || lengths[j] == 0)
-                continue;
-            size_t size = 0;
-            void *data = mdb_ole_read_full(mdb, cols[j], &size);
-            row[int(j)] = data ? QByteArray(static_cast<const char *>(data), qsizetype(size)) : QByteArray();
-            std::free(data);
-        }
-        result->appendRow(row);
-    }
-    return result;
+    if (const std::shared_ptr<const MemoryTable> found = m_tables.value(key))
+        return found;
+    throw OldDatabaseError(QStringLiteral("В базе данных «%1» нет таблицы «%2»").arg(m_path, name));
 }

@@ -6,6 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The two tables of the old versions' Access file.
+const QString kMaster = QStringLiteral("master");
+const QString kDetail = QStringLiteral("detail");
+
+} // namespace
+
 namespace OldSource {
 
 QStringList DbaseFileNames()
@@ -52,7 +60,8 @@ AccessConnection::AccessConnection(const QString &dataSource, DataSourceRegistry
 void AccessConnection::connect()
 {
     if (!m_file)
-        m_file = std::make_unique<AccessFile>(m_registry.dbq(m_dataSource));
+        m_file = std::make_unique<AccessFile>(m_registry.dbq(m_dataSource),
+                                              QStringList{kMaster, kDetail}, m_reading);
 }
 
 void AccessConnection::disconnect()
@@ -127,8 +136,8 @@ int DetectOldVersion(const QString &chosenFile, DataSourceRegistry &registry, Ac
         db.disconnect();
         registry.setDbq(db.dataSourceName(), chosen.absoluteFilePath());
         db.connect();
-        newMaster.setAccessTable(db, QStringLiteral("master"));
-        newDetail.setAccessTable(db, QStringLiteral("detail"));
+        newMaster.setAccessTable(db, kMaster);
+        newDetail.setAccessTable(db, kDetail);
         newMaster.open();
         version = newMaster.table().hasColumn(QStringLiteral("POINTS")) ? OldRecords::Access30 : OldRecords::Access20;
     } else {

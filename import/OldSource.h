@@ -32,13 +32,17 @@ public:
     AccessConnection(const QString &dataSource, DataSourceRegistry &registry);
 
     QString dataSourceName() const { return m_dataSource; }
-    void connect();     // throws OldDatabaseError
+    // Reads the file's master and detail tables; throws OldDatabaseError.
+    void connect();
     void disconnect();
     const AccessFile &file() const;
+    // How the file is read from the next connect on.
+    void setReading(const AccessReading &reading) { m_reading = reading; }
 
 private:
     QString m_dataSource;
     DataSourceRegistry &m_registry;
+    AccessReading m_reading;
     std::unique_ptr<AccessFile> m_file;
 };
 
@@ -60,7 +64,7 @@ private:
     AccessConnection *m_db = nullptr;
     QString m_folder;
     QString m_name;
-    std::unique_ptr<OldTable> m_table;
+    std::shared_ptr<const OldTable> m_table;
 };
 
 // Prepares the two tables for the chosen file of an old database and returns its

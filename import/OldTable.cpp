@@ -5,6 +5,14 @@
 
 namespace {
 
+// The whole part of a number, when it lies within the 64-bit range.
+std::optional<qint64> wholePart(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
+        return std::nullopt;
+    return qint64(std::trunc(d));
+}
+
 // Whole numbers of an old table may be texts or numbers with a fraction; the
 // fraction is dropped, as the old programs read them.
 std::optional<qint64> integerOfText(const QString &text)
@@ -26,9 +34,7 @@ std::optional<qint64> WholePartOf(QByteArray number)
     number.replace(',', '.');
     bool ok = false;
     const double d = number.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e18)
-        return std::nullopt;
-    return qint64(std::trunc(d));
+    return ok ? wholePart(d) : std::nullopt;
 }
 
 int OldTable::columnIndex(const QString &name) const
@@ -131,7 +137,7 @@ std::optional<qint64> MemoryTable::integer(int row, int column) const
         return s.nulls[size_t(row)] ? std::nullopt : std::optional<qint64>(s.integers[size_t(row)]);
     const QVariant &v = s.values[size_t(row)];
     if (v.metaType().id() == QMetaType::Double)
-        return std::isfinite(v.toDouble()) ? std::optional<qint64>(qint64(std::trunc(v.toDouble()))) : std::nullopt;
+        return wholePart(v.toDouble());
     if (v.metaType().id() == QMetaType::QString)
         return integerOfText(v.toString());
     if (v.metaType().id() == QMetaType::Bool)

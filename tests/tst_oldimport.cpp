@@ -29,6 +29,8 @@ private slots:
     void missingFiles_data();
     void missingFiles();
     void accessFileWithoutTheOldTables();
+    void damagedAccessFile_data();
+    void damagedAccessFile();
     void importEndToEnd();
     void cancelStoresNothing();
 
@@ -36,6 +38,14 @@ private:
     static QString fixture(const QString &relative)
     {
         return QDir(QStringLiteral(VELMAR_DBASE_FIXTURES)).filePath(relative);
+    }
+    // The Access reading helper of the build, with a time limit of `seconds`.
+    static AccessReading reading(int seconds = 20)
+    {
+        AccessReading r;
+        r.helper = QStringLiteral(VELMAR_MDBREAD);
+        r.seconds = seconds;
+        return r;
     }
     // Runs the import command; `drive` acts in the dialog as a user would.
     void runImport(const std::function<void()> &drive);
@@ -154,6 +164,7 @@ void TestOldImport::accessFileWithoutTheOldTables()
     const QString file = p->path(QStringLiteral("v20/Velmar20.mdb"));
     QVERIFY(QFile::copy(nwind, file));
     p->start();
+    frmImport->db.setReading(reading());
     p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}, {{}, file}};
     frmImport->btFile->click();
     reportingErrors([] { frmImport->btFile->click(); });
@@ -163,6 +174,51 @@ void TestOldImport::accessFileWithoutTheOldTables()
     QCOMPARE(DataSourceRegistry(p->registryPath()).dbq(QStringLiteral("vlm40_import")), file);
     // The database shown before is the one that Start converts.
     QCOMPARE(frmImport->cbSoftVer->currentIndex(), 1);
+    frmImport->cmdList = &Form2->job.commands;
+    frmImport->btStart->click();
+    QCOMPARE(frmImport->lbProgress->text(), QStringLiteral("Обработано 5 записей из 5, пропущено 2"));
+}
+
+void TestOldImport::damagedAccessFile_data()
+{
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<int>("seconds"); // a loop ends by the time limit before it runs out of memory
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("libmdb loops") << "hang-open.mdb" << 1 << QStringLiteral("чтение не закончилось за 1 с");
+    QTest::newRow("libmdb runs out of memory") << "oom-open.mdb" << 20 << QStringLiteral("чтение завершилось аварийно");
+    QTest::newRow("libmdb crashes") << "segv-open.mdb" << 20 << QStringLiteral("чтение завершилось аварийно");
+}
+
+// A damaged Velmar20.mdb ends in one message naming the file, with the program
+// still running, the database shown before still the one Start converts, and
+// nothing stored.
+void TestOldImport::damagedAccessFile()
+{
+    QFETCH(QString, damaged);
+    QFETCH(int, seconds);
+    QFETCH(QString, reason);
+    ScratchProgram::addTrace(p->defaultDb(), 4, QStringLiteral("Kostra ver.1"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
+    QDir().mkpath(p->path(QStringLiteral("v20")));
+    const QString file = p->path(QStringLiteral("v20/Velmar20.mdb"));
+    QVERIFY(QFile::copy(QDir(QStringLiteral(VELMAR_DAMAGED_ACCESS)).filePath(damaged), file));
+    p->start();
+    frmImport->db.setReading(reading(seconds));
+    p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}, {{}, file}};
+    frmImport->btFile->click();
+    reportingErrors([] { frmImport->btFile->click(); });
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("Файл «%1» повреждён или не является базой данных MS Access: %2. "
+                            "Из него ничего не импортировано; выберите другой файл "
+                            "или резервную копию этой базы данных.")
+                 .arg(file, reason));
+    QCOMPARE(frmImport->cbSoftVer->currentIndex(), 1);
+    QCOMPARE(frmImport->edDir->text(), fixture(QStringLiteral("v13/master.dbf")));
+    QVERIFY(!frmImport->t_imaster.active());
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    QCOMPARE(DataModule1->MasterCount, 1);
     frmImport->cmdList = &Form2->job.commands;
     frmImport->btStart->click();
     QCOMPARE(frmImport->lbProgress->text(), QStringLiteral("Обработано 5 записей из 5, пропущено 2"));

@@ -1,9 +1,11 @@
 #include "AccessFile.h"
+#include "AccessFrames.h"
 #include "DbaseIvFixture.h"
 #include "DbfTable.h"
 #include "OldSource.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 // The readers of the old databases: dBASE III tables written by python3-dbf, dBASE IV
@@ -30,6 +32,15 @@ private slots:
     void accessJet3CodePage();
     void accessJet4Values();
     void accessErrors();
+    void accessDamaged_data();
+    void accessDamaged();
+    void accessRowCountBeyondFile();
+    void accessDateRange_data();
+    void accessDateRange();
+    void accessFrames_data();
+    void accessFrames();
+    void wholeNumbersOfOtherValues_data();
+    void wholeNumbersOfOtherValues();
 
 private:
     static QString dbase(const QString &relative)
@@ -39,6 +50,15 @@ private:
     static QString access(const QString &name)
     {
         return QDir(QStringLiteral(VELMAR_ACCESS_FIXTURES)).filePath(name);
+    }
+    // The helper of the build, with a time limit that a file on which libmdb runs out
+    // of memory does not reach first.
+    static AccessReading reading()
+    {
+        AccessReading r;
+        r.helper = QStringLiteral(VELMAR_MDBREAD);
+        r.seconds = 20;
+        return r;
     }
 };
 
@@ -186,7 +206,9 @@ void TestOldTables::caseInsensitiveLookup()
 void TestOldTables::accessMasterDetail()
 {
     REQUIRE_ACCESS_FIXTURES();
-    const AccessFile db(access(QStringLiteral("nwind.mdb")));
+    // Two tables read with the list, a third on demand.
+    const AccessFile db(access(QStringLiteral("nwind.mdb")), {QStringLiteral("Orders"), QStringLiteral("order details")},
+                        reading());
     QCOMPARE(db.jetVersion(), 3);
     QVERIFY(db.tableNames().contains(QStringLiteral("Umsätze")));
     const auto orders = db.table(QStringLiteral("orders"));
@@ -229,7 +251,7 @@ void TestOldTables::accessJet3CodePage()
     f.seek(0x3C);
     f.write(QByteArray(1, char(stored ^ (0xE4 ^ 0xE3))));
     f.close();
-    const AccessFile db(path);
+    const AccessFile db(path, {}, reading());
     QVERIFY(db.tableNames().contains(QStringLiteral("Umsдtze"))); // byte 0xE4 in code page 1251
     QVERIFY(qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"));
 }
@@ -237,7 +259,7 @@ void TestOldTables::accessJet3CodePage()
 void TestOldTables::accessJet4Values()
 {
     REQUIRE_ACCESS_FIXTURES();
-    const AccessFile db(access(QStringLiteral("DateTestDatabase.mdb")));
+    const AccessFile db(access(QStringLiteral("DateTestDatabase.mdb")), {QStringLiteral("datetest")}, reading());
     QCOMPARE(db.jetVersion(), 4);
     const auto t = db.table(QStringLiteral("DateTest"));
     QCOMPARE(t->rowCount(), 6);
@@ -257,10 +279,244 @@ void TestOldTables::accessJet4Values()
 void TestOldTables::accessErrors()
 {
     REQUIRE_ACCESS_FIXTURES();
-    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb")));
-    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf"))));
-    const AccessFile db(access(QStringLiteral("nwind.mdb")));
+    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb"), {}, reading()));
+    QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf")), {}, reading()));
+    const AccessFile db(access(QStringLiteral("nwind.mdb")), {}, reading());
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, db.table(QStringLiteral("master")));
+}
+
+void TestOldTables::accessDamaged_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("helper"); // empty: the build's
+    QTest::addColumn<int>("seconds");    // 0: as reading() gives
+    QTest::addColumn<qint64>("outputBase");
+    QTest::addColumn<QString>("reason");
+    const QDir damaged(QStringLiteral(VELMAR_DAMAGED_ACCESS));
+    const QString nwind = access(QStringLiteral("nwind.mdb"));
+    const QString crash = QStringLiteral("чтение завершилось аварийно");
+    // A loop grows libmdb's memory by some 50 MB a second: a second ends it first.
+    const QString loop = QStringLiteral("чтение не закончилось за 1 с");
+    QTest::newRow("libmdb loops on the catalog") << damaged.filePath("hang-open.mdb") << QString() << 1 << qint64(-1)
+                                                 << loop;
+    QTest::newRow("libmdb runs out of memory") << damaged.filePath("oom-open.mdb") << QString() << 0 << qint64(-1)
+                                               << crash;
+    QTest::newRow("libmdb crashes on the catalog") << damaged.filePath("segv-open.mdb") << QString() << 0 << qint64(-1)
+                                                   << crash;
+    // Found by fuzz_access_file.
+    QTest::newRow("libmdb loops, printing") << damaged.filePath("hang-open-2.mdb") << QString() << 1 << qint64(-1)
+                                            << loop;
+    QTest::newRow("libmdb runs out of memory in glib")
+        << damaged.filePath("oom-open-2.mdb") << QString() << 0 << qint64(-1) << crash;
+    QTest::newRow("not an Access file") << dbase(QStringLiteral("v13/master.dbf")) << QString() << 0 << qint64(-1)
+                                        << QStringLiteral("его заголовок не читается");
+    QTest::newRow("more output than the file can hold")
+        << nwind << QString() << 0 << qint64(1000)
+        << QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
+    QTest::newRow("garbage on the output") << nwind << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
+                                           << QStringLiteral("прочитанные данные искажены");
+    QTest::newRow("no output") << nwind << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
+}
+
+// Whatever libmdb does with a damaged file, the reader ends with one message that
+// names the file, and this process goes on.
+void TestOldTables::accessDamaged()
+{
+    REQUIRE_ACCESS_FIXTURES();
+    QFETCH(QString, file);
+    QFETCH(QString, helper);
+    QFETCH(int, seconds);
+    QFETCH(qint64, outputBase);
+    QFETCH(QString, reason);
+    AccessReading r = reading();
+    if (!helper.isEmpty())
+        r.helper = helper;
+    if (seconds > 0)
+        r.seconds = seconds;
+    if (outputBase >= 0) {
+        r.outputBase = outputBase;
+        r.outputPerFileByte = 0;
+    }
+    const QString expected = QStringLiteral("Файл «%1» повреждён или не является базой данных MS Access: %2. "
+                                            "Из него ничего не импортировано; выберите другой файл "
+                                            "или резервную копию этой базы данных.")
+                                 .arg(file, reason);
+    try {
+        AccessFile(file, {QStringLiteral("master"), QStringLiteral("detail"), QStringLiteral("Orders")}, r);
+        QFAIL("the damaged file was read");
+    } catch (const OldDatabaseError &e) {
+        QCOMPARE(QString::fromStdString(e.what()), expected);
+    }
+}
+
+void TestOldTables::accessRowCountBeyondFile()
+{
+    REQUIRE_ACCESS_FIXTURES();
+    // nwind.mdb with the row count of Orders (830) in its table definition pages
+    // (Jet 3: pages of 2048 bytes, type 2 and "VC", the count at byte 12) made 2^31 - 1.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmar20.mdb"));
+    QFile source(access(QStringLiteral("nwind.mdb")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    int patched = 0;
+    for (qsizetype page = 0; page + 2048 <= bytes.size(); page += 2048) {
+        char *at = bytes.data() + page;
+        if (at[0] == 2 && at[2] == 'V' && at[3] == 'C' && qFromLittleEndian<quint32>(at + 12) == 830) {
+            qToLittleEndian<quint32>(0x7FFFFFFF, at + 12);
+            ++patched;
+        }
+    }
+    QVERIFY(patched > 0);
+    QFile target(path);
+    QVERIFY(target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size());
+    target.close();
+    const AccessFile db(path, {}, reading());
+    try {
+        db.table(QStringLiteral("Orders"));
+        QFAIL("a table of 2^31 - 1 rows in a file of 3 MB was read");
+    } catch (const OldDatabaseError &e) {
+        QVERIFY(QString::fromStdString(e.what()).contains(QStringLiteral("больше данных, чем вмещает файл")));
+    }
+    QCOMPARE(db.table(QStringLiteral("Order Details"))->rowCount(), 2155); // the other tables still read
+}
+
+void TestOldTables::accessDateRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QDateTime>("expected"); // invalid: no date
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("noon of 31.12.9999") << 2958465.5 << QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC);
+    QTest::newRow("1.1.100") << -657434.0 << QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("before 1899: the time counts forward")
+        << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+    QTest::newRow("1.1.10000") << 2958466.0 << QDateTime();
+    QTest::newRow("before the year 100") << -657435.0 << QDateTime();
+    QTest::newRow("beyond 64-bit days") << 1e300 << QDateTime();
+    QTest::newRow("below 64-bit days") << -1e19 << QDateTime();
+    QTest::newRow("infinity") << inf << QDateTime();
+    QTest::newRow("not a number") << nan << QDateTime();
+}
+
+void TestOldTables::accessDateRange()
+{
+    QFETCH(double, value);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(AccessDateTime(value), expected);
+}
+
+void TestOldTables::accessFrames_data()
+{
+    using namespace AccessFrames;
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<int>("fault"); // Decoder::Fault
+    QTest::addColumn<bool>("complete");
+
+    const QByteArray head = Builder(Type::Version).byte(4).frame()
+        + Builder(Type::TableList).u32(1).text(QStringLiteral("master")).frame();
+    Builder start(Type::TableStart);
+    start.text(QStringLiteral("Master")).u32(2).u32(2);
+    start.text(QStringLiteral("REC_ID")).byte(quint8(MemoryTable::Kind::Integer));
+    start.text(QStringLiteral("DATE")).byte(quint8(MemoryTable::Kind::Other));
+    const QByteArray row = Builder(Type::Row).byte(quint8(Value::Integer)).i64(7).byte(quint8(Value::Date)).f64(1.5).frame();
+    const QByteArray table = start.frame() + row + row + Builder(Type::TableEnd).frame();
+    const QByteArray end = Builder(Type::End).frame();
+    const int none = int(Decoder::Fault::None);
+    const int malformed = int(Decoder::Fault::Malformed);
+    const int tooMany = int(Decoder::Fault::TooManyRows);
+
+    QTest::newRow("whole") << head + table + end << qint64(1000) << none << true;
+    QTest::newRow("broken off in a frame") << (head + table + end).chopped(1) << qint64(1000) << none << false;
+    QTest::newRow("without End") << head + table << qint64(1000) << none << false;
+    QByteArray flipped = head + table + end;
+    flipped[head.size() + 10] = char(flipped[head.size() + 10] ^ 1);
+    QTest::newRow("a flipped bit") << flipped << qint64(1000) << malformed << false;
+    QTest::newRow("bytes after End") << head + table + end + end << qint64(1000) << malformed << false;
+    QTest::newRow("an unknown frame") << head + Builder(Type(quint8('?'))).frame() + end << qint64(1000) << malformed
+                                      << false;
+    QTest::newRow("a row outside a table") << head + row + end << qint64(1000) << malformed << false;
+    QTest::newRow("a text in a whole-number column")
+        << head + start.frame() + Builder(Type::Row).byte(quint8(Value::Text)).text("7").byte(0).frame() << qint64(1000)
+        << malformed << false;
+    QTest::newRow("a row of one value too few")
+        << head + start.frame() + Builder(Type::Row).byte(quint8(Value::Null)).frame() << qint64(1000) << malformed
+        << false;
+    QTest::newRow("a text longer than its frame")
+        << head + start.frame() + Builder(Type::Row).byte(0).byte(quint8(Value::Text)).u32(100).frame()
+        << qint64(1000) << malformed << false;
+    QByteArray huge = Builder(Type::Version).byte(4).frame();
+    qToLittleEndian<quint32>(MaxPayload + 1, huge.data() + 1);
+    QTest::newRow("a frame longer than any") << huge << qint64(1000) << malformed << false;
+    QTest::newRow("a list of more names than bytes")
+        << Builder(Type::Version).byte(4).frame() + Builder(Type::TableList).u32(0xFFFFFFFF).frame() << qint64(1000)
+        << malformed << false;
+    // A table of 2 rows in a file of 5 bytes: 5 / 3 = 1 row at most.
+    QTest::newRow("a declared row count beyond the file") << head + table + end << qint64(5) << tooMany << false;
+    Builder understated(Type::TableStart);
+    understated.text(QStringLiteral("Master")).u32(0).u32(2);
+    understated.text(QStringLiteral("REC_ID")).byte(0).text(QStringLiteral("DATE")).byte(1);
+    QTest::newRow("more rows than the file can hold")
+        << head + understated.frame() + row + row + Builder(Type::TableEnd).frame() + end << qint64(5) << tooMany
+        << false;
+    QTest::newRow("a refusal") << Builder(Type::Refused).byte(quint8(Refusal::NotOpened)).text(QString()).frame() + end
+                               << qint64(1000) << none << true;
+    QTest::newRow("a refusal followed by a table")
+        << head + Builder(Type::Refused).byte(3).text(QStringLiteral("master")).frame() + table + end << qint64(1000)
+        << malformed << false;
+}
+
+// The program's side of the helper's output: a whole run gives its tables, fed in
+// any pieces; anything else gives nothing.
+void TestOldTables::accessFrames()
+{
+    using namespace AccessFrames;
+    QFETCH(QByteArray, stream);
+    QFETCH(qint64, fileSize);
+    QFETCH(int, fault);
+    QFETCH(bool, complete);
+    for (const qsizetype piece : {stream.size(), qsizetype(1), qsizetype(7)}) {
+        Decoder decoder(fileSize);
+        for (qsizetype at = 0; at < stream.size(); at += piece)
+            decoder.feed(QByteArrayView(stream).sliced(at, qMin(piece, stream.size() - at)));
+        QCOMPARE(int(decoder.fault()), fault);
+        QCOMPARE(decoder.complete(), complete);
+        if (!complete || decoder.refusal())
+            continue;
+        const Contents contents = decoder.take();
+        QCOMPARE(contents.jetVersion, 4);
+        QCOMPARE(contents.tableNames, QStringList{QStringLiteral("master")});
+        const std::shared_ptr<const MemoryTable> master = contents.tables.value(QStringLiteral("master"));
+        QVERIFY(master);
+        QCOMPARE(master->rowCount(), 2);
+        QCOMPARE(master->integer(1, 0), 7);
+        QCOMPARE(master->dateTime(1, 1), QDateTime(QDate(1899, 12, 31), QTime(12, 0), Qt::UTC));
+    }
+}
+
+void TestOldTables::wholeNumbersOfOtherValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<std::optional<qint64>>("expected");
+    const std::optional<qint64> none;
+    QTest::newRow("a number with a fraction") << QVariant(-3.75) << std::optional<qint64>(-3);
+    QTest::newRow("a text with a comma") << QVariant(QStringLiteral("1,5")) << std::optional<qint64>(1);
+    QTest::newRow("a true value") << QVariant(true) << std::optional<qint64>(1);
+    // Numbers a damaged Access file gave in a number column.
+    QTest::newRow("a number beyond 64 bits") << QVariant(1.85221e+28) << none;
+    QTest::newRow("a number below 64 bits") << QVariant(-3.2223e+38) << none;
+    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
+    QTest::newRow("a text beyond 64 bits") << QVariant(QStringLiteral("1e30")) << none;
+}
+
+// A whole number read from a column that holds other values.
+void TestOldTables::wholeNumbersOfOtherValues()
+{
+    QFETCH(QVariant, value);
+    MemoryTable t({{QStringLiteral("VALUE"), MemoryTable::Kind::Other}});
+    t.appendRow({value});
+    QTEST(t.integer(0, 0), "expected");
 }
 
 QTEST_GUILESS_MAIN(TestOldTables)

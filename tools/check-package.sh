@@ -25,6 +25,13 @@ test "$(readlink "$root/usr/bin/velmar")" = /opt/velmar/velmar
 test -f "$root/usr/share/icons/hicolor/48x48/apps/velmar.png"
 installed=$root/opt/velmar
 before=$(cd "$installed" && find . | sort)
+# The Access reading helper lies beside the program and runs there: on an empty file
+# it sends its first frame, the version or a refusal.
+test -x "$installed/velmar-mdbread" || { echo "the package lacks velmar-mdbread beside the program" >&2; exit 1; }
+case "$("$installed/velmar-mdbread" /dev/null 2>/dev/null | head -c 1)" in
+  J | F) ;;
+  *) echo "the installed velmar-mdbread does not run" >&2; exit 1 ;;
+esac
 
 home=$scratch/home
 user=$home/.local/share/Velmar

@@ -2,15 +2,47 @@
 # Builds the fuzz targets with clang in build-fuzz/ and runs each for a few
 # seconds (FUZZ_SECONDS, default 5). A finding stops the script with a failure;
 # the target's log and the input that caused it are left in build-fuzz/fuzz/bin/.
+#
+# fuzz_access_file runs libmdb in its own process, and libmdb crashes, loops and
+# runs out of memory on damaged files (the reason the program reads them through a
+# helper): fuzzing it finds libmdb's faults, not ours, so here it only reads the two
+# good Access files once, whole, and what the helper sends must decode. Fuzz it by
+# hand as HACKING.md says. The program's side of the helper's output,
+# fuzz_access_frames, is fuzzed like the decoders.
 set -e
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-5}"
+# The shared Access files, where the build looks for them.
+access=
+for shared in "$VELMAR_SHARED_FIXTURES" ../shared/fixtures ../../shared/fixtures; do
+  if [ -n "$shared" ] && [ -f "$shared/access/nwind.mdb" ]; then
+    access=$(cd "$shared/access" && pwd)
+    break
+  fi
+done
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_all velmar-mdbread
 cd build-fuzz/fuzz/bin
 mkdir -p logs
+if [ -n "$access" ]; then
+  mkdir -p corpus/fuzz_access_file corpus/fuzz_access_frames
+  cp "$access/nwind.mdb" "$access/DateTestDatabase.mdb" corpus/fuzz_access_file/
+  # What the helper sends for a table of dates, memos and texts.
+  ../../program/velmar-mdbread "$access/DateTestDatabase.mdb" DateTest >corpus/fuzz_access_frames/seed
+  echo "== fuzz_access_file (the good Access files once)"
+  status=0
+  ASAN_OPTIONS=detect_leaks=0 ./fuzz_access_file -runs=0 -max_len=4000000 -artifact_prefix=fuzz_access_file- \
+    corpus/fuzz_access_file >logs/fuzz_access_file.log 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 logs/fuzz_access_file.log >&2
+    echo "fuzz_access_file: failed with status $status on a good Access file" >&2
+    exit 1
+  fi
+else
+  echo "== fuzz_access_file: no shared Access files, skipped"
+fi
 for target in fuzz_*; do
-  [ -f "$target" ] && [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] && [ "$target" != fuzz_access_file ] || continue
   # Room for a whole record and a little more, and a seed of the record's size:
   # mutations grow an input only a few bytes at a time.
   case "$target" in
@@ -19,6 +51,7 @@ for target in fuzz_*; do
     fuzz_kostra_list) max_len=600 seed=108 ;;
     fuzz_ku_table) max_len=600 seed=40 ;;
     fuzz_dbase_table) max_len=4096 seed=dbase ;;
+    fuzz_access_frames) max_len=4096 seed=0 ;;
     *) max_len=600 seed=385 ;;
   esac
   mkdir -p "corpus/$target"
@@ -34,6 +67,8 @@ for name, kind, size in fields:
 table = head + b"\r" + b" " + b"   12" + b"05.03.2003 10:15:00" + b"         1" + b"\x1a"
 memo = struct.pack("<I", 2) + bytes(508) + b"memo\x1a\x1a"
 sys.stdout.buffer.write(struct.pack("<H", len(table)) + table + memo)' >"corpus/$target/seed"
+    elif [ "$target" = fuzz_access_frames ]; then
+      : >"corpus/$target/seed"
     elif [ "$seed" -gt 0 ]; then
       head -c "$seed" /dev/zero >"corpus/$target/seed"
     else
