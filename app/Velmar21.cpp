@@ -282,6 +282,8 @@ void TForm1::FormCreate()
 void TForm1::LoadSettings()
 {
     const IniFile ini(TheProgramFiles->settingsFile());
+    if (!ini.damage().isEmpty())
+        Messages::warning(ini.damage().join(QLatin1Char('\n')));
     const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), QStringLiteral("Kostra-2 ver.2")),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)

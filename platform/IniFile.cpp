@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "LegacyText.h"
+#include "MessageText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -34,6 +35,18 @@ auto lineIn(Lines &lines, const QString &key)
     });
 }
 
+// The key of a key=value line, or empty; a key is taken from a damaged line too,
+// so that a write of that key replaces the line.
+QString keyOf(const QString &text, const QString &trimmed)
+{
+    if (trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return QString();
+    const int eq = text.indexOf(QLatin1Char('='));
+    if (eq <= 0 || eq > IniFile::kKeyLimit)
+        return QString();
+    return text.left(eq).trimmed();
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -53,9 +66,16 @@ IniFile::IniFile(const QString &path)
     if (lines.last().isEmpty())
         lines.removeLast(); // the final line break does not start another line
 
-    for (QString &text : lines) {
+    for (int number = 0; number < lines.size(); ++number) {
+        QString &text = lines[number];
         if (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
+        if (text.size() > kLineLimit) {
+            Line line{text, keyOf(text, text.left(kKeyLimit + 1).trimmed()), {}, true};
+            m_damage << damageText(number + 1, line.key, text);
+            m_sections.last().lines.append(line);
+            continue;
+        }
         const QString trimmed = text.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
@@ -65,16 +85,25 @@ IniFile::IniFile(const QString &path)
                 continue;
             }
         }
-        Line line{text, {}, {}};
-        const int eq = text.indexOf(QLatin1Char('='));
-        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
-        if (eq > 0 && !comment) {
-            line.key = text.left(eq).trimmed();
-            line.value = text.mid(eq + 1).trimmed();
-        }
+        Line line{text, keyOf(text, trimmed), {}};
+        if (!line.key.isEmpty())
+            line.value = text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
         // Anything else (comments, blanks, junk) is carried along untouched.
         m_sections.last().lines.append(line);
     }
+}
+
+QString IniFile::damageText(int number, const QString &key, const QString &text) const
+{
+    const QString line = QString::number(number);
+    const QString limit = QString::number(kLineLimit);
+    const QString start = MessageText::Shortened(text);
+    if (key.isEmpty())
+        return QStringLiteral("В файле «%1» строка %2 длиннее %3 знаков и прочитана как повреждённая: «%4»; она пропущена.")
+            .arg(m_path, line, limit, start);
+    return QStringLiteral("В файле «%1» строка %2 (ключ «%3») длиннее %4 знаков и прочитана как повреждённая: «%5»; "
+                          "для этого ключа взято значение по умолчанию.")
+        .arg(m_path, line, MessageText::Shortened(key), limit, start);
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -89,7 +118,7 @@ const IniFile::Line *IniFile::findLine(const QString &section, const QString &ke
     if (!s)
         return nullptr;
     const auto line = lineIn(s->lines, key);
-    return line == s->lines.end() ? nullptr : &*line;
+    return line == s->lines.end() || line->damaged ? nullptr : &*line;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -146,6 +175,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         // Keep the key as spelled in the file.
         found->value = stored;
         found->text = found->key + QLatin1Char('=') + stored;
+        found->damaged = false;
     } else {
         // After the last non-blank line, so the blank lines that part sections stay last.
         auto at = s->lines.end();

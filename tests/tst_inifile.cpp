@@ -32,6 +32,8 @@ private slots:
     void writesTypedValues();
     void unwritableFileThrows();
     void fullDiskKeepsOldFile();
+    void overlongLineIsDamaged_data();
+    void overlongLineIsDamaged();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -78,6 +80,7 @@ void TestIniFile::parsesLines_data()
     QTest::newRow("semicolon comment") << QByteArray("[S]\n;k=v\n") << false << "";
     QTest::newRow("hash comment") << QByteArray("[S]\n#k=v\n") << false << "";
     QTest::newRow("other section") << QByteArray("[T]\nk=v\n[S]\n") << false << "";
+    QTest::newRow("long path within bounds") << QByteArray("[S]\nk=" + QByteArray(4000, 'v')) << true << QString(4000, 'v');
     QTest::newRow("before any section") << QByteArray("k=v\n[S]\n") << false << "";
 }
 
@@ -306,6 +309,47 @@ void TestIniFile::fullDiskKeepsOldFile()
     QCOMPARE(fileContent(), old);
     QCOMPARE(ini.readString("S", "k", ""), QStringLiteral("old")); // what is read is what the file holds
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini"})); // no temporary left
+}
+
+void TestIniFile::overlongLineIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key"); // the key the message names; empty: none
+    const QByteArray mb(1 << 20, '1');
+    QTest::newRow("long value") << "k=" + mb + "x" << "k";
+    QTest::newRow("no key") << mb << "";
+    QTest::newRow("long key") << mb + "=v" << "";
+    QTest::newRow("long header") << "[" + mb + "]" << "";
+}
+
+// A line far longer than any setting is damage: reads give the default, the message
+// names the file, the line and the key with a short piece of the text, and a write of
+// that key replaces the line; the rest of the file is read and kept as it was.
+void TestIniFile::overlongLineIsDamaged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    putFile("[S]\nbefore=1\n" + line + "\nafter=2\n");
+    IniFile ini(filePath());
+    QCOMPARE(ini.readInteger("S", "before", 0), 1);
+    QCOMPARE(ini.readInteger("S", "after", 0), 2);
+    QVERIFY(!ini.hasKey("S", "k"));
+    QCOMPARE(ini.readString("S", "k", "default"), QStringLiteral("default"));
+    QCOMPARE(ini.sections(), QStringList({"S"}));
+
+    const QStringList damage = ini.damage();
+    QCOMPARE(damage.size(), 1);
+    QVERIFY2(damage[0].size() < 400, qPrintable(damage[0].left(400)));
+    QVERIFY2(damage[0].contains(QStringLiteral("«%1» строка 3").arg(filePath())), qPrintable(damage[0]));
+    QCOMPARE(damage[0].contains(QStringLiteral("(ключ «k»)")), !key.isEmpty());
+    QVERIFY2(damage[0].contains(QStringLiteral("…")), qPrintable(damage[0]));
+
+    ini.writeString("S", "k", "5");
+    const QByteArray written = fileContent();
+    if (key.isEmpty())
+        QCOMPARE(written, "[S]\nbefore=1\n" + line + "\nafter=2\nk=5\n"); // nothing of the file is lost
+    else
+        QCOMPARE(written, QByteArray("[S]\nbefore=1\nk=5\nafter=2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

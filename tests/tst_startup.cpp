@@ -58,6 +58,8 @@ private slots:
     void badNumberStopsCreationHandler();
     void badReadingIsOneError_data();
     void badReadingIsOneError();
+    void overlongLineIsShortDamage_data();
+    void overlongLineIsShortDamage();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
     void openDatabase();
@@ -417,6 +419,45 @@ void TestStartup::badReadingIsOneError()
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QVERIFY(!p->readSettings().contains(QStringLiteral("abc")));
+}
+
+void TestStartup::overlongLineIsShortDamage_data()
+{
+    QTest::addColumn<bool>("registry"); // the line stands in the registry, else in the settings file
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("number"); // of the line in its file
+    QTest::newRow("reading") << false << "K1" << 3;
+    QTest::newRow("position") << false << "POS_K1" << 3;
+    QTest::newRow("database file") << true << "DBQ" << 2;
+}
+
+// A megabyte on one line (a damaged disk, a stray paste): one short warning that
+// names the file, the line and the key, the default in its place, and a quick start.
+void TestStartup::overlongLineIsShortDamage()
+{
+    QFETCH(bool, registry);
+    QFETCH(QString, key);
+    QFETCH(int, number);
+    const QString line = key + QLatin1Char('=') + QString(1 << 20, QLatin1Char('1')) + QLatin1Char('x');
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString file = registry ? p->registryPath() : p->path(QStringLiteral("Velmar.v40"));
+    if (registry) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[vlm40_data]\n%1\n").arg(line).toUtf8());
+    } else {
+        p->writeSettings(QStringLiteral("[Form1]\nType=Kostra-2 ver.2\n%1\n").arg(line));
+    }
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    const Messages::Shown &shown = p->responder.shown[0];
+    QCOMPARE(shown.kind, Messages::Kind::Warning);
+    QVERIFY2(shown.text.size() < 500, qPrintable(shown.text.left(500)));
+    QVERIFY2(shown.text.contains(QStringLiteral("В файле «%1» строка %2 (ключ «%3»)").arg(file, QString::number(number), key)), qPrintable(shown.text));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
+    QCOMPARE(Form1->posK1, 0);
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
+    QCOMPARE(DataModule1->MasterCount, 1);
 }
 
 void TestStartup::typeMatchesCaseSensitively()
