@@ -1,9 +1,10 @@
 #include "IniFile.h"
+#include "FileReplace.h"
 #include "LegacyText.h"
 #include "MessageText.h"
+#include "SystemErrors.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -222,17 +223,9 @@ void IniFile::save() const
         for (const Line &line : section.lines)
             data += line.text.toUtf8() + '\n';
     }
-    // QSaveFile writes a temporary file and renames it over the old one. Its commit
-    // does not notice a buffered write that fails on a full disk and would rename a
-    // cut file over the old one, so the flush is checked here first.
-    QSaveFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
-        && file.error() == QFileDevice::NoError;
-    const QString problem = file.errorString();
-    if (!written)
-        file.cancelWriting();
-    if (!written || !file.commit())
-        throw std::runtime_error(QStringLiteral("Не удалось записать файл «%1» (%2); прежний файл оставлен без изменений")
-                                     .arg(m_path, written ? file.errorString() : problem)
+    const int error = ReplaceFile(m_path, data);
+    if (error != 0)
+        throw std::runtime_error(QStringLiteral("Не удалось записать файл «%1»: %2; прежний файл оставлен без изменений")
+                                     .arg(m_path, SystemErrors::Described(error))
                                      .toStdString());
 }

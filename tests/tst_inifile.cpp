@@ -1,13 +1,46 @@
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// A small file system of its own (a tmpfs), mounted for one test: a full disk or a
+// read-only one that binds root too. Needs the right to mount.
+class ScratchMount
+{
+public:
+    explicit ScratchMount(const QString &options)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                               QStringLiteral("-o"), options, QStringLiteral("tmpfs"),
+                                                               m_dir.path()}) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    ScratchMount(const ScratchMount &) = delete;
+    ScratchMount &operator=(const ScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
 
 class TestIniFile : public QObject
 {
@@ -32,6 +65,8 @@ private slots:
     void writesTypedValues();
     void unwritableFileThrows();
     void fullDiskKeepsOldFile();
+    void writeFailureSaysWhy_data();
+    void writeFailureSaysWhy();
     void overlongLineIsDamaged_data();
     void overlongLineIsDamaged();
 
@@ -309,6 +344,50 @@ void TestIniFile::fullDiskKeepsOldFile()
     QCOMPARE(fileContent(), old);
     QCOMPARE(ini.readString("S", "k", ""), QStringLiteral("old")); // what is read is what the file holds
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini"})); // no temporary left
+}
+
+void TestIniFile::writeFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full" << "на диске не осталось места (";
+    QTest::newRow("read-only disk") << "read-only" << "диск доступен только для чтения (";
+    QTest::newRow("file size limit") << "limit" << "файл больше, чем система разрешает записать (";
+    QTest::newRow("missing folder") << "missing" << "папка не найдена (";
+    QTest::newRow("a folder in the file's place") << "folder" << "на месте файла стоит папка (";
+}
+
+// The message says in Russian why the file could not be written; the system's own
+// text follows in brackets.
+void TestIniFile::writeFailureSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    std::unique_ptr<ScratchMount> disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString path = filePath();
+    if (cause == QLatin1String("full") || cause == QLatin1String("read-only")) {
+        disk = std::make_unique<ScratchMount>(cause == QLatin1String("full") ? QStringLiteral("size=16k")
+                                                                               : QStringLiteral("ro,size=16k"));
+        if (!disk->mounted())
+            QSKIP("no scratch file system can be mounted here");
+        path = disk->filePath(QStringLiteral("settings.ini"));
+    } else if (cause == QLatin1String("limit")) {
+        limit = std::make_unique<FileSizeLimit>(100);
+    } else if (cause == QLatin1String("missing")) {
+        path = m_dir->filePath(QStringLiteral("gone/settings.ini"));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    IniFile ini(path);
+    try {
+        ini.writeString("S", "k", QString(64 * 1024, QLatin1Char('x')));
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        const QString text = QString::fromStdString(e.what());
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason)), e.what());
+    }
 }
 
 void TestIniFile::overlongLineIsDamaged_data()
