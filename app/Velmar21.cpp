@@ -319,6 +319,23 @@ void TForm1::SaveSettings()
     });
 }
 
+void TForm1::saveSettingsUnattended()
+{
+    try {
+        SaveSettings();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void TForm1::endOnRequest()
+{
+    saveSettingsUnattended();
+    // Ends every event loop, those of open dialogs too; quit() would close the window
+    // first, and with it ask the exit question.
+    QCoreApplication::exit(0);
+}
+
 void TForm1::restoreApproximation()
 {
     // The window starts with approximation on; a stored "False" turns it off once

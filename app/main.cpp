@@ -3,9 +3,11 @@
 #include "Messages.h"
 #include "Program.h"
 #include "ProgramFolder.h"
+#include "TerminationRequests.h"
 #include "Velmar21.h"
 
 #include <QIcon>
+#include <QSessionManager>
 
 int main(int argc, char **argv)
 {
@@ -19,6 +21,11 @@ int main(int argc, char **argv)
         const QString installed = Application::applicationDirPath();
         Program program(ProgramFolder::choose(installed, ProgramFolder::userFolder()), DataSourceRegistry::userPath(),
                         installed);
+        // A logout, `kill` or a closed terminal keeps the settings as closing the window does.
+        TerminationRequests ending;
+        QObject::connect(&ending, &TerminationRequests::requested, [] { Form1->endOnRequest(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager &) { Form1->saveSettingsUnattended(); });
         Form1->showMaximized();
         return Application::exec();
     } catch (const std::exception &e) {

@@ -20,7 +20,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -52,6 +55,8 @@ private slots:
     void secondCopyIsRefused();
     void fullDiskOpensReadOnly();
     void settingsRoundTrip();
+    void endRequestSavesSettings_data();
+    void endRequestSavesSettings();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
     void fullDiskKeepsSettingsAndRegistry();
@@ -321,6 +326,57 @@ void TestStartup::settingsRoundTrip()
         QVERIFY(p->readSettings().contains(QStringLiteral("Screen=True")));
         p->stop();
     }
+}
+
+void TestStartup::endRequestSavesSettings_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("kill") << int(SIGTERM);
+    QTest::newRow("session or terminal gone") << int(SIGHUP);
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+}
+
+// The real program, asked by a signal to end, saves its settings as closing the
+// window does (the position it worked out from the stored reading among them) and
+// ends normally, with no question to answer.
+void TestStartup::endRequestSavesSettings()
+{
+    QFETCH(int, signalNumber);
+    const QString program = p->path(QStringLiteral("velmar"));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_EXECUTABLE), program)); // the program folder is the executable's
+    p->writeSettings(QStringLiteral("[Form1]\nK1=5,00\n"));
+    QProcess velmar;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), p->path(QStringLiteral("user/config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), p->path(QStringLiteral("user/data")));
+    velmar.setProcessEnvironment(environment);
+    velmar.start(program, {});
+    QVERIFY(velmar.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        if (velmar.state() != QProcess::NotRunning) {
+            velmar.kill();
+            velmar.waitForFinished();
+        }
+    });
+    // Ready once it handles the signal, which it does from just before its event loop.
+    const auto handles = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(velmar.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u) != 0;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(handles() || velmar.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(velmar.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(velmar.processId()), signalNumber), 0);
+    QVERIFY(velmar.waitForFinished(30000));
+    QCOMPARE(velmar.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(velmar.exitCode(), 0);
+    const QString saved = p->readSettings();
+    for (const char *line : {"K1=5,00\n", "POS_K1=20\n", "Type=Kostra-2 ver.2\n", "Table_Height=110\n"})
+        QVERIFY2(saved.contains(QLatin1String(line)), qPrintable(saved));
 }
 
 void TestStartup::refusedExitWritesNothing()
