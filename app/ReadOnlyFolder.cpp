@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "MissingRows.h"
+#include "ProgramFiles.h"
 #include "ProgramFolder.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ void TellAboutReadOnlyFolder(const QString &programFolder, const QString &userFo
     const QString to = QDir(userFolder).absolutePath();
     if (from == to || ProgramFolder::isPackageFolder(from))
         return;
-    IniFile settings(QDir(to).filePath(QStringLiteral("Velmar.v40")));
+    IniFile settings(QDir(to).filePath(QLatin1String(ProgramFiles::kSettingsFile)));
     if (settings.readString(kSection, kNoticeKey, QString()) == shown(from))
         return;
 
