@@ -225,7 +225,8 @@ void IniFile::save() const
     }
     const int error = ReplaceFile(m_path, data);
     if (error != 0)
-        throw std::runtime_error(QStringLiteral("Не удалось записать файл «%1»: %2; прежний файл оставлен без изменений")
-                                     .arg(m_path, SystemErrors::Described(error))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Не удалось записать файл «%1»: %2; прежний файл оставлен без изменений.\nПодробности: %3")
+                .arg(m_path, SystemErrors::Reason(error), SystemErrors::SystemText(error))
+                .toStdString());
 }

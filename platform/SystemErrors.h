@@ -5,12 +5,11 @@
 // texts ("No space left on device") are English whatever the desktop speaks.
 namespace SystemErrors {
 
-// What an errno value means to the user, as a clause to follow a colon:
-// ENOSPC -> "на диске не осталось места".
+// What is wrong and what the user can do, for an errno value, as a clause to follow a
+// colon: ENOSPC -> "на диске не осталось места: освободите место на диске и повторите".
 QString Reason(int error);
 
-// The reason with the system's own text after it, for whoever has to look further:
-// "на диске не осталось места (No space left on device)".
-QString Described(int error);
+// The system's own text, for whoever has to look further.
+QString SystemText(int error);
 
 } // namespace SystemErrors

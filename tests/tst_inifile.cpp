@@ -350,15 +350,15 @@ void TestIniFile::writeFailureSaysWhy_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << "full" << "на диске не осталось места (";
-    QTest::newRow("read-only disk") << "read-only" << "диск доступен только для чтения (";
-    QTest::newRow("file size limit") << "limit" << "файл больше, чем система разрешает записать (";
-    QTest::newRow("missing folder") << "missing" << "папка не найдена (";
-    QTest::newRow("a folder in the file's place") << "folder" << "на месте файла стоит папка (";
+    QTest::newRow("full disk") << "full" << "на диске не осталось места: освободите место на диске и повторите;";
+    QTest::newRow("read-only disk") << "read-only" << "диск доступен только для чтения: проверьте";
+    QTest::newRow("file size limit") << "limit" << "файл больше, чем система разрешает записать;";
+    QTest::newRow("missing folder") << "missing" << "папка не найдена: проверьте, что она есть;";
+    QTest::newRow("a folder in the file's place") << "folder" << "на месте файла стоит папка: переименуйте";
 }
 
-// The message says in Russian why the file could not be written; the system's own
-// text follows in brackets.
+// The message says in Russian why the file could not be written and what to do; the
+// system's own text follows on a line of its own.
 void TestIniFile::writeFailureSaysWhy()
 {
     QFETCH(QString, cause);
@@ -387,6 +387,7 @@ void TestIniFile::writeFailureSaysWhy()
     } catch (const std::runtime_error &e) {
         const QString text = QString::fromStdString(e.what());
         QVERIFY2(text.startsWith(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason)), e.what());
+        QVERIFY2(text.contains(QStringLiteral("; прежний файл оставлен без изменений.\nПодробности: ")), e.what());
     }
 }
 

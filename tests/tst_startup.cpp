@@ -398,7 +398,7 @@ void TestStartup::unwritableSettingsDoNotBlockExit()
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
-    QVERIFY2(p->responder.shown.last().text.contains(QStringLiteral(": на месте файла стоит папка (")),
+    QVERIFY2(p->responder.shown.last().text.contains(QStringLiteral(": на месте файла стоит папка: переименуйте или удалите её;")),
              qPrintable(p->responder.shown.last().text));
 }
 
