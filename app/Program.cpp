@@ -2,6 +2,8 @@
 #include "Additions.h"
 #include "Application.h"
 #include "Connect_ref.h"
+#include "DataSourceRegistry.h"
+#include "Messages.h"
 #include "About.h"
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
@@ -33,6 +35,9 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     reportingErrors([] { Form1->FormCreate(); });
     form_print = new Tform_print;
     Form1->attachReportCharts(form_print->QRChart2, form_print->QRChart1);
+    // Said before the databases open, since a damaged entry sends them to the default file.
+    if (!m_files.registry().damage().isEmpty())
+        Messages::warning(m_files.registry().damage().join(QLatin1Char('\n')));
     DataModule1 = new TDataModule1(m_files.registry(), m_files.folder());
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });

@@ -302,6 +302,8 @@ void TForm1::FormCreate()
 void TForm1::LoadSettings()
 {
     const IniFile ini(TheProgramFiles->settingsFile());
+    if (!ini.damage().isEmpty())
+        Messages::warning(ini.damage().join(QLatin1Char('\n')));
     const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), QStringLiteral("Kostra-2 ver.2")),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
@@ -335,6 +337,23 @@ void TForm1::SaveSettings()
         {QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False")},
         {QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight())},
     });
+}
+
+void TForm1::saveSettingsUnattended()
+{
+    try {
+        SaveSettings();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void TForm1::endOnRequest()
+{
+    saveSettingsUnattended();
+    // Ends every event loop, those of open dialogs too; quit() would close the window
+    // first, and with it ask the exit question.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::restoreApproximation()

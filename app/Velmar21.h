@@ -48,6 +48,12 @@ public:
     void FormCreate();
     void LoadSettings();
     void SaveSettings();
+    // Saves the settings where nobody may be there to answer a message (a logout, a
+    // request to end): a failure goes to the error output.
+    void saveSettingsUnattended();
+    // Ends the program as closing the window does, without the exit question: the
+    // system or the desktop asked for it.
+    void endOnRequest();
     void EnableWorkArea(bool flag);
     // Window caption "Velmar 4.0   [<folder> ]".
     void setDatabaseCaption(const QString &folder);

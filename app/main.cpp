@@ -3,9 +3,12 @@
 #include "Messages.h"
 #include "Program.h"
 #include "ProgramFolder.h"
+#include "ReadOnlyFolder.h"
+#include "TerminationRequests.h"
 #include "Velmar21.h"
 
 #include <QIcon>
+#include <QSessionManager>
 
 int main(int argc, char **argv)
 {
@@ -17,8 +20,15 @@ int main(int argc, char **argv)
     Application::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmar")));
     try {
         const QString installed = Application::applicationDirPath();
-        Program program(ProgramFolder::choose(installed, ProgramFolder::userFolder()), DataSourceRegistry::userPath(),
-                        installed);
+        const QString folder = ProgramFolder::choose(installed, ProgramFolder::userFolder());
+        // Before the databases open, so that traces added from the program folder show at once.
+        reportingErrors([&] { TellAboutReadOnlyFolder(installed, folder); });
+        Program program(folder, DataSourceRegistry::userPath(), installed);
+        // A logout, `kill` or a closed terminal keeps the settings as closing the window does.
+        TerminationRequests ending;
+        QObject::connect(&ending, &TerminationRequests::requested, [] { Form1->endOnRequest(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager &) { Form1->saveSettingsUnattended(); });
         Form1->showMaximized();
         return Application::exec();
     } catch (const std::exception &e) {

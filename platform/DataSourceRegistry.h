@@ -14,6 +14,8 @@ public:
     // The stored file, or `fallback` when the data source has no entry.
     QString dbq(const QString &dataSource, const QString &fallback = QString()) const;
     void setDbq(const QString &dataSource, const QString &file);
+    // What of the file could not be read (IniFile::damage).
+    QStringList damage() const { return m_file.damage(); }
 
 private:
     IniFile m_file;

@@ -1,8 +1,10 @@
 #include "IniFile.h"
+#include "FileReplace.h"
 #include "LegacyText.h"
+#include "MessageText.h"
+#include "SystemErrors.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -34,6 +36,18 @@ auto lineIn(Lines &lines, const QString &key)
     });
 }
 
+// The key of a key=value line, or empty; a key is taken from a damaged line too,
+// so that a write of that key replaces the line.
+QString keyOf(const QString &text, const QString &trimmed)
+{
+    if (trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return QString();
+    const int eq = text.indexOf(QLatin1Char('='));
+    if (eq <= 0 || eq > IniFile::kKeyLimit)
+        return QString();
+    return text.left(eq).trimmed();
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -53,9 +67,16 @@ IniFile::IniFile(const QString &path)
     if (lines.last().isEmpty())
         lines.removeLast(); // the final line break does not start another line
 
-    for (QString &text : lines) {
+    for (int number = 0; number < lines.size(); ++number) {
+        QString &text = lines[number];
         if (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
+        if (text.size() > kLineLimit) {
+            Line line{text, keyOf(text, text.left(kKeyLimit + 1).trimmed()), {}, true};
+            m_damage << damageText(number + 1, line.key, text);
+            m_sections.last().lines.append(line);
+            continue;
+        }
         const QString trimmed = text.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
@@ -65,16 +86,25 @@ IniFile::IniFile(const QString &path)
                 continue;
             }
         }
-        Line line{text, {}, {}};
-        const int eq = text.indexOf(QLatin1Char('='));
-        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
-        if (eq > 0 && !comment) {
-            line.key = text.left(eq).trimmed();
-            line.value = text.mid(eq + 1).trimmed();
-        }
+        Line line{text, keyOf(text, trimmed), {}};
+        if (!line.key.isEmpty())
+            line.value = text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
         // Anything else (comments, blanks, junk) is carried along untouched.
         m_sections.last().lines.append(line);
     }
+}
+
+QString IniFile::damageText(int number, const QString &key, const QString &text) const
+{
+    const QString line = QString::number(number);
+    const QString limit = QString::number(kLineLimit);
+    const QString start = MessageText::Shortened(text);
+    if (key.isEmpty())
+        return QStringLiteral("В файле «%1» строка %2 длиннее %3 знаков и прочитана как повреждённая: «%4»; она пропущена.")
+            .arg(m_path, line, limit, start);
+    return QStringLiteral("В файле «%1» строка %2 (ключ «%3») длиннее %4 знаков и прочитана как повреждённая: «%5»; "
+                          "для этого ключа взято значение по умолчанию.")
+        .arg(m_path, line, MessageText::Shortened(key), limit, start);
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -89,7 +119,7 @@ const IniFile::Line *IniFile::findLine(const QString &section, const QString &ke
     if (!s)
         return nullptr;
     const auto line = lineIn(s->lines, key);
-    return line == s->lines.end() ? nullptr : &*line;
+    return line == s->lines.end() || line->damaged ? nullptr : &*line;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -146,6 +176,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         // Keep the key as spelled in the file.
         found->value = stored;
         found->text = found->key + QLatin1Char('=') + stored;
+        found->damaged = false;
     } else {
         // After the last non-blank line, so the blank lines that part sections stay last.
         auto at = s->lines.end();
@@ -192,17 +223,10 @@ void IniFile::save() const
         for (const Line &line : section.lines)
             data += line.text.toUtf8() + '\n';
     }
-    // QSaveFile writes a temporary file and renames it over the old one. Its commit
-    // does not notice a buffered write that fails on a full disk and would rename a
-    // cut file over the old one, so the flush is checked here first.
-    QSaveFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush()
-        && file.error() == QFileDevice::NoError;
-    const QString problem = file.errorString();
-    if (!written)
-        file.cancelWriting();
-    if (!written || !file.commit())
-        throw std::runtime_error(QStringLiteral("Не удалось записать файл «%1» (%2); прежний файл оставлен без изменений")
-                                     .arg(m_path, written ? file.errorString() : problem)
-                                     .toStdString());
+    const int error = ReplaceFile(m_path, data);
+    if (error != 0)
+        throw std::runtime_error(
+            QStringLiteral("Не удалось записать файл «%1»: %2; прежний файл оставлен без изменений.\nПодробности: %3")
+                .arg(m_path, SystemErrors::Reason(error), SystemErrors::SystemText(error))
+                .toStdString());
 }

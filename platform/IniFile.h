@@ -10,9 +10,16 @@
 // key, section, comment and unparseable line in its order. Section and key
 // names compare without regard to letter case, as the desktop INI files do;
 // values are kept exactly.
+//
+// A line longer than kLineLimit is damage (no setting is that long): it is not read,
+// so its key gives the default, and damage() says so; a write of its key replaces it,
+// and any other damaged line is written back as it was.
 class IniFile
 {
 public:
+    static constexpr int kLineLimit = 4096; // characters: a full path fits
+    static constexpr int kKeyLimit = 256;
+
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
@@ -24,6 +31,9 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
+    // One Russian sentence for each damaged line: the file, the line number, the key
+    // when one can be told, and the start of the line.
+    QStringList damage() const { return m_damage; }
 
     // Each write saves the file. When the file cannot be written in full (a full
     // disk, a read-only folder) the old file stays as it was, so do the values read
@@ -39,6 +49,7 @@ private:
         QString text;    // the line as it stands in the file (comments, junk)
         QString key;     // empty unless the line is key=value
         QString value;
+        bool damaged = false; // too long to be read: its key reads as missing
     };
     struct Section {
         QString name;    // empty for lines before the first section header
@@ -49,7 +60,9 @@ private:
     const Line *findLine(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
     void save() const;
+    QString damageText(int number, const QString &key, const QString &text) const;
 
     QString m_path;
     QVector<Section> m_sections;
+    QStringList m_damage;
 };

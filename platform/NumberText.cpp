@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "MessageText.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -157,7 +158,7 @@ double strToFloat(const QString &text)
     if (ok)
         value = trimmed.toLatin1().replace(',', '.').toDouble(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(MessageText::Shortened(text)));
     return value;
 }
 
@@ -170,7 +171,7 @@ int strToInt(const QString &text)
     if (ok)
         value = trimmed.toLatin1().toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(MessageText::Shortened(text)));
     return value;
 }
 

@@ -10,6 +10,9 @@ class DataSourceRegistry;
 class ProgramFiles
 {
 public:
+    // The settings file's name in a program folder.
+    static constexpr char kSettingsFile[] = "Velmar.v40";
+
     // `installedFolder` is the folder of the executable, when it is not the program
     // folder (an installed copy); it holds what belongs to the installation itself.
     ProgramFiles(const QString &programFolder, const QString &registryPath, const QString &installedFolder = QString());
@@ -20,7 +23,7 @@ public:
     QString folder() const { return m_folder; }
     // A file or folder of the program folder: file("Save/vlm40_data.mdb").
     QString file(const QString &relative) const;
-    QString settingsFile() const { return file(QStringLiteral("Velmar.v40")); }
+    QString settingsFile() const { return file(QLatin1String(kSettingsFile)); }
     // "Velmar.dof" describes the installed program, so a user's program folder does not
     // keep a copy that an upgrade would leave behind.
     QString versionFile() const;

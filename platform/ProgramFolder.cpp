@@ -10,12 +10,6 @@ namespace ProgramFolder {
 
 namespace {
 
-bool usableInPlace(const QString &folder)
-{
-    const QDir dir(folder);
-    return QFileInfo(folder).isWritable() && !dir.exists(QLatin1String(kPackageMark));
-}
-
 // A copy takes the source's permissions; the installed files may be read-only, and
 // the user's copy must be writable for the program to store traces in it.
 void copyMissing(const QString &from, const QString &to)
@@ -25,6 +19,16 @@ void copyMissing(const QString &from, const QString &to)
 }
 
 } // namespace
+
+bool IsWritable(const QString &folder)
+{
+    return QFileInfo(folder).isWritable();
+}
+
+bool isPackageFolder(const QString &folder)
+{
+    return QDir(folder).exists(QLatin1String(kPackageMark));
+}
 
 QString userFolder()
 {
@@ -57,9 +61,9 @@ void fill(const QString &installed, const QString &target)
         copyMissing(picture.filePath(), to.filePath(picture.fileName()));
 }
 
-QString choose(const QString &executableFolder, const QString &userFolder)
+QString choose(const QString &executableFolder, const QString &userFolder, const WritableCheck &writable)
 {
-    if (usableInPlace(executableFolder))
+    if (writable(executableFolder) && !isPackageFolder(executableFolder))
         return QDir(executableFolder).absolutePath();
     if (!QDir().mkpath(userFolder))
         throw std::runtime_error(

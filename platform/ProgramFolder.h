@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // Where the program keeps its settings file and databases. The folder of the
 // executable serves while the program may write there (the build folder, a copy in
@@ -12,10 +13,18 @@ namespace ProgramFolder {
 // an upgrade replaces the package's databases, so traces stored there would be lost.
 inline constexpr char kPackageMark[] = "Velmar.pkg";
 
+// Whether the program may write in a folder. The permissions bind no one as root, so
+// a test of a read-only folder gives its own check.
+using WritableCheck = std::function<bool(const QString &folder)>;
+bool IsWritable(const QString &folder);
+
+// Whether the folder is the package's (it holds kPackageMark).
+bool isPackageFolder(const QString &folder);
+
 // The folder of the executable when it can be written and is not the package's;
 // otherwise `userFolder`, made if missing and given whatever it lacks of the installed
 // folder. Throws std::runtime_error when `userFolder` cannot be made.
-QString choose(const QString &executableFolder, const QString &userFolder);
+QString choose(const QString &executableFolder, const QString &userFolder, const WritableCheck &writable = IsWritable);
 
 // The user's own program folder, ~/.local/share/Velmar (the application name must
 // be set first).

@@ -1,13 +1,46 @@
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// A small file system of its own (a tmpfs), mounted for one test: a full disk or a
+// read-only one that binds root too. Needs the right to mount.
+class ScratchMount
+{
+public:
+    explicit ScratchMount(const QString &options)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                               QStringLiteral("-o"), options, QStringLiteral("tmpfs"),
+                                                               m_dir.path()}) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    ScratchMount(const ScratchMount &) = delete;
+    ScratchMount &operator=(const ScratchMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
 
 class TestIniFile : public QObject
 {
@@ -32,6 +65,10 @@ private slots:
     void writesTypedValues();
     void unwritableFileThrows();
     void fullDiskKeepsOldFile();
+    void writeFailureSaysWhy_data();
+    void writeFailureSaysWhy();
+    void overlongLineIsDamaged_data();
+    void overlongLineIsDamaged();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -78,6 +115,7 @@ void TestIniFile::parsesLines_data()
     QTest::newRow("semicolon comment") << QByteArray("[S]\n;k=v\n") << false << "";
     QTest::newRow("hash comment") << QByteArray("[S]\n#k=v\n") << false << "";
     QTest::newRow("other section") << QByteArray("[T]\nk=v\n[S]\n") << false << "";
+    QTest::newRow("long path within bounds") << QByteArray("[S]\nk=" + QByteArray(4000, 'v')) << true << QString(4000, 'v');
     QTest::newRow("before any section") << QByteArray("k=v\n[S]\n") << false << "";
 }
 
@@ -306,6 +344,92 @@ void TestIniFile::fullDiskKeepsOldFile()
     QCOMPARE(fileContent(), old);
     QCOMPARE(ini.readString("S", "k", ""), QStringLiteral("old")); // what is read is what the file holds
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini"})); // no temporary left
+}
+
+void TestIniFile::writeFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full" << "на диске не осталось места: освободите место на диске и повторите;";
+    QTest::newRow("read-only disk") << "read-only" << "диск доступен только для чтения: проверьте";
+    QTest::newRow("file size limit") << "limit" << "файл больше, чем система разрешает записать;";
+    QTest::newRow("missing folder") << "missing" << "папка не найдена: проверьте, что она есть;";
+    QTest::newRow("a folder in the file's place") << "folder" << "на месте файла стоит папка: переименуйте";
+}
+
+// The message says in Russian why the file could not be written and what to do; the
+// system's own text follows on a line of its own.
+void TestIniFile::writeFailureSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    std::unique_ptr<ScratchMount> disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString path = filePath();
+    if (cause == QLatin1String("full") || cause == QLatin1String("read-only")) {
+        disk = std::make_unique<ScratchMount>(cause == QLatin1String("full") ? QStringLiteral("size=16k")
+                                                                               : QStringLiteral("ro,size=16k"));
+        if (!disk->mounted())
+            QSKIP("no scratch file system can be mounted here");
+        path = disk->filePath(QStringLiteral("settings.ini"));
+    } else if (cause == QLatin1String("limit")) {
+        limit = std::make_unique<FileSizeLimit>(100);
+    } else if (cause == QLatin1String("missing")) {
+        path = m_dir->filePath(QStringLiteral("gone/settings.ini"));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    IniFile ini(path);
+    try {
+        ini.writeString("S", "k", QString(64 * 1024, QLatin1Char('x')));
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        const QString text = QString::fromStdString(e.what());
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason)), e.what());
+        QVERIFY2(text.contains(QStringLiteral("; прежний файл оставлен без изменений.\nПодробности: ")), e.what());
+    }
+}
+
+void TestIniFile::overlongLineIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key"); // the key the message names; empty: none
+    const QByteArray mb(1 << 20, '1');
+    QTest::newRow("long value") << "k=" + mb + "x" << "k";
+    QTest::newRow("no key") << mb << "";
+    QTest::newRow("long key") << mb + "=v" << "";
+    QTest::newRow("long header") << "[" + mb + "]" << "";
+}
+
+// A line far longer than any setting is damage: reads give the default, the message
+// names the file, the line and the key with a short piece of the text, and a write of
+// that key replaces the line; the rest of the file is read and kept as it was.
+void TestIniFile::overlongLineIsDamaged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    putFile("[S]\nbefore=1\n" + line + "\nafter=2\n");
+    IniFile ini(filePath());
+    QCOMPARE(ini.readInteger("S", "before", 0), 1);
+    QCOMPARE(ini.readInteger("S", "after", 0), 2);
+    QVERIFY(!ini.hasKey("S", "k"));
+    QCOMPARE(ini.readString("S", "k", "default"), QStringLiteral("default"));
+    QCOMPARE(ini.sections(), QStringList({"S"}));
+
+    const QStringList damage = ini.damage();
+    QCOMPARE(damage.size(), 1);
+    QVERIFY2(damage[0].size() < 400, qPrintable(damage[0].left(400)));
+    QVERIFY2(damage[0].contains(QStringLiteral("«%1» строка 3").arg(filePath())), qPrintable(damage[0]));
+    QCOMPARE(damage[0].contains(QStringLiteral("(ключ «k»)")), !key.isEmpty());
+    QVERIFY2(damage[0].contains(QStringLiteral("…")), qPrintable(damage[0]));
+
+    ini.writeString("S", "k", "5");
+    const QByteArray written = fileContent();
+    if (key.isEmpty())
+        QCOMPARE(written, "[S]\nbefore=1\n" + line + "\nafter=2\nk=5\n"); // nothing of the file is lost
+    else
+        QCOMPARE(written, QByteArray("[S]\nbefore=1\nk=5\nafter=2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

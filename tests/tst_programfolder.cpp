@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "ProgramFolder.h"
+#include "ReadOnlyFolder.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The program folder of an installed copy: the executable's folder while it can be
@@ -29,14 +32,15 @@ private slots:
     void fillKeepsWhatIsThere();
     void userFolderThatCannotBeMade();
     void programRunsFromUserFolder();
+    void readOnlyFolderIsSaidOnce_data();
+    void readOnlyFolderIsSaidOnce();
 
 private:
     // The scratch folder laid out as an installed copy: the build's program folder
     // with the version file and an executable beside it.
     void layOutInstalled();
-    // Takes write permission off the installed copy; false where permissions do not
-    // bind the tester (root).
-    bool makeReadOnly();
+    // Takes write permission off the installed copy (root is not bound by it).
+    void makeReadOnly();
     static void writeFile(const QString &path, const QByteArray &contents);
     static QByteArray readFile(const QString &path);
 
@@ -82,7 +86,7 @@ void TestProgramFolder::layOutInstalled()
     writeFile(installed->path(QStringLiteral("velmar")), "program");
 }
 
-bool TestProgramFolder::makeReadOnly()
+void TestProgramFolder::makeReadOnly()
 {
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
     for (const QString &dir : {QStringLiteral("Data"), QStringLiteral("Save"), QString()}) {
@@ -91,7 +95,6 @@ bool TestProgramFolder::makeReadOnly()
             QFile::setPermissions(d.filePath(f), QFile::ReadOwner | QFile::ReadOther);
         QFile::setPermissions(installed->path(dir), readOnly);
     }
-    return !QFileInfo(installed->folder()).isWritable();
 }
 
 void TestProgramFolder::writableFolderStays()
@@ -112,10 +115,14 @@ void TestProgramFolder::installedFolderGivesUserFolder()
     QFETCH(bool, marked);
     if (marked)
         writeFile(installed->path(QLatin1String(ProgramFolder::kPackageMark)), "");
-    else if (!makeReadOnly())
-        QSKIP("the permissions do not bind this user");
+    else
+        makeReadOnly();
 
-    QCOMPARE(ProgramFolder::choose(installed->folder(), user), user);
+    // The permissions bind no one as root: the folder is told read-only as well.
+    const ProgramFolder::WritableCheck writable = [&](const QString &folder) {
+        return !marked && folder == installed->folder() ? false : ProgramFolder::IsWritable(folder);
+    };
+    QCOMPARE(ProgramFolder::choose(installed->folder(), user, writable), user);
     const QDir u(user);
     for (const char *file : {"Data/vlm40_data.mdb", "Data/vlm40_pic.mdb", "Data/vlm40_list.mdb", "Save/vlm40_data.mdb",
                              "down_two.BMP", "open.bmp", "background.bmp"}) {
@@ -196,6 +203,88 @@ void TestProgramFolder::programRunsFromUserFolder()
     QCOMPARE(readFile(installed->defaultDb()), installedDb);
     // Two exit questions, nothing about the folder.
     QCOMPARE(installed->responder.shown.size(), 2);
+}
+
+void TestProgramFolder::readOnlyFolderIsSaidOnce_data()
+{
+    QTest::addColumn<bool>("marked");     // the package's folder
+    QTest::addColumn<int>("traces");      // in the program folder's trace database
+    QTest::addColumn<bool>("userBefore"); // a user folder with a trace of its own and one of the program folder's
+    QTest::addColumn<int>("answer");      // to the offer: 1 yes, 0 no
+    QTest::addColumn<QStringList>("shown"); // %1 the program folder, %2 the user folder
+    QTest::addColumn<int>("userTraces");
+
+    const QString notice = QStringLiteral("Папка программы «%1» только для чтения; данные хранятся в «%2».");
+    QTest::newRow("new user folder: the traces came along") << false << 2 << false << 0 << QStringList{notice} << 2;
+    const QString offer = notice
+        + QStringLiteral("\nВ папке программы есть трассы, которых нет в «%2»: 1. Добавить их туда? "
+                         "Трассы, которые там уже есть, не изменятся.");
+    QTest::newRow("missing traces added") << false << 2 << true << 1
+                                          << QStringList{offer, QStringLiteral("Трассы добавлены в «%2»: 1.")} << 3;
+    QTest::newRow("offer declined") << false << 2 << true << 0 << QStringList{offer} << 2;
+    QTest::newRow("installed copy: empty databases") << false << 0 << false << 0 << QStringList{} << 0;
+    QTest::newRow("package's folder") << true << 2 << false << 0 << QStringList{} << 0;
+}
+
+// Said once for each user folder, and only where the program folder holds traces of
+// its own; what the user's databases hold is never changed, only added to.
+void TestProgramFolder::readOnlyFolderIsSaidOnce()
+{
+    QFETCH(bool, marked);
+    QFETCH(int, traces);
+    QFETCH(bool, userBefore);
+    QFETCH(int, answer);
+    QFETCH(QStringList, shown);
+    QFETCH(int, userTraces);
+    const QString type = QStringLiteral("Kostra-2 ver.2");
+    if (marked)
+        writeFile(installed->path(QLatin1String(ProgramFolder::kPackageMark)), "");
+    const QString userDb = user + QStringLiteral("/Data/vlm40_data.mdb");
+    if (userBefore) {
+        ProgramFolder::fill(installed->folder(), user); // while its databases were empty
+        // The program folder's first trace under another number, and one of the user's own.
+        ScratchProgram::addTrace(userDb, 7, type, {{QStringLiteral("MEMO"), QStringLiteral("trace 1")},
+                                                   {QStringLiteral("BANK_NUM"), 1}});
+        ScratchProgram::addTrace(userDb, 8, type);
+    }
+    for (int i = 1; i <= traces; ++i)
+        ScratchProgram::addTrace(installed->defaultDb(), i, type);
+    const QByteArray installedDb = readFile(installed->defaultDb());
+    const ProgramFolder::WritableCheck readOnly = [&](const QString &folder) {
+        return folder != installed->folder() && ProgramFolder::IsWritable(folder);
+    };
+
+    for (int run = 0; run < 2; ++run) {
+        installed->responder.answers = {answer ? Messages::Button::Yes : Messages::Button::No};
+        const QString folder = ProgramFolder::choose(installed->folder(), user, readOnly);
+        QCOMPARE(folder, user);
+        TellAboutReadOnlyFolder(installed->folder(), folder);
+    }
+    QStringList texts;
+    for (const Messages::Shown &message : std::as_const(installed->responder.shown))
+        texts << message.text;
+    for (QString &text : shown)
+        text = text.replace(QLatin1String("%1"), installed->folder()).replace(QLatin1String("%2"), user);
+    QCOMPARE(texts, shown);
+    if (userTraces > 0 || userBefore)
+        QCOMPARE(ScratchProgram::traceCount(userDb), userTraces);
+    QCOMPARE(readFile(installed->defaultDb()), installedDb);
+    if (userBefore) {
+        // The user's own rows as they were; the added one keeps what it had.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(userDb);
+        QVERIFY(db.open());
+        QSqlQuery q(QStringLiteral("SELECT REC_ID, MEMO FROM master ORDER BY REC_ID"), db);
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        QStringList expected{QStringLiteral("7 trace 1"), QStringLiteral("8 trace 8")};
+        if (answer)
+            expected << QStringLiteral("9 trace 2");
+        QCOMPARE(rows, expected);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 VELMAR_TEST_MAIN(TestProgramFolder)

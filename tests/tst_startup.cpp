@@ -21,7 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -55,12 +58,16 @@ private slots:
     void leftLockFileDoesNotBlock();
     void fullDiskOpensReadOnly();
     void settingsRoundTrip();
+    void endRequestSavesSettings_data();
+    void endRequestSavesSettings();
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
     void fullDiskKeepsSettingsAndRegistry();
     void badNumberStopsCreationHandler();
     void badReadingIsOneError_data();
     void badReadingIsOneError();
+    void overlongLineIsShortDamage_data();
+    void overlongLineIsShortDamage();
     void typeMatchesCaseSensitively();
     void openDatabase_data();
     void openDatabase();
@@ -366,6 +373,57 @@ void TestStartup::settingsRoundTrip()
     }
 }
 
+void TestStartup::endRequestSavesSettings_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("kill") << int(SIGTERM);
+    QTest::newRow("session or terminal gone") << int(SIGHUP);
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+}
+
+// The real program, asked by a signal to end, saves its settings as closing the
+// window does (the position it worked out from the stored reading among them) and
+// ends normally, with no question to answer.
+void TestStartup::endRequestSavesSettings()
+{
+    QFETCH(int, signalNumber);
+    const QString program = p->path(QStringLiteral("velmar"));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_EXECUTABLE), program)); // the program folder is the executable's
+    p->writeSettings(QStringLiteral("[Form1]\nK1=5,00\n"));
+    QProcess velmar;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), p->path(QStringLiteral("user/config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), p->path(QStringLiteral("user/data")));
+    velmar.setProcessEnvironment(environment);
+    velmar.start(program, {});
+    QVERIFY(velmar.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        if (velmar.state() != QProcess::NotRunning) {
+            velmar.kill();
+            velmar.waitForFinished();
+        }
+    });
+    // Ready once it handles the signal, which it does from just before its event loop.
+    const auto handles = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(velmar.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u) != 0;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(handles() || velmar.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(velmar.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(velmar.processId()), signalNumber), 0);
+    QVERIFY(velmar.waitForFinished(30000));
+    QCOMPARE(velmar.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(velmar.exitCode(), 0);
+    const QString saved = p->readSettings();
+    for (const char *line : {"K1=5,00\n", "POS_K1=20\n", "Type=Kostra-2 ver.2\n", "Table_Height=110\n"})
+        QVERIFY2(saved.contains(QLatin1String(line)), qPrintable(saved));
+}
+
 void TestStartup::refusedExitWritesNothing()
 {
     p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
@@ -385,6 +443,8 @@ void TestStartup::unwritableSettingsDoNotBlockExit()
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QCOMPARE(p->responder.shown.last().kind, Messages::Kind::Error);
+    QVERIFY2(p->responder.shown.last().text.contains(QStringLiteral(": на месте файла стоит папка: переименуйте или удалите её;")),
+             qPrintable(p->responder.shown.last().text));
 }
 
 void TestStartup::fullDiskKeepsSettingsAndRegistry()
@@ -462,6 +522,45 @@ void TestStartup::badReadingIsOneError()
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
     QVERIFY(!p->readSettings().contains(QStringLiteral("abc")));
+}
+
+void TestStartup::overlongLineIsShortDamage_data()
+{
+    QTest::addColumn<bool>("registry"); // the line stands in the registry, else in the settings file
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("number"); // of the line in its file
+    QTest::newRow("reading") << false << "K1" << 3;
+    QTest::newRow("position") << false << "POS_K1" << 3;
+    QTest::newRow("database file") << true << "DBQ" << 2;
+}
+
+// A megabyte on one line (a damaged disk, a stray paste): one short warning that
+// names the file, the line and the key, the default in its place, and a quick start.
+void TestStartup::overlongLineIsShortDamage()
+{
+    QFETCH(bool, registry);
+    QFETCH(QString, key);
+    QFETCH(int, number);
+    const QString line = key + QLatin1Char('=') + QString(1 << 20, QLatin1Char('1')) + QLatin1Char('x');
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString file = registry ? p->registryPath() : p->path(QStringLiteral("Velmar.v40"));
+    if (registry) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[vlm40_data]\n%1\n").arg(line).toUtf8());
+    } else {
+        p->writeSettings(QStringLiteral("[Form1]\nType=Kostra-2 ver.2\n%1\n").arg(line));
+    }
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    const Messages::Shown &shown = p->responder.shown[0];
+    QCOMPARE(shown.kind, Messages::Kind::Warning);
+    QVERIFY2(shown.text.size() < 500, qPrintable(shown.text.left(500)));
+    QVERIFY2(shown.text.contains(QStringLiteral("В файле «%1» строка %2 (ключ «%3»)").arg(file, QString::number(number), key)), qPrintable(shown.text));
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
+    QCOMPARE(Form1->posK1, 0);
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
+    QCOMPARE(DataModule1->MasterCount, 1);
 }
 
 void TestStartup::typeMatchesCaseSensitively()
