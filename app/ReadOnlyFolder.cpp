@@ -74,14 +74,14 @@ void TellAboutReadOnlyFolder(const QString &programFolder, const QString &userFo
     if (lacking == 0) {
         Messages::information(notice);
     } else {
-        const QString offer = QStringLiteral("%1\nВ папке программы есть трассы, которых нет в «%2»: %3. Добавить их туда? "
-                                             "Трассы, которые там уже есть, не изменятся.")
+        const QString offer = QStringLiteral("%1\nВ папке программы есть рефлектограммы, которых нет в «%2»: %3. Добавить их туда? "
+                                             "Рефлектограммы, которые там уже есть, не изменятся.")
                                   .arg(notice, shown(to), QString::number(lacking));
         if (Messages::confirm(offer) == Messages::Button::Yes) {
             int added = 0;
             for (const QString &db : std::as_const(withLacking))
                 added += MissingRows::AppendMissing(QDir(to).filePath(db), QDir(from).filePath(db), traceTable());
-            Messages::information(QStringLiteral("Трассы добавлены в «%1»: %2.").arg(shown(to), QString::number(added)));
+            Messages::information(QStringLiteral("Рефлектограммы добавлены в «%1»: %2.").arg(shown(to), QString::number(added)));
         }
     }
     // Said once, whatever the answer: the traces stay where they are, and the user knows where.

@@ -217,10 +217,10 @@ void TestProgramFolder::readOnlyFolderIsSaidOnce_data()
     const QString notice = QStringLiteral("Папка программы «%1» только для чтения; данные хранятся в «%2».");
     QTest::newRow("new user folder: the traces came along") << false << 2 << false << 0 << QStringList{notice} << 2;
     const QString offer = notice
-        + QStringLiteral("\nВ папке программы есть трассы, которых нет в «%2»: 1. Добавить их туда? "
-                         "Трассы, которые там уже есть, не изменятся.");
+        + QStringLiteral("\nВ папке программы есть рефлектограммы, которых нет в «%2»: 1. Добавить их туда? "
+                         "Рефлектограммы, которые там уже есть, не изменятся.");
     QTest::newRow("missing traces added") << false << 2 << true << 1
-                                          << QStringList{offer, QStringLiteral("Трассы добавлены в «%2»: 1.")} << 3;
+                                          << QStringList{offer, QStringLiteral("Рефлектограммы добавлены в «%2»: 1.")} << 3;
     QTest::newRow("offer declined") << false << 2 << true << 0 << QStringList{offer} << 2;
     QTest::newRow("installed copy: empty databases") << false << 0 << false << 0 << QStringList{} << 0;
     QTest::newRow("package's folder") << true << 2 << false << 0 << QStringList{} << 0;
