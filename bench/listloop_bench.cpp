@@ -3,14 +3,16 @@
 // 9600 baud: a rare failure under load shows up here, where one read does not show it.
 //   varnel4_list_read_9600   one repetition per list read (50 by default)
 // Counters: failed, 1 for a read that did not complete (its mean is the failure rate);
-// slots, the slot reads completed. A failed read prints its message and the slot it
-// stopped at, and keeps the emulator's log of the bytes both ways, with their times,
-// as listloop-failure-<n>.log in the current folder.
+// slots, the slot reads completed; stall_ms, the longest the program's event loop was
+// held up during the read (a 10 ms timer's longest late tick). Each read prints a line
+// of these; a failed one adds its message and keeps the emulator's log of the bytes
+// both ways, with their times, as listloop-failure-<n>.log in the current folder,
+// n counting the reads.
 //
 // Run it beside a load to see the link under one, for instance
 //   stress-ng --cpu 12 --timeout 30m &   ./build/bench/listloop_bench
 //
-//   listloop_bench [--benchmark_repetitions=N] [benchmark flags]
+//   listloop_bench [benchmark flags]
 
 #include "BenchRun.h"
 #include "CommandList.h"
@@ -22,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,9 +32,9 @@ namespace {
 
 constexpr int varnel4 = 1;
 
-void keepLog(const EmulatorLink &link, int failure)
+void keepLog(const EmulatorLink &link, int read)
 {
-    QFile out(QStringLiteral("listloop-failure-%1.log").arg(failure));
+    QFile out(QStringLiteral("listloop-failure-%1.log").arg(read));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     for (const EmulatorLink::Traffic &t : link.traffic())
@@ -40,7 +43,7 @@ void keepLog(const EmulatorLink &link, int failure)
 
 void measure(benchmark::State &state)
 {
-    static int failures = 0;
+    static int reads = 0;
     for (auto _ : state) {
         EmulatorLink link(varnel4);
         ScratchProgram program;
@@ -50,22 +53,27 @@ void measure(benchmark::State &state)
         for (const QString &c : LinkRequests::ListReadCommands(varnel4))
             list.append(c);
         frmComm->cmdList = &list;
-        QElapsedTimer wall;
+        QElapsedTimer wall, tick;
+        qint64 stallMs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { stallMs = std::max(stallMs, tick.restart() - 10); });
+        ticker.start(10);
+        tick.start();
         wall.start();
         const bool ok = frmComm->exec() == QDialog::Accepted && program.responder.shown.isEmpty();
         state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
         const int completed = frmComm->pbTotal->value();
         state.counters["failed"] = ok ? 0 : 1;
         state.counters["slots"] = completed;
-        if (!ok) {
-            ++failures;
-            keepLog(link, failures);
-            std::fprintf(stderr, "list read failed after %d of %d slots: %s (log: listloop-failure-%d.log)\n", completed,
-                         int(list.count()),
-                         program.responder.shown.isEmpty() ? "no message"
-                                                           : qPrintable(program.responder.shown.first().text),
-                         failures);
-        }
+        state.counters["stall_ms"] = double(stallMs);
+        ++reads;
+        if (!ok)
+            keepLog(link, reads);
+        std::fprintf(stderr, "read %d: %s after %d of %d slots, event loop held up %lld ms at most%s%s\n", reads,
+                     ok ? "completed" : "FAILED", completed, int(list.count()), stallMs,
+                     ok ? "" : ", log kept, message: ",
+                     ok || program.responder.shown.isEmpty() ? "" : qPrintable(program.responder.shown.first().text));
         frmComm->cmdList = nullptr;
     }
 }
