@@ -303,7 +303,6 @@ void TfrmComm::portRxChar(int count)
         port->read(count);
         return;
     }
-    ERR_Timer->start();
     const bool frameMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Varnel;
     const bool packetMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Kostra;
     const int waiting = std::max(count, port->bytesWaiting());
@@ -315,6 +314,11 @@ void TfrmComm::portRxChar(int count)
         FrameWriteReply(waiting);
     else if (CODE_CMD == 3 && packetMode)
         PacketWriteReply(waiting);
+    // The silence is counted from here, once the bytes are handled: a program held up
+    // in the handling (a repaint that waits for a busy display) is not a silent
+    // instrument, also when it was held up past the interval as a command completed.
+    if (!stopRequested)
+        ERR_Timer->start();
 }
 
 void TfrmComm::finish()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -34,6 +35,8 @@ private slots:
     void noAnswer();
     void noAnswerShownOnce_data();
     void noAnswerShownOnce();
+    void heldUpProgram_data();
+    void heldUpProgram();
     void instrumentGone();
     void incompleteReply_data();
     void incompleteReply();
@@ -416,6 +419,44 @@ void TestExchange::noAnswerShownOnce()
     QCOMPARE(shownTexts(), QStringList{noAnswerText});
     QVERIFY(!openWhileShown);
     QVERIFY(bytesOf(list, 0).isEmpty());
+}
+
+void TestExchange::heldUpProgram_data()
+{
+    QTest::addColumn<bool>("asCommandCompletes");
+    QTest::newRow("while the reply comes") << false;
+    QTest::newRow("as a command completes") << true;
+}
+
+// The program itself held up past the inactivity interval (a repaint that waits for a
+// busy display, a loaded machine) is not the instrument's silence: the reply that
+// came meanwhile is taken, and the exchange goes on.
+void TestExchange::heldUpProgram()
+{
+    QFETCH(bool, asCommandCompletes);
+    EmulatorLink link(0);
+    CommandList list;
+    add(list, QStringLiteral("02040000"));
+    add(list, QStringLiteral("02040100"));
+    ExchangeTimings timings;
+    timings.readIdle = 300;
+    bool heldUp = false;
+    const auto holdUpOnce = [&] {
+        if (!std::exchange(heldUp, true))
+            QThread::msleep(700);
+    };
+    QMetaObject::Connection hold;
+    const int result = exchange(link, list, timings, [&] {
+        if (asCommandCompletes)
+            hold = connect(frmComm->pbTotal, &QProgressBar::valueChanged, frmComm, holdUpOnce);
+        else
+            hold = connect(frmComm->port, &SerialPort::rxChar, frmComm, holdUpOnce);
+    });
+    disconnect(hold);
+    QVERIFY(heldUp);
+    QCOMPARE(shownTexts(), QStringList{});
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(bytesOf(list, 1), SampleMemories()[0].records.at(1));
 }
 
 // A device gone mid-transfer: one message, what happened in Russian first and the
