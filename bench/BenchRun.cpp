@@ -13,7 +13,9 @@ void registerTimed(const std::string &name, std::function<void(benchmark::State 
 
 int runBenchmarks(int argc, char **argv, const std::function<void()> &registerAll, const std::function<void()> &tearDown)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform: under Xvfb the display's share shows.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

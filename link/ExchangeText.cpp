@@ -1,6 +1,7 @@
 #include "ExchangeText.h"
 
 const QString NoAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
+const QString StoppedText = QStringLiteral("Обмен остановлен кнопкой «Стоп». Операция прервана.");
 
 namespace {
 
@@ -37,4 +38,17 @@ QString SuccessText(int codeCmd, int codeObj, int bank)
 QString PacketProgressText(int packetIndex, int packetCount)
 {
     return QStringLiteral("( пакет %1 из %2 )").arg(packetIndex + 1).arg(packetCount);
+}
+
+QString CommandFailedText(int codeCmd, int codeObj, int bank, const QString &what)
+{
+    return CommandText(codeCmd, codeObj, bank) + QStringLiteral(": ") + what
+        + (codeCmd == 3 ? QStringLiteral(". Повторите запись.") : QStringLiteral(". Ответ не сохранён, повторите чтение."));
+}
+
+QString LinkLostText(const QString &systemText)
+{
+    return QStringLiteral("Связь с прибором потеряна: порт перестал работать во время обмена. Проверьте, что прибор "
+                          "включён и кабель подключён, и повторите обмен.\n\n")
+        + systemText;
 }

@@ -59,7 +59,7 @@ QString PortOpenMessage(SerialPortError::Kind kind, const QString &platformText,
     case SerialPortError::Kind::Other:
         break;
     }
-    return platformText;
+    return SerialOpenSentence(kind, device) + QStringLiteral("\n\n") + platformText;
 }
 
 TfrmChkDev::TfrmChkDev(const DisplayState &display, QWidget *parent) : QDialog(parent), m_display(display)

@@ -79,7 +79,8 @@ private:
 };
 
 // The message of an open test that failed: the port is in use, the user may not
-// open it (and how to get the right), the port is missing, or the platform's text.
+// open it (and how to get the right), the port is missing, or what failed and the
+// platform's text after it.
 QString PortOpenMessage(SerialPortError::Kind kind, const QString &platformText, const QString &device);
 
 extern TfrmChkDev *frmChkDev;

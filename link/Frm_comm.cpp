@@ -89,8 +89,7 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     // Errors are reported where they are raised: one that unwinds through Qt's own
     // frames (the serial port's reading, a button's click) leaves them half done.
     connect(port, &SerialPort::rxChar, this, reporting([this](int count) { portRxChar(count); }));
-    connect(port, &SerialPort::failed, this,
-            reporting([](const QString &text) { throw SerialPortError(SerialPortError::Kind::Other, text); }));
+    connect(port, &SerialPort::failed, this, reporting([this](const QString &text) { abandon(LinkLostText(text)); }));
 
     auto *stopRow = new QHBoxLayout;
     stopRow->addStretch();
@@ -161,9 +160,25 @@ void TfrmComm::FormDeactivate()
         port->close();
 }
 
+// The stop acts at once, whatever is arriving: a reply that never completes cannot hold it off.
 void TfrmComm::btStopClick()
 {
-    stopRequested = true;
+    abandon(StoppedText);
+}
+
+void TfrmComm::abandon(const QString &text)
+{
+    if (stopRequested)
+        return; // the exchange has ended already
+    FormDeactivate();
+    Messages::warning(text);
+    done(QDialog::Rejected);
+}
+
+void TfrmComm::failCommand(const QString &what)
+{
+    const CommandFields c = fieldsOf((*cmdList)[cmdIndex]);
+    abandon(CommandFailedText(c.codeCmd, c.codeObj, c.bankNum, what));
 }
 
 void TfrmComm::portOpen()
@@ -269,7 +284,7 @@ void TfrmComm::SendAck()
     port->write(Wire::AckFrame());
 }
 
-void TfrmComm::receive(int count)
+bool TfrmComm::receive(int count)
 {
     const QByteArray bytes = port->read(count);
     const int fits = std::min(int(bytes.size()), int(rxBuffer.size()) - receivedCount);
@@ -277,11 +292,13 @@ void TfrmComm::receive(int count)
         std::memcpy(rxBuffer.data() + receivedCount, bytes.constData(), size_t(fits));
         receivedCount += fits;
     }
+    return fits == bytes.size();
 }
 
 void TfrmComm::portRxChar(int count)
 {
-    ERR_Timer->start();
+    // Only bytes of an awaited reply count as an answer: a stream that goes on after
+    // its reply was taken or refused cannot keep the exchange alive.
     if (!replyPending) {
         port->read(count);
         return;
@@ -297,6 +314,11 @@ void TfrmComm::portRxChar(int count)
         FrameWriteReply(waiting);
     else if (CODE_CMD == 3 && packetMode)
         PacketWriteReply(waiting);
+    // The silence is counted from here, once the bytes are handled: a program held up
+    // in the handling (a repaint that waits for a busy display) is not a silent
+    // instrument, also when it was held up past the interval as a command completed.
+    if (!stopRequested)
+        ERR_Timer->start();
 }
 
 void TfrmComm::finish()
@@ -309,16 +331,16 @@ void TfrmComm::finish()
 
 void TfrmComm::FrameReadReply(int count)
 {
-    receive(count);
+    // A frame is all a reply can be: more bytes with it are not the instrument's frame.
+    if (!receive(count)) {
+        failCommand(QStringLiteral("ответ прибора длиннее %1 байт").arg(expectedLength));
+        return;
+    }
     if (receivedCount < expectedLength)
         return;
     replyPending = false;
     lbFrameNum->setText(PacketProgressText(0, 1));
     advance(pbFile);
-    if (stopRequested) {
-        port->close();
-        return;
-    }
     lbFileNum->setText(SuccessText(2, CODE_OBJ, BANK_NUM));
     cmdList->object(cmdIndex)->bytes = rxBuffer.left(expectedLength);
     if (moreCommands()) {
@@ -348,10 +370,6 @@ void TfrmComm::PacketReadReply(int count)
     if (CODE_CMD == 0xFE) {
         // Nothing to send for this command: it keeps its empty bytes.
         replyPending = false;
-        if (stopRequested) {
-            port->close();
-            return;
-        }
         if (moreCommands()) {
             ++cmdIndex;
             receivedCount = 0;
@@ -361,22 +379,27 @@ void TfrmComm::PacketReadReply(int count)
         }
         return;
     }
+    if (expectedLength > packetSize) {
+        failCommand(QStringLiteral("пакет ответа длиннее %1 байт").arg(packetSize));
+        return;
+    }
     if (receivedCount < expectedLength)
         return;
     lbFrameNum->setText(PacketProgressText(packetIndex, packetCount));
     advance(pbFile);
-    if (packetIndex == 0)
-        rxPackets.assign(packetCount, QByteArray());
-    if (packetIndex >= packetCount || rxPackets.size() != packetCount) {
-        replyPending = false;
-        throw Wire::Error(QStringLiteral("неверный пакет ответа: номер %1 при %2 пакетах").arg(packetIndex).arg(packetCount));
-    }
-    rxPackets[packetIndex] = rxBuffer.mid(4, contentLength);
-    if (stopRequested) {
-        replyPending = false;
-        port->close();
+    if (packetIndex >= packetCount) {
+        failCommand(QStringLiteral("неверный пакет ответа, номер %1 при %2 пакетах").arg(packetIndex).arg(packetCount));
         return;
     }
+    // The instrument sends each packet after the acknowledgement of the one before:
+    // one out of turn means one was lost, and the reply can never be whole.
+    if (rxPackets.empty())
+        replyPacketCount = packetCount;
+    if (packetIndex != rxPackets.size() || packetCount != replyPacketCount) {
+        failCommand(QStringLiteral("ответ прибора неполон, нет пакета %1 из %2").arg(rxPackets.size() + 1).arg(replyPacketCount));
+        return;
+    }
+    rxPackets.push_back(rxBuffer.mid(4, contentLength));
     receivedCount = 0;
     ACK_Timer->start(m_timings.ack);
     if (packetIndex == packetCount - 1) {
@@ -397,22 +420,6 @@ void TfrmComm::PacketReadReply(int count)
     }
 }
 
-// A write reply of `length` bytes is taken once it has arrived; true when the byte
-// at `at` accepts the write. A stop closes the port here; a refusal leaves the end
-// to the inactivity timer.
-bool TfrmComm::writeAccepted(int count, int length, int at, quint8 accepted)
-{
-    receive(count);
-    if (receivedCount < length)
-        return false;
-    replyPending = false;
-    if (stopRequested) {
-        port->close();
-        return false;
-    }
-    return quint8(rxBuffer[at]) == accepted;
-}
-
 // After the last packet of a write: the next command, or the end of the exchange.
 void TfrmComm::writeCompleted()
 {
@@ -430,8 +437,14 @@ void TfrmComm::writeCompleted()
 
 void TfrmComm::FrameWriteReply(int count)
 {
-    if (!writeAccepted(count, 1, 0, writeChecksum))
+    receive(count);
+    if (receivedCount < 1)
         return;
+    replyPending = false;
+    if (quint8(rxBuffer[0]) != writeChecksum) {
+        failCommand(QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
+        return;
+    }
     lbFrameNum->setText(PacketProgressText(0, 1));
     advance(pbFile);
     writeCompleted();
@@ -439,8 +452,26 @@ void TfrmComm::FrameWriteReply(int count)
 
 void TfrmComm::PacketWriteReply(int count)
 {
-    if (!writeAccepted(count, 5, 4, 0xFF))
+    receive(count);
+    if (receivedCount < 5)
         return;
+    // The acknowledgement is the 5 bytes up to its code, or a whole packet when its
+    // content holds the command bytes too: then it is taken with its trailing bytes,
+    // which would otherwise start the next reply.
+    const Wire::ReceivedHeader h = Wire::ReadReceivedHeader(rxBuffer.left(receivedCount));
+    if (h.contentLength >= Wire::messageHeaderLength) {
+        if (h.totalLength() > packetSize) {
+            failCommand(QStringLiteral("неверный ответ прибора на пакет %1 из %2").arg(packetIndex + 1).arg(packetCount));
+            return;
+        }
+        if (receivedCount < h.totalLength())
+            return;
+    }
+    replyPending = false;
+    if (h.code != 0xFF) {
+        failCommand(QStringLiteral("прибор не подтвердил приём пакета %1 из %2").arg(packetIndex + 1).arg(packetCount));
+        return;
+    }
     lbFrameNum->setText(PacketProgressText(packetIndex, packetCount));
     advance(pbFile);
     if (packetIndex < packetCount - 1) {
@@ -466,8 +497,8 @@ void TfrmComm::CMD_TimerTimer()
 void TfrmComm::ACK_TimerTimer()
 {
     ACK_Timer->stop();
-    // A stop closes the port at a complete reply, also one that came while an
-    // acknowledgement was still due: there is nothing left to acknowledge.
+    // A port that failed has closed itself before the dialog hears of it: nothing to
+    // acknowledge on it.
     if (!port->isOpen())
         return;
     port->discardBuffers();
@@ -476,8 +507,5 @@ void TfrmComm::ACK_TimerTimer()
 
 void TfrmComm::ERR_TimerTimer()
 {
-    stopRequested = true;
-    ERR_Timer->stop();
-    Messages::warning(NoAnswerText);
-    done(QDialog::Rejected);
+    abandon(NoAnswerText);
 }

@@ -68,10 +68,16 @@ private:
     void FrameWriteReply(int count);
     void PacketReadReply(int count);
     void PacketWriteReply(int count);
-    bool writeAccepted(int count, int length, int at, quint8 accepted);
     void writeCompleted();
-    // Reads the waiting bytes into rxBuffer at receivedCount; what does not fit is dropped.
-    void receive(int count);
+    // Reads the waiting bytes into rxBuffer at receivedCount; what does not fit is
+    // dropped, and then false.
+    bool receive(int count);
+    // Ends the exchange before its end with a message. The timers are stopped and
+    // the port closed first: nothing that arrives while the message is on screen
+    // restarts them.
+    void abandon(const QString &text);
+    // The current command failed on its reply: `what` went wrong.
+    void failCommand(const QString &what);
     bool moreCommands() const;
     // The last command completed: the port is closed and the dialog ends with OK.
     void finish();
@@ -94,6 +100,7 @@ private:
     qint32 contentLength = 0;
     qint32 expectedLength = 0;
     qint32 receivedCount = 0;
+    quint8 replyPacketCount = 0; // the count the first packet of the reply gave
     quint8 writeChecksum = 0;
     bool stopRequested = false;
     quint16 packetSize = 0;

@@ -80,6 +80,21 @@ QString SerialAccessHint(const QString &device)
         .arg(device, name);
 }
 
+QString SerialOpenSentence(SerialPortError::Kind kind, const QString &device)
+{
+    switch (kind) {
+    case SerialPortError::Kind::InUse:
+        return QStringLiteral("Порт %1 занят другой программой. Закройте её и повторите.").arg(device);
+    case SerialPortError::Kind::NoAccess:
+        return SerialAccessHint(device);
+    case SerialPortError::Kind::NotFound:
+        return QStringLiteral("Порт %1 не найден. Подключите прибор или выберите другой порт в настройках связи.").arg(device);
+    case SerialPortError::Kind::Other:
+        break;
+    }
+    return QStringLiteral("Не удалось открыть порт %1. Проверьте подключение прибора и повторите.").arg(device);
+}
+
 SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, [this] { emit rxChar(bytesWaiting()); });
@@ -132,7 +147,8 @@ void SerialPort::open()
     const QString name = device();
     if (name.isEmpty())
         throw SerialPortError(SerialPortError::Kind::NotFound,
-                              QStringLiteral("COM%1: no serial device is present for this number").arg(m_portNumber));
+                              SerialOpenSentence(SerialPortError::Kind::NotFound, QStringLiteral("COM%1").arg(m_portNumber)),
+                              QStringLiteral("COM%1: нет последовательного устройства с этим номером").arg(m_portNumber));
     m_port->setPortName(name);
     m_port->setBaudRate(m_baud);
     m_port->setDataBits(QSerialPort::Data8);
@@ -140,7 +156,8 @@ void SerialPort::open()
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const SerialPortError error(kindOf(m_port->error(), name), name + QStringLiteral(": ") + m_port->errorString());
+        const SerialPortError::Kind kind = kindOf(m_port->error(), name);
+        const SerialPortError error(kind, SerialOpenSentence(kind, name), name + QStringLiteral(": ") + m_port->errorString());
         m_port->clearError();
         throw error;
     }
@@ -148,7 +165,9 @@ void SerialPort::open()
     for (bool (QSerialPort::*holdInactive)(bool) : {&QSerialPort::setDataTerminalReady, &QSerialPort::setRequestToSend}) {
         if (!(m_port->*holdInactive)(false) && m_port->error() != QSerialPort::UnsupportedOperationError) {
             // The platform's text is taken before the port is closed, which clears it.
-            const SerialPortError error(SerialPortError::Kind::Other, name + QStringLiteral(": ") + m_port->errorString());
+            const SerialPortError error(SerialPortError::Kind::Other,
+                                        QStringLiteral("Не удалось настроить порт %1. Проверьте подключение прибора и повторите.").arg(name),
+                                        name + QStringLiteral(": ") + m_port->errorString());
             m_port->close();
             m_port->clearError();
             throw error;
@@ -176,9 +195,12 @@ bool SerialPort::isOpen() const
 void SerialPort::write(const QByteArray &bytes)
 {
     if (!m_port->isOpen() || m_port->write(bytes) != bytes.size())
-        throw SerialPortError(SerialPortError::Kind::Other, device() + QStringLiteral(": ")
-                                                               + (m_port->isOpen() ? m_port->errorString()
-                                                                                   : QStringLiteral("the port is not open")));
+        throw SerialPortError(SerialPortError::Kind::Other,
+                              QStringLiteral("Не удалось передать данные в порт %1. Проверьте подключение прибора и "
+                                             "повторите обмен.")
+                                  .arg(device()),
+                              device() + QStringLiteral(": ")
+                                  + (m_port->isOpen() ? m_port->errorString() : QStringLiteral("порт не открыт")));
 }
 
 QByteArray SerialPort::read(int count)

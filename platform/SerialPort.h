@@ -11,13 +11,15 @@ class QSerialPort;
 // A port that cannot be opened, or a failure while reading or writing. `kind` lets a
 // caller tell a port held by another program from a missing one without reading the
 // platform's text, which is kept for the message. NoAccess is a device the user may
-// not open at all, whoever else holds it.
+// not open at all, whoever else holds it. The message is `sentence`, in the
+// interface's language (what happened, what to do), and the platform's text after it.
 class SerialPortError : public std::runtime_error
 {
 public:
     enum class Kind { InUse, NoAccess, NotFound, Other };
-    SerialPortError(Kind kind, const QString &platformText)
-        : std::runtime_error(platformText.toStdString()), m_kind(kind), m_text(platformText)
+    SerialPortError(Kind kind, const QString &sentence, const QString &platformText)
+        : std::runtime_error((sentence + QStringLiteral("\n\n") + platformText).toStdString()), m_kind(kind),
+          m_text(platformText)
     {
     }
     Kind kind() const { return m_kind; }
@@ -38,6 +40,8 @@ QString SerialDeviceFor(int portNumber, const QString &settingsFile);
 QStringList SerialDevicesForPorts(int count, const QString &settingsFile);
 // How the user gets the right to open `device`, in the interface's language.
 QString SerialAccessHint(const QString &device);
+// What an open of `device` that failed this way means and what the user can do.
+QString SerialOpenSentence(SerialPortError::Kind kind, const QString &device);
 
 // A numbered serial port: 8 data bits, no parity, 1 stop bit, no flow control, DTR and
 // RTS held inactive. Every signal arrives on the thread that owns the port.

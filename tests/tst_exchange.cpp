@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,12 +29,22 @@ private slots:
     void emptyBank_data();
     void emptyBank();
     void packetTimers();
+    void stopButton_data();
     void stopButton();
-    void stopBeforeNothingToSend();
     void noAnswer_data();
     void noAnswer();
+    void noAnswerShownOnce_data();
+    void noAnswerShownOnce();
+    void heldUpProgram_data();
+    void heldUpProgram();
     void instrumentGone();
-    void lostFirstPacket();
+    void incompleteReply_data();
+    void incompleteReply();
+    void endlessReply_data();
+    void endlessReply();
+    void refusedWrite_data();
+    void refusedWrite();
+    void wholePacketAcknowledgement();
     void startOfExchange_data();
     void startOfExchange();
     void activationErrors_data();
@@ -53,6 +64,17 @@ private:
 namespace {
 
 const QString noAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
+const QString stoppedText = QStringLiteral("Обмен остановлен кнопкой «Стоп». Операция прервана.");
+
+QString readFailed(const QString &command, const QString &what)
+{
+    return command + QStringLiteral(": ") + what + QStringLiteral(". Ответ не сохранён, повторите чтение.");
+}
+
+QString writeFailed(const QString &command, const QString &what)
+{
+    return command + QStringLiteral(": ") + what + QStringLiteral(". Повторите запись.");
+}
 
 QByteArray pattern(int size, int seed)
 {
@@ -280,50 +302,53 @@ void TestExchange::packetTimers()
     QVERIFY2(ackAt - lastOfFirst >= 98 && ackAt - lastOfFirst < 150, qPrintable(QString::number(ackAt - lastOfFirst)));
 }
 
-void TestExchange::stopButton()
+void TestExchange::stopButton_data()
 {
-    EmulatorLink link(0);
-    CommandList list;
-    for (const char *c : {"02040000", "02040100", "02040200"})
-        add(list, QLatin1String(c));
-    bool openDuringReply = false, closedAfterReply = false;
-    const int result = exchange(link, list, {}, [&] {
-        QTimer::singleShot(100, frmComm, [&] {
-            openDuringReply = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
-            frmComm->btStop->click();
-        });
-        // The 257 bytes take 268 ms at 9600 baud.
-        QTimer::singleShot(600, frmComm, [&] { closedAfterReply = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled(); });
-    });
-    QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(openDuringReply);
-    QVERIFY(closedAfterReply);
-    QCOMPARE(shownTexts(), QStringList{noAnswerText});
-    QVERIFY(elapsedMs >= 2000 + 268);
-    QCOMPARE(link.fromProgram(), QByteArray::fromHex("5500"));
-    QCOMPARE(frmComm->pbTotal->value(), 0);
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QByteArray>("request");
+    // The 257 bytes take 268 ms at 9600 baud: the stop comes in the middle of the reply.
+    QTest::newRow("frame-mode reply in progress") << 0 << QStringList{} << QStringList{"02040000", "02040100"}
+                                                  << QByteArray::fromHex("5500");
+    QTest::newRow("an endless stream") << 0 << QStringList{"--endless", "00"} << QStringList{"02040000"}
+                                       << QByteArray::fromHex("5500");
+    // "Nothing to send", in pieces: the stop comes before the reply is whole.
+    QTest::newRow("packet mode, before nothing to send")
+        << 4 << QStringList{"--empty-bank", "3", "--pieces", "3", "--gap", "150"} << QStringList{"02010304", "02010104"}
+        << QByteArray::fromHex("010000030201030000");
 }
 
-// "Nothing to send" is a complete reply too: after "Стоп" no further request goes out.
-void TestExchange::stopBeforeNothingToSend()
+// "Стоп" ends the exchange at once, whatever is arriving: the port is closed in the
+// click, no further request or acknowledgement goes out.
+void TestExchange::stopButton()
 {
-    EmulatorLink link(4, {"--empty-bank", "3", "--pieces", "3", "--gap", "150"});
+    QFETCH(int, type);
+    QFETCH(QStringList, switches);
+    QFETCH(QStringList, commands);
+    QFETCH(QByteArray, request);
+    EmulatorLink link(type, switches);
     CommandList list;
-    add(list, QStringLiteral("02010304"));
-    add(list, QStringLiteral("02010104"));
-    bool closedAfterReply = false;
+    for (const QString &c : commands)
+        add(list, c);
+    bool openBefore = false, closedAtOnce = false;
     const int result = exchange(link, list, {}, [&] {
-        QTimer::singleShot(50, frmComm, [] { frmComm->btStop->click(); });
-        QTimer::singleShot(600, frmComm, [&] { closedAfterReply = !frmComm->port->isOpen(); });
+        QTimer::singleShot(100, frmComm, [&] {
+            openBefore = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
+            frmComm->btStop->click();
+            closedAtOnce = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled() && !frmComm->isVisible();
+        });
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(closedAfterReply);
-    QCOMPARE(shownTexts(), QStringList{noAnswerText});
-    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
-    QVERIFY(bytesOf(list, 1).isEmpty());
-    // An acknowledgement still due when the stop closed the port is not sent.
-    QVERIFY_THROWS_NO_EXCEPTION(frmComm->ACK_TimerTimer());
-    QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201030000"));
+    QVERIFY(openBefore);
+    QVERIFY(closedAtOnce);
+    QCOMPARE(shownTexts(), QStringList{stoppedText});
+    QVERIFY(!frmComm->CMD_Timer->isActive() && !frmComm->ACK_Timer->isActive() && !frmComm->ERR_Timer->isActive());
+    QTest::qWait(300);
+    QCOMPARE(link.fromProgram(), request);
+    QCOMPARE(frmComm->pbTotal->value(), 0);
+    for (int i = 0; i < list.count(); ++i)
+        QVERIFY(bytesOf(list, i).isEmpty());
 }
 
 void TestExchange::noAnswer_data()
@@ -339,13 +364,6 @@ void TestExchange::noAnswer_data()
     QTest::newRow("reply cut short") << 0 << QStringList{"--cut", "200"} << read0 << 30000 << 2000 + 208 << QString();
     QTest::newRow("silence, packet mode") << 4 << QStringList{"--silent"} << QStringList{"02040004"} << 30000 << 2000
                                           << QString();
-    QTest::newRow("bad checksum") << 1 << QStringList{"--bad-checksum"} << QStringList{"03010001"} << 600 << 600
-                                  << QString();
-    QTest::newRow("no 0xFF acknowledgement") << 3 << QStringList{"--no-ack"} << QStringList{"03010503"} << 600 << 600
-                                             << QString();
-    QTest::newRow("packet index not below its count")
-        << 4 << QStringList{"--bad-index"} << QStringList{"02010204"} << 30000 << 2000
-        << QStringLiteral("неверный пакет ответа: номер 2 при 2 пакетах");
     QTest::newRow("later command of unknown code") << 0 << QStringList{} << QStringList{"02040000", "09040000"} << 30000
                                                    << 2000 << QString();
 }
@@ -373,6 +391,76 @@ void TestExchange::noAnswer()
     QVERIFY(!frmComm->port->isOpen());
 }
 
+void TestExchange::noAnswerShownOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("frame mode") << 0 << "02040000";
+    QTest::newRow("packet mode") << 3 << "02010103";
+}
+
+// The rest of a reply that comes while the message is on screen does not bring the
+// message back: the port is closed and the timers stopped before it is shown.
+void TestExchange::noAnswerShownOnce()
+{
+    QFETCH(int, type);
+    QFETCH(QString, command);
+    EmulatorLink link(type, {"--pieces", "200", "--gap", "2300"});
+    CommandList list;
+    add(list, command);
+    bool openWhileShown = true;
+    const int result = exchange(link, list, {}, [&] {
+        p->responder.whileShown = [&](const Messages::Shown &) {
+            openWhileShown = frmComm->port->isOpen() || frmComm->ERR_Timer->isActive();
+            QTest::qWait(2600); // as long as a user reads the box, past the next piece
+        };
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(shownTexts(), QStringList{noAnswerText});
+    QVERIFY(!openWhileShown);
+    QVERIFY(bytesOf(list, 0).isEmpty());
+}
+
+void TestExchange::heldUpProgram_data()
+{
+    QTest::addColumn<bool>("asCommandCompletes");
+    QTest::newRow("while the reply comes") << false;
+    QTest::newRow("as a command completes") << true;
+}
+
+// The program itself held up past the inactivity interval (a repaint that waits for a
+// busy display, a loaded machine) is not the instrument's silence: the reply that
+// came meanwhile is taken, and the exchange goes on.
+void TestExchange::heldUpProgram()
+{
+    QFETCH(bool, asCommandCompletes);
+    EmulatorLink link(0);
+    CommandList list;
+    add(list, QStringLiteral("02040000"));
+    add(list, QStringLiteral("02040100"));
+    ExchangeTimings timings;
+    timings.readIdle = 300;
+    bool heldUp = false;
+    const auto holdUpOnce = [&] {
+        if (!std::exchange(heldUp, true))
+            QThread::msleep(700);
+    };
+    QMetaObject::Connection hold;
+    const int result = exchange(link, list, timings, [&] {
+        if (asCommandCompletes)
+            hold = connect(frmComm->pbTotal, &QProgressBar::valueChanged, frmComm, holdUpOnce);
+        else
+            hold = connect(frmComm->port, &SerialPort::rxChar, frmComm, holdUpOnce);
+    });
+    disconnect(hold);
+    QVERIFY(heldUp);
+    QCOMPARE(shownTexts(), QStringList{});
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(bytesOf(list, 1), SampleMemories()[0].records.at(1));
+}
+
+// A device gone mid-transfer: one message, what happened in Russian first and the
+// system's text after it; the exchange ends at once.
 void TestExchange::instrumentGone()
 {
     EmulatorLink link(4);
@@ -380,29 +468,154 @@ void TestExchange::instrumentGone()
     add(list, QStringLiteral("02010504"));
     const int result = exchange(link, list, {}, [&] { QTimer::singleShot(300, frmComm, [&] { link.quit(); }); });
     QCOMPARE(result, int(QDialog::Rejected));
-    // The failure is reported once and the port closed, then the silence ends the exchange.
     const QStringList texts = shownTexts();
-    QCOMPARE(texts.size(), 2);
-    QVERIFY(texts.first().contains(link.device()));
-    QCOMPARE(texts.last(), noAnswerText);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Связь с прибором потеряна")), qPrintable(texts.first()));
+    QVERIFY(texts.first().contains(link.device() + QStringLiteral(": ")));
     QVERIFY(!frmComm->port->isOpen());
 }
 
-// A reply that starts past its first packet is refused, also when the command before
-// it left packets of the same count behind: they are not taken for the lost one.
-void TestExchange::lostFirstPacket()
+void TestExchange::incompleteReply_data()
 {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("failing"); // the command that fails; those before it completed
+    const QString trace1 = QStringLiteral("Чтение рефлектограммы № 1");
+    const QString trace2 = QStringLiteral("Чтение рефлектограммы № 2");
+    QTest::newRow("middle packet missing")
+        << QStringList{"--drop-packet", "2"} << QStringList{"02010103"}
+        << readFailed(trace1, QStringLiteral("ответ прибора неполон, нет пакета 3 из 5")) << 0;
+    QTest::newRow("list, first packet missing")
+        << QStringList{"--drop-packet", "0"} << QStringList{"02040003"}
+        << readFailed(QStringLiteral("Чтение списка рефлектограмм 0"), QStringLiteral("ответ прибора неполон, нет пакета 1 из 2"))
+        << 0;
+    // The packets the command before left behind do not stand in for the lost one.
+    QTest::newRow("first packet missing after a reply of the same count")
+        << QStringList{"--drop-packet", "0", "--drop-bank", "2"} << QStringList{"02010303", "02010203"}
+        << readFailed(trace2, QStringLiteral("ответ прибора неполон, нет пакета 1 из 2")) << 1;
+    QTest::newRow("last packet missing") << QStringList{"--drop-packet", "4"} << QStringList{"02010103"} << noAnswerText
+                                         << 0;
+    QTest::newRow("packet index not below its count")
+        << QStringList{"--bad-index"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("неверный пакет ответа, номер 2 при 2 пакетах")) << 0;
+}
+
+// A reply is whole only when every packet from the first to the last has come, in
+// order; otherwise the command fails with its message and keeps no bytes.
+void TestExchange::incompleteReply()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, error);
+    QFETCH(int, failing);
     std::map<int, InstrumentMemory> memory;
-    memory[3].records[1] = pattern(1500, 1);
-    memory[3].records[2] = pattern(1500, 2);
-    EmulatorLink link(3, {"--lose-first", "2"}, memory);
+    memory[3].records[1] = pattern(5000, 1); // five packets
+    memory[3].records[2] = pattern(1500, 2); // two
+    memory[3].records[3] = pattern(1600, 3); // two
+    for (int bank = 4; bank < 24; ++bank)    // a list of 20 entries of 54 bytes: two packets
+        memory[3].records[bank] = pattern(200, bank);
+    EmulatorLink link(3, switches, memory);
     CommandList list;
-    add(list, QStringLiteral("02010103"));
-    add(list, QStringLiteral("02010203"));
+    for (const QString &c : commands)
+        add(list, c);
     QCOMPARE(exchange(link, list), int(QDialog::Rejected));
-    QCOMPARE(shownTexts(), (QStringList{QStringLiteral("неверный пакет ответа: номер 1 при 2 пакетах"), noAnswerText}));
-    QCOMPARE(bytesOf(list, 0), memory[3].records[1]);
-    QVERIFY(bytesOf(list, 1).isEmpty());
+    QCOMPARE(shownTexts(), QStringList{error});
+    for (int i = 0; i < failing; ++i)
+        QCOMPARE(bytesOf(list, i), memory[3].records[ParseCommand(commands[i]).bankNum]);
+    QVERIFY(bytesOf(list, failing).isEmpty());
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+void TestExchange::endlessReply_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("byte");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+    const QString list0 = QStringLiteral("Чтение списка рефлектограмм 0");
+    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000"
+                                           << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
+    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002"
+                                         << readFailed(list0, QStringLiteral("ответ прибора длиннее 385 байт"));
+    QTest::newRow("frame-mode write, 0x00")
+        << 1 << "00" << "03010301"
+        << writeFailed(QStringLiteral("Запись рефлектограммы № 3"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
+    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003"
+                                            << readFailed(list0, QStringLiteral("пакет ответа длиннее 1024 байт"));
+    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104"
+                                            << readFailed(QStringLiteral("Чтение рефлектограммы № 1"),
+                                                          QStringLiteral("неверный пакет ответа, номер 0 при 0 пакетах"));
+    QTest::newRow("packet-mode write, 0xFF")
+        << 4 << "ff" << "03010104"
+        << writeFailed(QStringLiteral("Запись рефлектограммы № 1"), QStringLiteral("неверный ответ прибора на пакет 1 из 1"));
+}
+
+// A stream of bytes that never ends is cut where the reply can be no longer, and the
+// command fails with its message; nothing of it is kept.
+void TestExchange::endlessReply()
+{
+    QFETCH(int, type);
+    QFETCH(QString, byte);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    EmulatorLink link(type, {"--endless", byte});
+    CommandList list;
+    add(list, command, command.startsWith(QLatin1String("03")) ? pattern(400, 4) : QByteArray());
+    ExchangeTimings timings;
+    timings.writeIdle = 3000; // not reached: the reply ends the command
+    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
+    QCOMPARE(shownTexts(), QStringList{error});
+    if (command.startsWith(QLatin1String("02")))
+        QVERIFY(bytesOf(list, 0).isEmpty());
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+void TestExchange::refusedWrite_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("switch_");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("frame mode, wrong checksum")
+        << 1 << "--bad-checksum" << "03010001"
+        << writeFailed(QStringLiteral("Запись рефлектограммы № 0"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
+    QTest::newRow("packet mode, no 0xFF") << 3 << "--no-ack" << "03010503"
+                                          << writeFailed(QStringLiteral("Запись рефлектограммы № 5"),
+                                                         QStringLiteral("прибор не подтвердил приём пакета 1 из 2"));
+}
+
+// A write the instrument refuses ends with what the reply says, not 30 s later with
+// "no answer".
+void TestExchange::refusedWrite()
+{
+    QFETCH(int, type);
+    QFETCH(QString, switch_);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    EmulatorLink link(type, {switch_});
+    CommandList list;
+    add(list, command, pattern(1100, 4)); // two packets in packet mode: the refusal comes at the first
+    QCOMPARE(exchange(link, list), int(QDialog::Rejected));
+    QCOMPARE(shownTexts(), QStringList{error});
+    QVERIFY(!frmComm->port->isOpen());
+}
+
+// An acknowledgement sent as a whole packet, its last four bytes late, is taken
+// whole: they do not spoil the acknowledgement of the next packet.
+void TestExchange::wholePacketAcknowledgement()
+{
+    EmulatorLink link(3, {"--whole-ack"});
+    CommandList list;
+    const QByteArray data = pattern(2100, 6); // three packets
+    add(list, QStringLiteral("03010903"), data);
+    add(list, QStringLiteral("03010A03"), pattern(10, 7));
+    add(list, QStringLiteral("02010903"));
+    ExchangeTimings timings;
+    timings.writeIdle = 3000; // a spoiled acknowledgement ends here
+    QCOMPARE(exchange(link, list, timings), int(QDialog::Accepted));
+    QVERIFY(shownTexts().isEmpty());
+    QCOMPARE(bytesOf(list, 2), data);
 }
 
 void TestExchange::startOfExchange_data()

@@ -344,7 +344,8 @@ void TestLinkSettings::openMessage_data()
     QTest::newRow("no right to open it")
         << int(SerialPortError::Kind::NoAccess) << QStringList{"Порт уже используется", "/dev/ttyUSB7", "dialout"};
     QTest::newRow("not found") << int(SerialPortError::Kind::NotFound) << QStringList{"Порт не найден"};
-    QTest::newRow("another failure") << int(SerialPortError::Kind::Other) << QStringList{"/dev/ttyUSB7: Input/output error"};
+    QTest::newRow("another failure") << int(SerialPortError::Kind::Other)
+                                     << QStringList{"Не удалось открыть порт /dev/ttyUSB7.", "/dev/ttyUSB7: Input/output error"};
 }
 
 void TestLinkSettings::openMessage()

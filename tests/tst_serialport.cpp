@@ -89,6 +89,10 @@ void TestSerialPort::openErrors()
     } catch (const SerialPortError &e) {
         QTEST(int(e.kind()), "kind");
         QVERIFY(!e.platformText().isEmpty());
+        // A sentence in the interface's language comes first, the platform's text after it.
+        const QString message = QString::fromStdString(e.what());
+        QVERIFY2(message.at(0).script() == QChar::Script_Cyrillic, qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("\n\n") + e.platformText()));
     }
     QVERIFY(!port.isOpen());
     QCOMPARE(opened.count(), 0);

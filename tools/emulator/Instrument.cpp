@@ -71,6 +71,10 @@ std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
         m_held.clear();
         return receive(rest);
     }
+    if (m_faults.endlessByte >= 0) {
+        m_streaming = m_streaming || !in.isEmpty();
+        return out;
+    }
     m_rx += in;
     if (m_type <= 2)
         frameMode(out);
@@ -94,6 +98,7 @@ void Instrument::disconnected()
     m_finalAckPending = false;
     m_held.clear();
     m_writeMessage.clear();
+    m_streaming = false;
 }
 
 std::vector<Outgoing> Instrument::finalAckTimedOut()
@@ -210,8 +215,9 @@ void Instrument::readRequest(int obj, int bank, std::vector<Outgoing> &out)
         for (int i = 0; i < n; ++i)
             m_replyPackets.push_back(replyPacket(n, m_faults.badIndex && i == 0 ? n : i, 2, obj, bank,
                                                  data.mid(i * dataCapacity, dataCapacity)));
-        if (bank == m_faults.lostFirstBank && n > 1)
-            m_replyPackets.erase(m_replyPackets.begin());
+        if (m_faults.dropPacket >= 0 && m_faults.dropPacket < n && n > 1
+            && (m_faults.dropBank < 0 || bank == m_faults.dropBank))
+            m_replyPackets.erase(m_replyPackets.begin() + m_faults.dropPacket);
     }
     ackReceived(out); // sends the first packet
 }
@@ -240,6 +246,14 @@ void Instrument::writePacket(int count, int index, int obj, int bank, const QByt
             m_memory.kuTable = m_writeMessage;
         m_memoryChanged = m_memoryChanged || obj == 1 || obj == 2;
         m_writeMessage.clear();
+    }
+    if (m_faults.wholeAck) {
+        // The acknowledgement as a packet of its own, its trailing bytes late: a
+        // receiver that stops at the fifth byte takes the other four for the next reply.
+        const QByteArray p = replyPacket(1, 0, 0xFF, obj, bank, {});
+        out.push_back({p.left(5)});
+        out.push_back({p.mid(5), std::chrono::milliseconds(60)});
+        return;
     }
     QByteArray ack = ackFrame;
     if (m_faults.noAck)

@@ -18,7 +18,10 @@ struct Faults
     bool noAck = false;       // packet-mode writes are answered with 0x00, not 0xFF
     int emptyBank = -1;       // packet-mode reads of this bank are answered 0xFE
     bool badIndex = false;    // the first packet of a reply carries an index equal to its count
-    int lostFirstBank = -1;   // packet-mode replies to reads of this bank lose their first packet
+    int dropPacket = -1;      // packet-mode replies of more packets than this lose this one (from 0) ...
+    int dropBank = -1;        // ... only those to reads of this bank, when set
+    int endlessByte = -1;     // the first request is answered with this byte, endlessly
+    bool wholeAck = false;    // packet-mode writes are acknowledged with a whole 9-byte packet, split after its fifth byte
 };
 
 // Bytes for the line, sent after a pause once what was queued before has gone.
@@ -48,6 +51,9 @@ public:
     bool awaitingFinalAck() const { return m_finalAckPending; }
     std::vector<Outgoing> finalAckTimedOut();
     bool midFrame() const { return !m_rx.isEmpty() || m_skip > 0; }
+    // With the endless-stream fault, once a request came: what to queue whenever the line is free.
+    bool streaming() const { return m_streaming; }
+    QByteArray streamChunk() const { return QByteArray(64, char(m_faults.endlessByte)); }
 
     const InstrumentMemory &memory() const { return m_memory; }
     // Whether a write changed the memory since the last call.
@@ -73,4 +79,5 @@ private:
     QByteArray m_held;              // bytes received while the final acknowledgement is awaited
     QByteArray m_writeMessage;      // packets of a write received so far
     bool m_memoryChanged = false;
+    bool m_streaming = false;
 };

@@ -115,6 +115,8 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
             pty.write(out);
             log.note("tx", out);
         }
+        if (instrument.streaming() && !line.sending())
+            line.send(instrument.streamChunk(), milliseconds(0), now);
 
         auto wake = std::min(line.nextEvent(), now + milliseconds(100));
         if (instrument.midFrame())
@@ -173,8 +175,15 @@ int main(int argc, char **argv)
         {QStringLiteral("no-ack"), QStringLiteral("Fault: answer packet-mode writes without the 0xFF acknowledgement.")},
         {QStringLiteral("empty-bank"), QStringLiteral("Fault: answer packet-mode reads of bank n with 0xFE."), QStringLiteral("n")},
         {QStringLiteral("bad-index"), QStringLiteral("Fault: the first packet of a reply carries an index not below its count.")},
-        {QStringLiteral("lose-first"), QStringLiteral("Fault: replies of several packets to reads of bank n lose their first packet."),
+        {QStringLiteral("drop-packet"),
+         QStringLiteral("Fault: packet-mode replies of more than k packets lose packet k (from 0)."), QStringLiteral("k")},
+        {QStringLiteral("drop-bank"), QStringLiteral("With --drop-packet: only the replies to reads of bank n."),
          QStringLiteral("n")},
+        {QStringLiteral("endless"),
+         QStringLiteral("Fault: answer the first request with an endless stream of this byte (hexadecimal, e.g. ff or 00)."),
+         QStringLiteral("byte")},
+        {QStringLiteral("whole-ack"),
+         QStringLiteral("Fault: acknowledge each written packet with a whole 9-byte packet, its last 4 bytes 60 ms late.")},
     });
     args.process(app);
 
@@ -195,7 +204,15 @@ int main(int argc, char **argv)
         faults.noAck = args.isSet(QStringLiteral("no-ack"));
         faults.emptyBank = intOption(args, QStringLiteral("empty-bank"), -1);
         faults.badIndex = args.isSet(QStringLiteral("bad-index"));
-        faults.lostFirstBank = intOption(args, QStringLiteral("lose-first"), -1);
+        faults.dropPacket = intOption(args, QStringLiteral("drop-packet"), -1);
+        faults.dropBank = intOption(args, QStringLiteral("drop-bank"), -1);
+        faults.wholeAck = args.isSet(QStringLiteral("whole-ack"));
+        if (args.isSet(QStringLiteral("endless"))) {
+            bool ok = false;
+            faults.endlessByte = args.value(QStringLiteral("endless")).toInt(&ok, 16);
+            if (!ok || faults.endlessByte < 0 || faults.endlessByte > 255)
+                throw std::runtime_error("--endless needs a byte in hexadecimal, 00 to ff");
+        }
         InstrumentMemory memory = args.isSet(QStringLiteral("memory"))
             ? LoadMemory(args.value(QStringLiteral("memory")), type)
             : SampleMemories()[type];
