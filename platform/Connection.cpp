@@ -12,10 +12,13 @@
 namespace {
 int g_connectionSerial = 0;
 
-DatabaseBusy otherCopyHolds(const QString &dataSource, const QString &file)
+// `lockProblem`: why the lock cannot be taken; empty when another copy holds it.
+DatabaseBusy otherCopyHolds(const QString &dataSource, const QString &file, const QString &lockProblem)
 {
-    return DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
-                            .arg(dataSource, file));
+    return DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): %3")
+                            .arg(dataSource, file,
+                                 lockProblem.isEmpty() ? QStringLiteral("она уже открыта другой копией программы")
+                                                       : lockProblem));
 }
 
 } // namespace
@@ -55,14 +58,17 @@ void Connection::connect()
 
     QStringList modes{QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")};
     bool otherCopy = false;
+    QString lockProblem;
     if (m_otherCopy != OtherCopy::Ignored) {
         m_lock = std::make_unique<CopyLock>(file);
-        otherCopy = m_lock->state() == CopyLock::State::HeldElsewhere;
-        // A folder where no lock can be made is one where nobody can write either.
+        // A lock that cannot be taken may be another copy's; only a folder where no
+        // lock can be made is one where nobody can write either.
+        otherCopy = m_lock->state() == CopyLock::State::HeldElsewhere || m_lock->state() == CopyLock::State::Failed;
+        lockProblem = m_lock->problem();
         if (m_lock->state() != CopyLock::State::Held)
             m_lock.reset();
         if (otherCopy && m_otherCopy == OtherCopy::Refused)
-            throw otherCopyHolds(m_dataSource, file);
+            throw otherCopyHolds(m_dataSource, file, lockProblem);
         if (otherCopy)
             modes.removeFirst();
     }
@@ -78,6 +84,7 @@ void Connection::connect()
         if (problem.isEmpty() && !failure.isValid()) {
             m_readOnly = mode != QLatin1String("mode=rw");
             m_heldByOtherCopy = otherCopy;
+            m_lockProblem = lockProblem;
             m_connected = true;
             if (afterConnect)
                 afterConnect(*this);
@@ -176,14 +183,16 @@ void Connection::disconnect()
     m_connected = false;
     m_readOnly = false;
     m_heldByOtherCopy = false;
+    m_lockProblem.clear();
 }
 
 void Connection::ensureFree(const QString &file) const
 {
     if (m_otherCopy != OtherCopy::Refused || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
         return; // this connection's own file
-    if (CopyLock(file).state() == CopyLock::State::HeldElsewhere)
-        throw otherCopyHolds(m_dataSource, file);
+    const CopyLock lock(file);
+    if (lock.state() == CopyLock::State::HeldElsewhere || lock.state() == CopyLock::State::Failed)
+        throw otherCopyHolds(m_dataSource, file, lock.problem());
 }
 
 void Connection::addFollower(ConnectionFollower *follower)

@@ -66,8 +66,12 @@ public:
     bool connected() const { return m_connected; }
     // Connected, but the file could only be opened for reading.
     bool readOnly() const { return m_readOnly; }
-    // Connected for reading only because another copy of the program holds the file.
+    // Connected for reading only because another copy of the program holds the file,
+    // or may: its lock cannot be taken.
     bool heldByOtherCopy() const { return m_heldByOtherCopy; }
+    // Why the lock cannot be taken (`CopyLock::problem()`); empty when another copy
+    // holds it.
+    QString lockProblem() const { return m_lockProblem; }
 
     // Runs after every successful connect.
     std::function<void(Connection &)> afterConnect;
@@ -87,6 +91,7 @@ private:
     OtherCopy m_otherCopy = OtherCopy::Ignored;
     bool m_readOnly = false;
     bool m_heldByOtherCopy = false;
+    QString m_lockProblem;
     std::unique_ptr<CopyLock> m_lock;
     QVector<ConnectionFollower *> m_followers;
 };

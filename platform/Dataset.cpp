@@ -521,6 +521,10 @@ void Dataset::changedBehind()
 // disk and the folder are not what to look at then.
 void Dataset::writeFailed(const QSqlError &error) const
 {
+    if (!m_connection->lockProblem().isEmpty())
+        throwSqlError(m_name, error,
+                      QStringLiteral("база данных «%1» (%2) открыта только для чтения, изменения не сохранены: %3")
+                          .arg(m_connection->dataSourceName(), m_connection->fileName(), m_connection->lockProblem()));
     if (m_connection->heldByOtherCopy())
         throwSqlError(m_name, error,
                       QStringLiteral("база данных «%1» (%2) уже открыта другой копией программы, здесь она открыта "
