@@ -186,6 +186,15 @@ void Connection::disconnect()
     m_lockProblem.clear();
 }
 
+void Connection::reconnect()
+{
+    // Within the process a lock is shared: the new connect takes this one's before
+    // it goes.
+    const std::unique_ptr<CopyLock> kept = std::move(m_lock);
+    disconnect();
+    connect();
+}
+
 void Connection::ensureFree(const QString &file) const
 {
     if (m_otherCopy != OtherCopy::Refused || (m_lock && QFileInfo(file) == QFileInfo(fileName())))

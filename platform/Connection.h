@@ -60,6 +60,10 @@ public:
     void connect();
     // Closes every dataset on the connection first.
     void disconnect();
+    // Disconnects and connects again to the file the data source points at now. The
+    // lock is held throughout while that file stays the same: another copy cannot
+    // take it in between.
+    void reconnect();
     // The datasets on the connection, in the order they were made.
     void addFollower(ConnectionFollower *follower);
     void removeFollower(ConnectionFollower *follower);

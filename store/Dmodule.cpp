@@ -372,8 +372,7 @@ void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
 
 void TDataModule1::reopenTraces()
 {
-    Database1.disconnect();
-    Database1.connect();
+    Database1.reconnect();
     t_picture.open();
     t_master.open();
     t_master2.open();
