@@ -97,7 +97,7 @@ void Connection::connect()
     m_lock.reset();
     const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
     if (failure.isValid())
-        throwSqlError(context, failure);
+        throwSqlError(context, QString(), failure);
     throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
 }
 
@@ -214,10 +214,11 @@ void Connection::removeFollower(ConnectionFollower *follower)
     m_followers.removeAll(follower);
 }
 
-Transaction::Transaction(Connection &connection) : m_db(connection.database()), m_name(connection.dataSourceName())
+Transaction::Transaction(Connection &connection)
+    : m_db(connection.database()), m_context(databaseNamed(connection.dataSourceName(), connection.fileName()))
 {
     if (!m_db.transaction())
-        throwSqlError(connection.dataSourceName(), m_db.lastError());
+        throwSqlError(m_context, QString(), m_db.lastError());
 }
 
 Transaction::~Transaction()
@@ -235,5 +236,5 @@ void Transaction::commit()
     const QSqlError problem = m_db.lastError();
     m_db.rollback();
     m_open = false;
-    throwSqlError(m_name, problem);
+    throwSqlError(m_context, QString(), problem);
 }

@@ -114,6 +114,6 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_name;
+    QString m_context; // the database, as messages name it
     bool m_open = true;
 };

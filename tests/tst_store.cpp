@@ -446,7 +446,7 @@ void TestStore::secondCopyWritesNoSharedDatabase()
         return QStringLiteral("written");
     };
     QCOMPARE(refusal([this] { m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture); }),
-             QStringLiteral("t_picture: база данных «vlm40_pic» (%1) уже открыта другой копией программы, здесь она "
+             QStringLiteral("База данных «vlm40_pic» (%1): она уже открыта другой копией программы, здесь она "
                             "открыта только для чтения, изменения не сохранены: закройте другую копию программы и "
                             "запустите эту заново")
                  .arg(picture));
