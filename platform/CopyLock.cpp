@@ -48,7 +48,8 @@ Opened openLockFile(const QByteArray &path, const QByteArray &folder, int &fd)
             return Opened::NotAFile;
         if (error == EISDIR)
             return Opened::Folder;
-        if (unwritableFolder(error, folder) || (error == ENOENT && unwritableFolder(EACCES, folder)))
+        // No lock file there (the read-only retry found none), and none can be made.
+        if (unwritableFolder(error, folder) || (error == ENOENT && ::access(folder.constData(), W_OK) != 0))
             return Opened::Unwritable;
         errno = error;
         return Opened::Failed;
