@@ -12,10 +12,13 @@
 namespace {
 int g_connectionSerial = 0;
 
-DatabaseBusy otherCopyHolds(const QString &dataSource, const QString &file)
+// `lockProblem`: why the lock cannot be taken; empty when another copy holds it.
+DatabaseBusy otherCopyHolds(const QString &dataSource, const QString &file, const QString &lockProblem)
 {
-    return DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): она уже открыта другой копией программы")
-                            .arg(dataSource, file));
+    return DatabaseBusy(QStringLiteral("Не удалось открыть базу данных «%1» (%2): %3")
+                            .arg(dataSource, file,
+                                 lockProblem.isEmpty() ? QStringLiteral("она уже открыта другой копией программы")
+                                                       : lockProblem));
 }
 
 } // namespace
@@ -55,14 +58,17 @@ void Connection::connect()
 
     QStringList modes{QStringLiteral("mode=rw"), QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")};
     bool otherCopy = false;
+    QString lockProblem;
     if (m_otherCopy != OtherCopy::Ignored) {
         m_lock = std::make_unique<CopyLock>(file);
-        otherCopy = m_lock->state() == CopyLock::State::HeldElsewhere;
-        // A folder where no lock can be made is one where nobody can write either.
+        // A lock that cannot be taken may be another copy's; only a folder where no
+        // lock can be made is one where nobody can write either.
+        otherCopy = m_lock->state() == CopyLock::State::HeldElsewhere || m_lock->state() == CopyLock::State::Failed;
+        lockProblem = m_lock->problem();
         if (m_lock->state() != CopyLock::State::Held)
             m_lock.reset();
         if (otherCopy && m_otherCopy == OtherCopy::Refused)
-            throw otherCopyHolds(m_dataSource, file);
+            throw otherCopyHolds(m_dataSource, file, lockProblem);
         if (otherCopy)
             modes.removeFirst();
     }
@@ -78,6 +84,7 @@ void Connection::connect()
         if (problem.isEmpty() && !failure.isValid()) {
             m_readOnly = mode != QLatin1String("mode=rw");
             m_heldByOtherCopy = otherCopy;
+            m_lockProblem = lockProblem;
             m_connected = true;
             if (afterConnect)
                 afterConnect(*this);
@@ -90,7 +97,7 @@ void Connection::connect()
     m_lock.reset();
     const QString context = QStringLiteral("Не удалось открыть базу данных «%1» (%2)").arg(m_dataSource, file);
     if (failure.isValid())
-        throwSqlError(context, failure);
+        throwSqlError(context, QString(), failure);
     throw DatabaseError(QStringLiteral("%1: %2").arg(context, problem));
 }
 
@@ -176,14 +183,25 @@ void Connection::disconnect()
     m_connected = false;
     m_readOnly = false;
     m_heldByOtherCopy = false;
+    m_lockProblem.clear();
+}
+
+void Connection::reconnect()
+{
+    // Within the process a lock is shared: the new connect takes this one's before
+    // it goes.
+    const std::unique_ptr<CopyLock> kept = std::move(m_lock);
+    disconnect();
+    connect();
 }
 
 void Connection::ensureFree(const QString &file) const
 {
     if (m_otherCopy != OtherCopy::Refused || (m_lock && QFileInfo(file) == QFileInfo(fileName())))
         return; // this connection's own file
-    if (CopyLock(file).state() == CopyLock::State::HeldElsewhere)
-        throw otherCopyHolds(m_dataSource, file);
+    const CopyLock lock(file);
+    if (lock.state() == CopyLock::State::HeldElsewhere || lock.state() == CopyLock::State::Failed)
+        throw otherCopyHolds(m_dataSource, file, lock.problem());
 }
 
 void Connection::addFollower(ConnectionFollower *follower)
@@ -196,10 +214,11 @@ void Connection::removeFollower(ConnectionFollower *follower)
     m_followers.removeAll(follower);
 }
 
-Transaction::Transaction(Connection &connection) : m_db(connection.database()), m_name(connection.dataSourceName())
+Transaction::Transaction(Connection &connection)
+    : m_db(connection.database()), m_context(databaseNamed(connection.dataSourceName(), connection.fileName()))
 {
     if (!m_db.transaction())
-        throwSqlError(connection.dataSourceName(), m_db.lastError());
+        throwSqlError(m_context, QString(), m_db.lastError());
 }
 
 Transaction::~Transaction()
@@ -217,5 +236,5 @@ void Transaction::commit()
     const QSqlError problem = m_db.lastError();
     m_db.rollback();
     m_open = false;
-    throwSqlError(m_name, problem);
+    throwSqlError(m_context, QString(), problem);
 }

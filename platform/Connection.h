@@ -60,14 +60,22 @@ public:
     void connect();
     // Closes every dataset on the connection first.
     void disconnect();
+    // Disconnects and connects again to the file the data source points at now. The
+    // lock is held throughout while that file stays the same: another copy cannot
+    // take it in between.
+    void reconnect();
     // The datasets on the connection, in the order they were made.
     void addFollower(ConnectionFollower *follower);
     void removeFollower(ConnectionFollower *follower);
     bool connected() const { return m_connected; }
     // Connected, but the file could only be opened for reading.
     bool readOnly() const { return m_readOnly; }
-    // Connected for reading only because another copy of the program holds the file.
+    // Connected for reading only because another copy of the program holds the file,
+    // or may: its lock cannot be taken.
     bool heldByOtherCopy() const { return m_heldByOtherCopy; }
+    // Why the lock cannot be taken (`CopyLock::problem()`); empty when another copy
+    // holds it.
+    QString lockProblem() const { return m_lockProblem; }
 
     // Runs after every successful connect.
     std::function<void(Connection &)> afterConnect;
@@ -87,6 +95,7 @@ private:
     OtherCopy m_otherCopy = OtherCopy::Ignored;
     bool m_readOnly = false;
     bool m_heldByOtherCopy = false;
+    QString m_lockProblem;
     std::unique_ptr<CopyLock> m_lock;
     QVector<ConnectionFollower *> m_followers;
 };
@@ -105,6 +114,6 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_name;
+    QString m_context; // the database, as messages name it
     bool m_open = true;
 };

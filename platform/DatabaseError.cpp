@@ -68,15 +68,21 @@ QString SqliteFailureSentence(int code)
     }
 }
 
-void throwSqlError(const QString &context, const QSqlError &error)
+QString databaseNamed(const QString &dataSource, const QString &file)
 {
-    const int code = primaryCode(error);
-    throwSqlError(context, error, SqliteFailureSentence(code < 0 ? 0 : code));
+    return QStringLiteral("База данных «%1» (%2)").arg(dataSource, file);
 }
 
-void throwSqlError(const QString &context, const QSqlError &error, const QString &sentence)
+void throwSqlError(const QString &context, const QString &dataset, const QSqlError &error)
 {
-    const QString message = QStringLiteral("%1: %2\nПодробности: %3").arg(context, sentence, error.text());
+    const int code = primaryCode(error);
+    throwSqlError(context, dataset, error, SqliteFailureSentence(code < 0 ? 0 : code));
+}
+
+void throwSqlError(const QString &context, const QString &dataset, const QSqlError &error, const QString &sentence)
+{
+    const QString details = dataset.isEmpty() ? error.text() : QStringLiteral("%1: %2").arg(dataset, error.text());
+    const QString message = QStringLiteral("%1: %2\nПодробности: %3").arg(context, sentence, details);
     if (isBusy(error))
         throw DatabaseBusy(message);
     throw DatabaseError(message);

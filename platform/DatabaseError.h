@@ -28,9 +28,13 @@ bool isBusy(const QSqlError &error);
 // extended), in the interface's language.
 QString SqliteFailureSentence(int code);
 
+// How a message names a database: what the user reads first.
+QString databaseNamed(const QString &dataSource, const QString &file);
+
 // The text of a failed statement: "<context>: <what is wrong and what to do>", then
-// SQLite's own text on a line of its own. A busy or locked file is raised as
-// DatabaseBusy.
-[[noreturn]] void throwSqlError(const QString &context, const QSqlError &error);
+// on a line of its own "Подробности: ", the dataset the statement ran on (where
+// given) and SQLite's own text. A busy or locked file is raised as DatabaseBusy.
+[[noreturn]] void throwSqlError(const QString &context, const QString &dataset, const QSqlError &error);
 // The same with the sentence given: where the caller knows better what is wrong.
-[[noreturn]] void throwSqlError(const QString &context, const QSqlError &error, const QString &sentence);
+[[noreturn]] void throwSqlError(const QString &context, const QString &dataset, const QSqlError &error,
+                                const QString &sentence);

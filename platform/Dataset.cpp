@@ -197,11 +197,11 @@ QStringList Dataset::readRows()
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throwSqlError(m_name, q.lastError());
+        throwSqlError(subject(), m_name, q.lastError());
     for (const QVariant &p : std::as_const(m_params))
         q.addBindValue(p);
     if (!q.exec())
-        throwSqlError(m_name, q.lastError());
+        throwSqlError(subject(), m_name, q.lastError());
     m_rows.clear();
     m_looseFields.clear();
     QStringList damaged;
@@ -508,26 +508,33 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
     return terms.join(QStringLiteral(" AND "));
 }
 
+QString Dataset::subject() const
+{
+    return databaseNamed(m_connection->dataSourceName(), m_connection->fileName());
+}
+
 void Dataset::changedBehind()
 {
     close();
     open();
     throw DatabaseError(QStringLiteral("%1: запись изменена или удалена другой программой; список прочитан заново, "
-                                       "изменение не сохранено")
-                            .arg(m_name));
+                                       "изменение не сохранено\nПодробности: %2")
+                            .arg(subject(), m_name));
 }
 
 // A write refused because another copy of the program holds the file says so: the
 // disk and the folder are not what to look at then.
 void Dataset::writeFailed(const QSqlError &error) const
 {
+    if (!m_connection->lockProblem().isEmpty())
+        throwSqlError(subject(), m_name, error,
+                      QStringLiteral("она открыта только для чтения, изменения не сохранены: %1")
+                          .arg(m_connection->lockProblem()));
     if (m_connection->heldByOtherCopy())
-        throwSqlError(m_name, error,
-                      QStringLiteral("база данных «%1» (%2) уже открыта другой копией программы, здесь она открыта "
-                                     "только для чтения, изменения не сохранены: закройте другую копию программы и "
-                                     "запустите эту заново")
-                          .arg(m_connection->dataSourceName(), m_connection->fileName()));
-    throwSqlError(m_name, error);
+        throwSqlError(subject(), m_name, error,
+                      QStringLiteral("она уже открыта другой копией программы, здесь она открыта только для чтения, "
+                                     "изменения не сохранены: закройте другую копию программы и запустите эту заново"));
+    throwSqlError(subject(), m_name, error);
 }
 
 // A new row takes its place in key order; a table without a key keeps insertion order.
@@ -642,13 +649,13 @@ QVariant Dataset::readStored(qint64 rowid, int index) const
     if (query == m_blobQueries.end()) {
         QSqlQuery q(m_connection->database());
         if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
-            throwSqlError(m_name, q.lastError());
+            throwSqlError(subject(), m_name, q.lastError());
         query = m_blobQueries.insert(index, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, rowid);
     if (!q.exec())
-        throwSqlError(m_name, q.lastError());
+        throwSqlError(subject(), m_name, q.lastError());
     const QVariant stored = q.next() ? q.value(0) : QVariant();
     q.finish();
     return stored;

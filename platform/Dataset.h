@@ -160,6 +160,8 @@ public:
 private:
     void connectionClosing() override;
     void connectionDestroyed() override;
+    // The database as a message names it first; the dataset goes in its details.
+    QString subject() const;
 
     struct Field {
         QString name;

@@ -219,16 +219,22 @@ void TDataModule1::reportReadOnly(Connection &connection)
                           .arg(connection.dataSourceName(), file));
 }
 
-// The databases another copy holds, told in one message once a run.
+// The databases another copy holds, told in one message once a run; one whose lock
+// cannot be taken, in a message of its own with what to do.
 void TDataModule1::reportOtherCopy()
 {
     QStringList held;
     for (Connection *connection : {&Database2, &Database3}) {
         const QString file = connection->fileName();
-        if (connection->heldByOtherCopy() && !m_reportedReadOnly.contains(file)) {
-            m_reportedReadOnly.insert(file);
+        if (!connection->heldByOtherCopy() || m_reportedReadOnly.contains(file))
+            continue;
+        m_reportedReadOnly.insert(file);
+        if (connection->lockProblem().isEmpty())
             held << QStringLiteral("«%1» (%2)").arg(connection->dataSourceName(), file);
-        }
+        else
+            emit warning(QStringLiteral("База данных «%1» (%2) открыта только для чтения, изменения в ней не "
+                                        "сохраняются: %3.")
+                             .arg(connection->dataSourceName(), file, connection->lockProblem()));
     }
     if (held.size() == 1)
         emit warning(QStringLiteral("База данных %1 уже открыта другой копией программы, поэтому здесь она открыта только "
@@ -366,8 +372,7 @@ void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
 
 void TDataModule1::reopenTraces()
 {
-    Database1.disconnect();
-    Database1.connect();
+    Database1.reconnect();
     t_picture.open();
     t_master.open();
     t_master2.open();

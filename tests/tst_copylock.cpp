@@ -33,6 +33,8 @@ private slots:
     void anotherProcess();
     void databaseReachedThroughALink();
     void lockFileInAReadOnlyFolder();
+    void lockCannotBeTaken_data();
+    void lockCannotBeTaken();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -155,6 +157,27 @@ void TestCopyLock::lockFileInAReadOnlyFolder()
     QCOMPARE(lock.state(), CopyLock::State::Held);
     QVERIFY(!OtherCopy(m_db).holds());
     QCOMPARE(none.state(), CopyLock::State::Unavailable);
+}
+
+void TestCopyLock::lockCannotBeTaken_data()
+{
+    QTest::addColumn<QString>("problem"); // %1: the lock file
+    QTest::newRow("folder in the lock file's place")
+        << QStringLiteral("на месте файла блокировки «%1» находится папка; удалите её и запустите программу заново");
+}
+
+// A lock that cannot be taken in a folder that can be written is another copy's for
+// all this copy knows: nobody else is kept from writing the database then. What is
+// in the lock file's place stays as it is.
+void TestCopyLock::lockCannotBeTaken()
+{
+    QFETCH(QString, problem);
+    const QString lockFile = CopyLock::lockFileOf(m_db);
+    QVERIFY(QDir().mkpath(lockFile + QStringLiteral("/inside")));
+    const CopyLock lock(m_db);
+    QCOMPARE(lock.state(), CopyLock::State::Failed);
+    QCOMPARE(lock.problem(), problem.arg(lockFile));
+    QVERIFY(QFileInfo::exists(lockFile + QStringLiteral("/inside")));
 }
 
 int main(int argc, char **argv)

@@ -178,7 +178,7 @@ void TestDatabaseError::russianSentenceFirst()
     QString message;
     bool raisedBusy = false;
     try {
-        throwSqlError(QStringLiteral("t_picture"), error);
+        throwSqlError(QStringLiteral("База данных «vlm40_pic» (x.mdb)"), QStringLiteral("t_picture"), error);
     } catch (const DatabaseBusy &e) {
         message = e.message();
         raisedBusy = true;
@@ -188,8 +188,8 @@ void TestDatabaseError::russianSentenceFirst()
     QCOMPARE(raisedBusy, busy);
     const QStringList lines = message.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("t_picture: ") + sentence);
-    QVERIFY2(lines[1].startsWith(QStringLiteral("Подробности: ")), qPrintable(lines[1]));
+    QCOMPARE(lines[0], QStringLiteral("База данных «vlm40_pic» (x.mdb): ") + sentence);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("Подробности: t_picture: ")), qPrintable(lines[1]));
     QVERIFY2(lines[1].contains(technical), qPrintable(lines[1]));
 }
 

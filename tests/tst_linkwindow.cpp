@@ -239,10 +239,10 @@ void TestLinkWindow::storeStoppedPartWayKeepsTheRestTicked()
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
     const QString text = p->responder.shown[0].text;
     QVERIFY2(text.startsWith(QStringLiteral("Сохранено 3 из 5 рефлектограмм; не сохранены: № рефл. %1, № рефл. %2.\n"
-                                            "Запись остановлена ошибкой базы данных: ")
-                                 .arg(banks[3], banks[4])),
+                                            "Запись остановлена ошибкой базы данных: База данных «vlm40_data» (%3): ")
+                                 .arg(banks[3], banks[4], p->defaultDb())),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("database or disk is full")));
+    QVERIFY2(text.contains(QStringLiteral("\nПодробности: t_master2: database or disk is full")), qPrintable(text));
 }
 
 void TestLinkWindow::writingKostraTraces()

@@ -1,4 +1,5 @@
 #include "Connect_ref.h"
+#include "CopyLock.h"
 #include "DbGrid.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
@@ -56,6 +57,7 @@ private slots:
     void secondCopyIsRefused();
     void leftLockFileDoesNotBlock_data();
     void leftLockFileDoesNotBlock();
+    void folderInTheLockFilesPlace();
     void fullDiskOpensReadOnly();
     void settingsRoundTrip();
     void endRequestSavesSettings_data();
@@ -307,6 +309,49 @@ void TestStartup::leftLockFileDoesNotBlock()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
     }
+}
+
+// A folder where a lock file goes keeps every copy from the lock: the trace
+// database is refused and the shared databases are read only, as a second copy's
+// would be, each with what to do; nothing is written into them.
+void TestStartup::folderInTheLockFilesPlace()
+{
+    const QString folderSentence = QStringLiteral("на месте файла блокировки «%1» находится папка; удалите её и "
+                                                  "запустите программу заново");
+    ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"));
+    const QString traceLock = CopyLock::lockFileOf(p->defaultDb());
+    QVERIFY(QDir().mkpath(traceLock));
+    const QString registered = registryDbq();
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QVERIFY2(p->responder.shown[0].text.contains(QStringLiteral("Не удалось открыть базу данных «vlm40_data» (%1): %2")
+                                                     .arg(p->defaultDb(), folderSentence.arg(traceLock))),
+             qPrintable(p->responder.shown[0].text));
+    QVERIFY(!DataModule1->t_master.active());
+    QCOMPARE(registryDbq(), registered);
+    p->stop();
+    QVERIFY(QDir(traceLock).removeRecursively());
+
+    const QString picture = p->path(QStringLiteral("Data/vlm40_pic.mdb"));
+    const QString pictureLock = CopyLock::lockFileOf(picture);
+    QVERIFY(QDir().mkpath(pictureLock));
+    p->responder.shown.clear();
+    p->start();
+    QCOMPARE(p->responder.shown.size(), 1);
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("База данных «vlm40_pic» (%1) открыта только для чтения, изменения в ней не сохраняются: %2.")
+                 .arg(picture, folderSentence.arg(pictureLock)));
+    QVERIFY(DataModule1->Database2.readOnly());
+    QVERIFY(!DataModule1->Database1.readOnly());
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QString refusal;
+    try {
+        DataModule1->AddToComparison(DataModule1->t_master, DataModule1->t_picture);
+    } catch (const DatabaseError &e) {
+        refusal = e.message();
+    }
+    QVERIFY2(refusal.contains(folderSentence.arg(pictureLock)), qPrintable(refusal));
+    QCOMPARE(ScratchProgram::traceCount(picture), 0);
 }
 
 // A database once used in WAL mode, on a disk where nothing more can be written:

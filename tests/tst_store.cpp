@@ -2,6 +2,7 @@
 // move and change. Linked without widgets, so it also shows that the store stands
 // below the windows.
 #include "Columns.h"
+#include "CopyLock.h"
 #include "DatabaseError.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
@@ -144,6 +145,7 @@ private slots:
     void partialStoreText_data();
     void partialStoreText();
     void secondCopyWritesNoSharedDatabase();
+    void reconnectKeepsTheLock();
 
 private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
@@ -444,7 +446,7 @@ void TestStore::secondCopyWritesNoSharedDatabase()
         return QStringLiteral("written");
     };
     QCOMPARE(refusal([this] { m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture); }),
-             QStringLiteral("t_picture: база данных «vlm40_pic» (%1) уже открыта другой копией программы, здесь она "
+             QStringLiteral("База данных «vlm40_pic» (%1): она уже открыта другой копией программы, здесь она "
                             "открыта только для чтения, изменения не сохранены: закройте другую копию программы и "
                             "запустите эту заново")
                  .arg(picture));
@@ -469,6 +471,21 @@ void TestStore::secondCopyWritesNoSharedDatabase()
     m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture);
     QCOMPARE(rowCount(picture, QStringLiteral("master")), 1);
     QCOMPARE(none.size(), 0);
+}
+
+// Every change of device type reconnects the trace database: its lock is kept
+// through it, or another copy could take it meanwhile. The lock file is gone
+// under the held lock here, so a lock given up and taken again would make it anew.
+void TestStore::reconnectKeepsTheLock()
+{
+    start({{10, 1.5, 0, 1}});
+    const QString lockFile = CopyLock::lockFileOf(m_dm->Database1.fileName());
+    QVERIFY(QFile::remove(lockFile));
+    m_dm->selectDeviceType(QStringLiteral("Kostra-2 ver.2"));
+    QVERIFY(m_dm->Database1.connected());
+    QVERIFY(!QFile::exists(lockFile));
+    m_dm->reopenTraces();
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 int main(int argc, char **argv)
