@@ -51,8 +51,8 @@ Contents read(const QString &path, const QStringList &tables, const AccessReadin
                                    .arg(QDir::toNativeSeparators(reading.helper), helper.errorString()));
 
     const QDeadlineTimer deadline(std::chrono::seconds(reading.seconds));
-    const qint64 outputLimit = reading.outputBase + reading.outputPerFileByte * fileSize;
-    Decoder decoder(fileSize);
+    const qint64 outputLimit = reading.outputLimit(fileSize);
+    Decoder decoder(fileSize, outputLimit);
     qint64 received = 0;
     const auto fail = [&](const QString &reason) {
         helper.kill();

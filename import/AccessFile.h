@@ -1,4 +1,5 @@
 #pragma once
+#include "AccessFrames.h"
 #include "OldTable.h"
 
 #include <QHash>
@@ -16,8 +17,11 @@ struct AccessReading {
     // The helper's address space.
     qint64 memoryBytes = qint64(1) << 30;
     // What the helper may send: a base and so many bytes for each byte of the file.
-    qint64 outputBase = qint64(64) << 20;
-    qint64 outputPerFileByte = 16;
+    qint64 outputBase = AccessFrames::DefaultOutputBase;
+    qint64 outputPerFileByte = AccessFrames::DefaultOutputPerFileByte;
+    // What the helper may send for a file of that size; the tables read from it may
+    // take as much memory in the program.
+    qint64 outputLimit(qint64 fileSize) const { return outputBase + outputPerFileByte * fileSize; }
 };
 
 // An MS Access file of the Jet 3 or Jet 4 kind, read-only. libmdb may crash, loop or
