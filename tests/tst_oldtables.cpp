@@ -278,9 +278,9 @@ void TestOldTables::accessJet4Values()
 
 void TestOldTables::accessErrors()
 {
-    REQUIRE_ACCESS_FIXTURES();
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb"), {}, reading()));
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf")), {}, reading()));
+    REQUIRE_ACCESS_FIXTURES();
     const AccessFile db(access(QStringLiteral("nwind.mdb")), {}, reading());
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, db.table(QStringLiteral("master")));
 }
@@ -313,17 +313,21 @@ void TestOldTables::accessDamaged_data()
     QTest::newRow("more output than the file can hold")
         << nwind << QString() << 0 << qint64(1000)
         << QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
-    QTest::newRow("garbage on the output") << nwind << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
+    // Any file of the project's own does for a helper that does not read it.
+    const QString anyFile = damaged.filePath("segv-open.mdb");
+    QTest::newRow("garbage on the output") << anyFile << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
                                            << QStringLiteral("прочитанные данные искажены");
-    QTest::newRow("no output") << nwind << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
+    QTest::newRow("no output") << anyFile << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
 }
 
 // Whatever libmdb does with a damaged file, the reader ends with one message that
 // names the file, and this process goes on.
 void TestOldTables::accessDamaged()
 {
-    REQUIRE_ACCESS_FIXTURES();
     QFETCH(QString, file);
+    // Only the rows on the shared files need them; the damaged files are the project's.
+    if (!QFileInfo::exists(file))
+        QSKIP("the shared Access fixtures are not beside the project");
     QFETCH(QString, helper);
     QFETCH(int, seconds);
     QFETCH(qint64, outputBase);
