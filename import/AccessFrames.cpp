@@ -12,8 +12,8 @@ namespace {
 constexpr double kFirstAccessDay = -657434.0;
 constexpr double kPastLastAccessDay = 2958466.0;
 
-// The most rows a table reserves room for before they come.
-constexpr quint32 kMostRowsReserved = 65536;
+// The most values a table reserves room for before its rows come (32 MB).
+constexpr quint32 kMostValuesReserved = 1 << 20;
 // What a text or byte array takes on the heap besides its characters: the shared
 // header and the allocator's own.
 constexpr qint64 kHeapBlock = 32;
@@ -249,7 +249,7 @@ bool Decoder::frame(Type type, QByteArrayView payload)
             m_table = std::make_unique<MemoryTable>(kinds);
             // The declared count only spares the first regrowths: a damaged one must
             // not reserve what the rows never send.
-            m_table->reserve(int(qMin<quint32>(declared, kMostRowsReserved)));
+            m_table->reserve(int(qMin<quint32>(declared, kMostValuesReserved / qMax<quint32>(columns, 1))));
             m_state = State::InTable;
             return true;
         }
