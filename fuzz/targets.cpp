@@ -109,10 +109,11 @@ void require(bool condition)
 [[maybe_unused]] void accessFrames(const QByteArray &bytes)
 {
     constexpr qint64 fileSize = 1 << 20;
-    AccessFrames::Decoder whole(fileSize);
+    constexpr qint64 memoryBytes = 16 * fileSize;
+    AccessFrames::Decoder whole(fileSize, memoryBytes);
     whole.feed(bytes);
     const qsizetype split = bytes.isEmpty() ? 0 : quint8(bytes[0]) % (bytes.size() + 1);
-    AccessFrames::Decoder pieces(fileSize);
+    AccessFrames::Decoder pieces(fileSize, memoryBytes);
     pieces.feed(QByteArrayView(bytes).first(split));
     pieces.feed(QByteArrayView(bytes).sliced(split));
     require(whole.fault() == pieces.fault() && whole.complete() == pieces.complete());
@@ -132,11 +133,13 @@ void accessFile(const QByteArray &bytes)
         QFile file(path);
         require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
     }
-    AccessFrames::Decoder list(bytes.size());
+    // As much as the program lets the helper send.
+    const qint64 memoryBytes = AccessFrames::DefaultOutputBase + AccessFrames::DefaultOutputPerFileByte * bytes.size();
+    AccessFrames::Decoder list(bytes.size(), memoryBytes);
     ReadAccessFile(path, {}, [&](const QByteArray &frame) { list.feed(frame); });
     require(list.complete());
     const QStringList names = list.take().tableNames;
-    AccessFrames::Decoder tables(bytes.size());
+    AccessFrames::Decoder tables(bytes.size(), memoryBytes);
     ReadAccessFile(path, names, [&](const QByteArray &frame) { tables.feed(frame); });
     // A declared row count beyond the file is refused by the program; anything else decodes.
     require(tables.complete() || tables.fault() == AccessFrames::Decoder::Fault::TooManyRows);

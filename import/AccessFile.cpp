@@ -3,10 +3,11 @@
 #include "ChildProcess.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 using namespace AccessFrames;
 
@@ -35,7 +36,31 @@ QString refusalText(Refusal why, const QString &table)
 
 const QString kTooMuch = QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
 
-// One run of the helper over `path`; the contents of a whole run, or the error.
+// Shows the reading's progress for as long as it lives.
+class ProgressShown
+{
+public:
+    ProgressShown(AccessReadingProgress *progress, const QString &path, std::function<void()> cancel)
+        : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->begin(path, std::move(cancel));
+    }
+    ~ProgressShown()
+    {
+        if (m_progress)
+            m_progress->end();
+    }
+    ProgressShown(const ProgressShown &) = delete;
+    ProgressShown &operator=(const ProgressShown &) = delete;
+
+private:
+    AccessReadingProgress *m_progress;
+};
+
+// One run of the helper over `path`; the contents of a whole run, or the error. The
+// event loop runs until the helper has ended, so that a file on which libmdb loops
+// does not freeze the windows for the whole time limit.
 Contents read(const QString &path, const QStringList &tables, const AccessReading &reading)
 {
     const qint64 fileSize = QFileInfo(path).size();
@@ -50,32 +75,52 @@ Contents read(const QString &path, const QStringList &tables, const AccessReadin
                                               "Установите программу заново.")
                                    .arg(QDir::toNativeSeparators(reading.helper), helper.errorString()));
 
-    const QDeadlineTimer deadline(std::chrono::seconds(reading.seconds));
-    const qint64 outputLimit = reading.outputBase + reading.outputPerFileByte * fileSize;
-    Decoder decoder(fileSize);
+    const qint64 outputLimit = reading.outputLimit(fileSize);
+    Decoder decoder(fileSize, outputLimit);
     qint64 received = 0;
-    const auto fail = [&](const QString &reason) {
+    // Why the reading was ended before the helper ended: a fault, or the user.
+    std::optional<QString> failure;
+    bool canceled = false;
+    const auto stop = [&](const QString &why) {
+        if (!failure && !canceled)
+            failure = why;
         helper.kill();
-        helper.waitForFinished();
-        return damaged(path, reason);
     };
-    for (;;) {
-        if (helper.bytesAvailable() == 0 && helper.state() == QProcess::Running)
-            helper.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+    const auto take = [&] {
         const QByteArray bytes = helper.readAll();
+        if (failure || canceled)
+            return;
         received += bytes.size();
         if (received > outputLimit)
-            throw fail(kTooMuch);
+            return stop(kTooMuch);
         decoder.feed(bytes);
         if (decoder.fault() == Decoder::Fault::TooManyRows)
-            throw fail(kTooMuch);
-        if (decoder.fault() == Decoder::Fault::Malformed)
-            throw fail(QStringLiteral("прочитанные данные искажены"));
-        if (helper.state() == QProcess::NotRunning && helper.bytesAvailable() == 0)
-            break;
-        if (deadline.hasExpired())
-            throw fail(QStringLiteral("чтение не закончилось за %1 с").arg(reading.seconds));
+            stop(kTooMuch);
+        else if (decoder.fault() == Decoder::Fault::Malformed)
+            stop(QStringLiteral("прочитанные данные искажены"));
+    };
+    QEventLoop loop;
+    QObject::connect(&helper, &QProcess::readyReadStandardOutput, &loop, take);
+    QObject::connect(&helper, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop,
+                     [&] { stop(QStringLiteral("чтение не закончилось за %1 с").arg(reading.seconds)); });
+    deadline.start(std::chrono::seconds(reading.seconds));
+    {
+        const ProgressShown shown(reading.progress, path, [&] {
+            if (!failure)
+                canceled = true;
+            helper.kill();
+        });
+        if (helper.state() != QProcess::NotRunning)
+            loop.exec(reading.progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
+    take();
+    if (canceled)
+        throw AccessReadingCanceled(path);
+    if (failure)
+        throw damaged(path, *failure);
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0 || !decoder.complete())
         throw damaged(path, QStringLiteral("чтение завершилось аварийно"));
     if (const std::optional<Refusal> why = decoder.refusal())
@@ -84,6 +129,11 @@ Contents read(const QString &path, const QStringList &tables, const AccessReadin
 }
 
 } // namespace
+
+AccessReadingCanceled::AccessReadingCanceled(const QString &path)
+    : OldDatabaseError(QStringLiteral("Чтение файла «%1» отменено").arg(path))
+{
+}
 
 QString AccessReading::defaultHelper()
 {

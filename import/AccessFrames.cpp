@@ -12,6 +12,12 @@ namespace {
 constexpr double kFirstAccessDay = -657434.0;
 constexpr double kPastLastAccessDay = 2958466.0;
 
+// The most values a table reserves room for before its rows come (32 MB).
+constexpr quint32 kMostValuesReserved = 1 << 20;
+// What a text or byte array takes on the heap besides its characters: the shared
+// header and the allocator's own.
+constexpr qint64 kHeapBlock = 32;
+
 quint16 checksum(QByteArrayView bytes)
 {
     return qChecksum(bytes);
@@ -140,7 +146,10 @@ QByteArray Builder::frame() const
 }
 
 // A table's rows are counted in an int.
-Decoder::Decoder(qint64 fileSize) : m_maxRows(qMin<qint64>(MaxRows(fileSize), std::numeric_limits<int>::max())) {}
+Decoder::Decoder(qint64 fileSize, qint64 memoryBytes)
+    : m_maxRows(qMin<qint64>(MaxRows(fileSize), std::numeric_limits<int>::max())), m_memoryLeft(memoryBytes)
+{
+}
 
 void Decoder::feed(QByteArrayView bytes)
 {
@@ -218,7 +227,7 @@ bool Decoder::frame(Type type, QByteArrayView payload)
             m_tableName = in.text();
             const quint32 declared = in.u32();
             const quint32 columns = in.u32();
-            if (!in.ok() || columns > quint64(in.left()) / 5)
+            if (!in.ok() || columns > quint32(MaxColumns) || columns > quint64(in.left()) / 5)
                 return false;
             std::vector<MemoryTable::Column> kinds;
             for (quint32 i = 0; i < columns && in.ok(); ++i) {
@@ -238,7 +247,9 @@ bool Decoder::frame(Type type, QByteArrayView payload)
             for (const MemoryTable::Column &c : kinds)
                 m_kinds.push_back(c.kind);
             m_table = std::make_unique<MemoryTable>(kinds);
-            m_table->reserve(int(declared));
+            // The declared count only spares the first regrowths: a damaged one must
+            // not reserve what the rows never send.
+            m_table->reserve(int(qMin<quint32>(declared, kMostValuesReserved / qMax<quint32>(columns, 1))));
             m_state = State::InTable;
             return true;
         }
@@ -272,10 +283,14 @@ bool Decoder::row(QByteArrayView payload)
     Reader in(payload);
     QVariantList values;
     values.reserve(qsizetype(m_kinds.size()));
+    // What the row takes in the table: a whole number and its null flag, or a
+    // QVariant and what its text or bytes take on the heap.
+    qint64 cost = 0;
     for (const MemoryTable::Kind kind : m_kinds) {
         const Value tag = Value(in.byte());
         if (kind == MemoryTable::Kind::Integer && tag != Value::Null && tag != Value::Integer)
             return false;
+        cost += kind == MemoryTable::Kind::Integer ? qint64(sizeof(qint64) + 1) : qint64(sizeof(QVariant));
         switch (tag) {
         case Value::Null:
             values << QVariant();
@@ -289,18 +304,29 @@ bool Decoder::row(QByteArrayView payload)
         case Value::Date:
             values << QVariant(AccessDateTime(in.f64()));
             break;
-        case Value::Text:
-            values << QVariant(in.text());
+        case Value::Text: {
+            const QString text = in.text();
+            cost += kHeapBlock + 2 * text.size();
+            values << QVariant(text);
             break;
-        case Value::Bytes:
-            values << QVariant(in.blob().toByteArray());
+        }
+        case Value::Bytes: {
+            const QByteArrayView bytes = in.blob();
+            cost += kHeapBlock + bytes.size();
+            values << QVariant(bytes.toByteArray());
             break;
+        }
         default:
             return false;
         }
     }
     if (!in.done())
         return false;
+    m_memoryLeft -= cost;
+    if (m_memoryLeft < 0) {
+        m_fault = Fault::TooManyRows;
+        return false;
+    }
     m_table->appendRow(values);
     return true;
 }

@@ -42,6 +42,14 @@ constexpr qsizetype TrailerSize = 2;
 // libmdb hands texts and memos in at most 256 KB each.
 constexpr quint32 MaxPayload = 64 * 1024 * 1024;
 
+// What the helper may send by default: a base and so many bytes for each byte of the
+// file (AccessReading).
+constexpr qint64 DefaultOutputBase = qint64(64) << 20;
+constexpr qint64 DefaultOutputPerFileByte = 16;
+
+// The most columns a table of Access has.
+constexpr int MaxColumns = 255;
+
 // The most rows a file of that size can hold: each takes at least its two-byte
 // entry in its page's row table and one byte of its own.
 qint64 MaxRows(qint64 fileSize);
@@ -79,8 +87,10 @@ class Decoder
 public:
     enum class Fault { None, Malformed, TooManyRows };
 
-    // `fileSize` bounds the rows a table may have.
-    explicit Decoder(qint64 fileSize);
+    // `fileSize` bounds the rows a table may have, `memoryBytes` what the tables'
+    // values may take in memory once decoded (a null sent in one byte is kept in some
+    // thirty).
+    Decoder(qint64 fileSize, qint64 memoryBytes);
 
     void feed(QByteArrayView bytes);
     Fault fault() const { return m_fault; }
@@ -98,6 +108,7 @@ private:
     bool row(QByteArrayView payload);
 
     qint64 m_maxRows;
+    qint64 m_memoryLeft;
     Fault m_fault = Fault::None;
     State m_state = State::Start;
     QByteArray m_pending;

@@ -1,4 +1,5 @@
 #include "Frm_import.h"
+#include "AccessReadingWindow.h"
 #include "Application.h"
 #include "CommandList.h"
 #include "Messages.h"
@@ -100,6 +101,8 @@ TfrmImport::TfrmImport(QWidget *parent)
     grid->addLayout(buttons, 6, 0, 1, 2);
     grid->setColumnStretch(0, 1);
 
+    db.setProgress(new AccessReadingWindow(this));
+
     connect(btFile, &QPushButton::clicked, this, reporting([this] { btFileClick(); }));
     connect(btStart, &QPushButton::clicked, this, reporting([this] { btStartClick(); }));
     connect(btSave, &QPushButton::clicked, this, reporting([this] { btSaveClick(); }));
@@ -133,7 +136,11 @@ void TfrmImport::btFileClick()
     if (!chosen)
         return;
     WaitCursor wait;
-    cbSoftVer->setCurrentIndex(DetectVersion(*chosen));
+    try {
+        cbSoftVer->setCurrentIndex(DetectVersion(*chosen));
+    } catch (const AccessReadingCanceled &) {
+        return; // the user ended it: the dialog stays on the database it shows
+    }
     edDir->setText(QDir::toNativeSeparators(*chosen));
     t_imaster.open();
     t_idetail.open();

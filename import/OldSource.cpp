@@ -59,9 +59,11 @@ AccessConnection::AccessConnection(const QString &dataSource, DataSourceRegistry
 
 void AccessConnection::connect()
 {
-    if (!m_file)
-        m_file = std::make_unique<AccessFile>(m_registry.dbq(m_dataSource),
-                                              QStringList{kMaster, kDetail}, m_reading);
+    if (m_file)
+        return;
+    AccessReading reading = m_reading;
+    reading.progress = m_progress;
+    m_file = std::make_unique<AccessFile>(m_registry.dbq(m_dataSource), QStringList{kMaster, kDetail}, reading);
 }
 
 void AccessConnection::disconnect()

@@ -38,11 +38,14 @@ public:
     const AccessFile &file() const;
     // How the file is read from the next connect on.
     void setReading(const AccessReading &reading) { m_reading = reading; }
+    // Shown at every reading, whatever setReading gave.
+    void setProgress(AccessReadingProgress *progress) { m_progress = progress; }
 
 private:
     QString m_dataSource;
     DataSourceRegistry &m_registry;
     AccessReading m_reading;
+    AccessReadingProgress *m_progress = nullptr;
     std::unique_ptr<AccessFile> m_file;
 };
 

@@ -25,11 +25,22 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Has the child get `signal` when the program dies. A program that died between
+// the fork and this call is not seen by the kernel's notice: the child then finds
+// itself adopted by another process and ends at once. Safe between fork and exec.
+void endWithParent(pid_t parent, int signal)
+{
+    ::prctl(PR_SET_PDEATHSIG, signal);
+    if (::getppid() != parent)
+        ::_exit(127);
+}
+
 } // namespace
 
 void EndWithParent(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] { endWithParent(parent, SIGTERM); });
 }
 
 void LimitHelper(QProcess &process, qint64 memoryBytes)
@@ -43,8 +54,9 @@ void LimitHelper(QProcess &process, qint64 memoryBytes)
         process.setProcessEnvironment(environment);
     }
     // Runs in the child between fork and exec: only calls safe there.
-    process.setChildProcessModifier([memoryBytes] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([memoryBytes, parent] {
+        endWithParent(parent, SIGKILL);
         const rlimit none = {0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
         if (!kAddressSanitizer) {

@@ -31,6 +31,7 @@ private slots:
     void accessFileWithoutTheOldTables();
     void damagedAccessFile_data();
     void damagedAccessFile();
+    void cancelReading();
     void importEndToEnd();
     void cancelStoresNothing();
 
@@ -219,6 +220,43 @@ void TestOldImport::damagedAccessFile()
     QVERIFY(!frmImport->t_imaster.active());
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
     QCOMPARE(DataModule1->MasterCount, 1);
+    frmImport->cmdList = &Form2->job.commands;
+    frmImport->btStart->click();
+    QCOMPARE(frmImport->lbProgress->text(), QStringLiteral("Обработано 5 записей из 5, пропущено 2"));
+}
+
+// While the helper reads, a window names the file and repaints; its "Отмена" ends
+// the helper, and the dialog stays as it was, without a message.
+void TestOldImport::cancelReading()
+{
+    ScratchProgram::addTrace(p->defaultDb(), 4, QStringLiteral("Kostra ver.1"));
+    p->writeSettings(QStringLiteral("[Form1]\nType=Kostra ver.1\n"));
+    QDir().mkpath(p->path(QStringLiteral("v20")));
+    const QString file = p->path(QStringLiteral("v20/Velmar20.mdb"));
+    // libmdb loops on it until the time limit, far beyond the test's run.
+    QVERIFY(QFile::copy(QDir(QStringLiteral(VELMAR_DAMAGED_ACCESS)).filePath("hang-open.mdb"), file));
+    p->start();
+    frmImport->db.setReading(reading(600));
+    p->responder.files = {{{}, fixture(QStringLiteral("v13/master.dbf"))}, {{}, file}};
+    frmImport->btFile->click();
+    bool canceled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        QVERIFY(window && window != frmImport);
+        QCOMPARE(window->findChild<QLabel *>()->text(), QStringLiteral("Чтение файла «%1»…").arg(file));
+        const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0]->text(), QStringLiteral("Отмена"));
+        buttons[0]->click();
+        canceled = true;
+    });
+    reportingErrors([] { frmImport->btFile->click(); });
+    QVERIFY(canceled);
+    QVERIFY(p->responder.shown.isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == frmImport);
+    QCOMPARE(frmImport->cbSoftVer->currentIndex(), 1);
+    QCOMPARE(frmImport->edDir->text(), fixture(QStringLiteral("v13/master.dbf")));
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
     frmImport->cmdList = &Form2->job.commands;
     frmImport->btStart->click();
     QCOMPARE(frmImport->lbProgress->text(), QStringLiteral("Обработано 5 записей из 5, пропущено 2"));

@@ -278,9 +278,9 @@ void TestOldTables::accessJet4Values()
 
 void TestOldTables::accessErrors()
 {
-    REQUIRE_ACCESS_FIXTURES();
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(QStringLiteral("/nonexistent/Velmar20.mdb"), {}, reading()));
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, AccessFile(dbase(QStringLiteral("v13/master.dbf")), {}, reading()));
+    REQUIRE_ACCESS_FIXTURES();
     const AccessFile db(access(QStringLiteral("nwind.mdb")), {}, reading());
     QVERIFY_THROWS_EXCEPTION(OldDatabaseError, db.table(QStringLiteral("master")));
 }
@@ -313,17 +313,21 @@ void TestOldTables::accessDamaged_data()
     QTest::newRow("more output than the file can hold")
         << nwind << QString() << 0 << qint64(1000)
         << QStringLiteral("прочитано больше данных, чем вмещает файл такого размера");
-    QTest::newRow("garbage on the output") << nwind << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
+    // Any file of the project's own does for a helper that does not read it.
+    const QString anyFile = damaged.filePath("segv-open.mdb");
+    QTest::newRow("garbage on the output") << anyFile << QStringLiteral("/usr/bin/yes") << 0 << qint64(-1)
                                            << QStringLiteral("прочитанные данные искажены");
-    QTest::newRow("no output") << nwind << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
+    QTest::newRow("no output") << anyFile << QStringLiteral("/bin/true") << 0 << qint64(-1) << crash;
 }
 
 // Whatever libmdb does with a damaged file, the reader ends with one message that
 // names the file, and this process goes on.
 void TestOldTables::accessDamaged()
 {
-    REQUIRE_ACCESS_FIXTURES();
     QFETCH(QString, file);
+    // Only the rows on the shared files need them; the damaged files are the project's.
+    if (!QFileInfo::exists(file))
+        QSKIP("the shared Access fixtures are not beside the project");
     QFETCH(QString, helper);
     QFETCH(int, seconds);
     QFETCH(qint64, outputBase);
@@ -460,6 +464,36 @@ void TestOldTables::accessFrames_data()
     QTest::newRow("more rows than the file can hold")
         << head + understated.frame() + row + row + Builder(Type::TableEnd).frame() + end << qint64(5) << tooMany
         << false;
+    // The widest table Access allows, declared with the most rows an int counts: the
+    // reserve must not take what the declared count asks for.
+    const auto wideStart = [](quint32 declared) {
+        Builder wide(Type::TableStart);
+        wide.text(QStringLiteral("Master")).u32(declared).u32(MaxColumns);
+        wide.text(QStringLiteral("REC_ID")).byte(quint8(MemoryTable::Kind::Integer));
+        wide.text(QStringLiteral("DATE")).byte(quint8(MemoryTable::Kind::Other));
+        for (int i = 2; i < MaxColumns; ++i)
+            wide.text(QStringLiteral("C%1").arg(i)).byte(quint8(MemoryTable::Kind::Other));
+        return wide.frame();
+    };
+    Builder wideRow(Type::Row);
+    wideRow.byte(quint8(Value::Integer)).i64(7).byte(quint8(Value::Date)).f64(1.5);
+    for (int i = 2; i < MaxColumns; ++i)
+        wideRow.byte(quint8(Value::Null));
+    const QByteArray wideTable = wideStart(0x7FFFFFFF) + wideRow.frame() + wideRow.frame() + Builder(Type::TableEnd).frame();
+    QTest::newRow("the widest table with a row count of 2^31 - 1")
+        << head + wideTable + end << (qint64(1) << 40) << none << true;
+    Builder tooWide(Type::TableStart);
+    tooWide.text(QStringLiteral("Master")).u32(0).u32(MaxColumns + 1);
+    for (int i = 0; i <= MaxColumns; ++i)
+        tooWide.text(QStringLiteral("C%1").arg(i)).byte(quint8(MemoryTable::Kind::Other));
+    QTest::newRow("more columns than Access allows") << head + tooWide.frame() << qint64(1000) << malformed << false;
+    // Null values of 1 byte each that would take some 30 times that in memory: 10 rows
+    // of 255 columns are 2.6 KB sent, 80 KB in memory, past 16 bytes for each of 1000.
+    QByteArray nullRows = head + wideStart(10);
+    for (int i = 0; i < 10; ++i)
+        nullRows += wideRow.frame();
+    QTest::newRow("rows that take more memory than the output limit")
+        << nullRows + Builder(Type::TableEnd).frame() + end << qint64(1000) << tooMany << false;
     QTest::newRow("a refusal") << Builder(Type::Refused).byte(quint8(Refusal::NotOpened)).text(QString()).frame() + end
                                << qint64(1000) << none << true;
     QTest::newRow("a refusal followed by a table")
@@ -477,7 +511,9 @@ void TestOldTables::accessFrames()
     QFETCH(int, fault);
     QFETCH(bool, complete);
     for (const qsizetype piece : {stream.size(), qsizetype(1), qsizetype(7)}) {
-        Decoder decoder(fileSize);
+        // The rows may take as much memory as the output limit gives a file of that
+        // size without its base.
+        Decoder decoder(fileSize, 16 * fileSize);
         for (qsizetype at = 0; at < stream.size(); at += piece)
             decoder.feed(QByteArrayView(stream).sliced(at, qMin(piece, stream.size() - at)));
         QCOMPARE(int(decoder.fault()), fault);

@@ -25,10 +25,8 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz_all velmar-mdbread
 cd build-fuzz/fuzz/bin
 mkdir -p logs
 if [ -n "$access" ]; then
-  mkdir -p corpus/fuzz_access_file corpus/fuzz_access_frames
+  mkdir -p corpus/fuzz_access_file
   cp "$access/nwind.mdb" "$access/DateTestDatabase.mdb" corpus/fuzz_access_file/
-  # What the helper sends for a table of dates, memos and texts.
-  ../../program/velmar-mdbread "$access/DateTestDatabase.mdb" DateTest >corpus/fuzz_access_frames/seed
   echo "== fuzz_access_file (the good Access files once)"
   status=0
   ASAN_OPTIONS=detect_leaks=0 ./fuzz_access_file -runs=0 -max_len=4000000 -artifact_prefix=fuzz_access_file- \
@@ -51,7 +49,7 @@ for target in fuzz_*; do
     fuzz_kostra_list) max_len=600 seed=108 ;;
     fuzz_ku_table) max_len=600 seed=40 ;;
     fuzz_dbase_table) max_len=4096 seed=dbase ;;
-    fuzz_access_frames) max_len=4096 seed=0 ;;
+    fuzz_access_frames) max_len=12000 seed=frames ;;
     *) max_len=600 seed=385 ;;
   esac
   mkdir -p "corpus/$target"
@@ -67,8 +65,12 @@ for name, kind, size in fields:
 table = head + b"\r" + b" " + b"   12" + b"05.03.2003 10:15:00" + b"         1" + b"\x1a"
 memo = struct.pack("<I", 2) + bytes(508) + b"memo\x1a\x1a"
 sys.stdout.buffer.write(struct.pack("<H", len(table)) + table + memo)' >"corpus/$target/seed"
-    elif [ "$target" = fuzz_access_frames ]; then
-      : >"corpus/$target/seed"
+    elif [ "$seed" = frames ]; then
+      # Whole runs of the helper, committed: mutations of nothing almost never get a
+      # frame past its checksum.
+      cp ../../../fuzz/corpus/access_frames/datetest ../../../fuzz/corpus/access_frames/shippers \
+        ../../../fuzz/corpus/access_frames/products ../../../fuzz/corpus/access_frames/refused "corpus/$target/"
+      cp "corpus/$target/datetest" "corpus/$target/seed"
     elif [ "$seed" -gt 0 ]; then
       head -c "$seed" /dev/zero >"corpus/$target/seed"
     else
