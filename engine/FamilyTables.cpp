@@ -7,23 +7,62 @@
 namespace Family {
 namespace {
 
+// The Varnel-2 record is the Varnel one with 20 more bytes in front of its
+// parameters (the first 256 samples, then the time of day) and its name behind them.
+constexpr RecordField kVarnelFields[] = {
+    {Field::Averaging, 239, 1, Coding::Unsigned},    {Field::PulseAddress, 240, 2, Coding::Unsigned},
+    {Field::Pulse, 242, 2, Coding::Unsigned},        {Field::Shift, 244, 1, Coding::Unsigned},
+    {Field::Matching, 245, 1, Coding::Unsigned},     {Field::Day, 246, 1, Coding::Unsigned},
+    {Field::Month, 247, 1, Coding::Unsigned},        {Field::Year, 248, 1, Coding::Unsigned},
+    {Field::Gain, 249, 1, Coding::Unsigned},         {Field::ScaleCode, 250, 1, Coding::Unsigned},
+    {Field::Magnifier, 251, 1, Coding::Unsigned},    {Field::VelocityCode, 252, 1, Coding::Unsigned},
+    {Field::Start, 253, 3, Coding::Unsigned},
+};
+constexpr RecordField kVarnel2Fields[] = {
+    {Field::Second, 256, 1, Coding::PackedDecimal},  {Field::Minute, 257, 1, Coding::PackedDecimal},
+    {Field::Hour, 258, 1, Coding::PackedDecimal},    {Field::Averaging, 259, 1, Coding::Unsigned},
+    {Field::PulseAddress, 260, 2, Coding::Unsigned}, {Field::Pulse, 262, 2, Coding::Unsigned},
+    {Field::Shift, 264, 1, Coding::Unsigned},        {Field::Matching, 265, 1, Coding::Unsigned},
+    {Field::Day, 266, 1, Coding::PackedDecimal},     {Field::Month, 267, 1, Coding::PackedDecimal},
+    {Field::Year, 268, 1, Coding::PackedDecimal},    {Field::Gain, 269, 1, Coding::Unsigned},
+    {Field::ScaleCode, 270, 1, Coding::Unsigned},    {Field::Magnifier, 271, 1, Coding::Unsigned},
+    {Field::VelocityCode, 272, 1, Coding::Unsigned}, {Field::Start, 273, 3, Coding::Unsigned},
+    {Field::Name, 281, 38, Coding::OemText},
+};
+constexpr RecordField kKostraFields[] = {
+    {Field::Bank, 4, 2, Coding::Unsigned},           {Field::Name, 30, 13, Coding::AnsiText},
+    {Field::Pulse, 111, 1, Coding::Unsigned},        {Field::ScaleCode, 112, 1, Coding::Unsigned},
+    {Field::Averaging, 115, 1, Coding::Unsigned},    {Field::Gain, 116, 2, Coding::Unsigned},
+    {Field::Matching, 120, 2, Coding::Unsigned},     {Field::VelocityCode, 122, 2, Coding::Unsigned},
+    {Field::Day, 132, 1, Coding::Unsigned},          {Field::Month, 133, 1, Coding::Unsigned},
+    {Field::Year, 134, 1, Coding::Unsigned},         {Field::Hour, 135, 1, Coding::Unsigned},
+    {Field::Minute, 136, 1, Coding::Unsigned},       {Field::Second, 137, 1, Coding::Unsigned},
+};
+constexpr RecordLayout kVarnelLayout{kVarnelFields, int(std::size(kVarnelFields)), 256};
+constexpr RecordLayout kVarnel2Layout{kVarnel2Fields, int(std::size(kVarnel2Fields)), 384};
+constexpr RecordLayout kKostraLayout{kKostraFields, int(std::size(kKostraFields)), 512};
+
 struct TypeRow {
     const char *name;
     Kind family;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
+    const RecordLayout *layout;  // nullptr: the type sends no records
+    bool recordsAcquisition;
+    bool gainIn256ths;
 };
 
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, 100, 100, 100},
-    {"Varnel ver.4", Kind::Varnel, 100, 100, 100},
-    {"Varnel-2 ver.5", Kind::Varnel, 250, 250, 250},
-    {"Kostra ver.1", Kind::Kostra, 240, 240, 60},
-    {"Kostra-2 ver.2", Kind::Kostra, 240, 240, 60},
-    {"Pelion ver.1", Kind::Pelion, 500, 500, 62.5},
+    {"Varnel ver.3", Kind::Varnel, 100, 100, 100, &kVarnelLayout, false, false},
+    {"Varnel ver.4", Kind::Varnel, 100, 100, 100, &kVarnelLayout, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, 250, 250, 250, &kVarnel2Layout, true, true},
+    {"Kostra ver.1", Kind::Kostra, 240, 240, 60, &kKostraLayout, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, 240, 240, 60, &kKostraLayout, true, false},
+    {"Pelion ver.1", Kind::Pelion, 500, 500, 62.5, nullptr, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
+
 
 constexpr int kVarnelScales[] = {100, 200, 400, 1000, 2000, 5000, 10000, 20000};
 constexpr int kVarnel2Scales[] = {250, 500, 1000, 2500, 5000, 12500, 25000, 50000};
@@ -244,6 +283,80 @@ int StoredSamples(int deviceType, int scaleIndex)
     default:
         return 0;
     }
+}
+
+const RecordField *RecordLayout::find(Field field) const
+{
+    for (const RecordField &f : *this) {
+        if (f.field == field)
+            return &f;
+    }
+    return nullptr;
+}
+
+const RecordField &RecordLayout::at(Field field) const
+{
+    const RecordField *f = find(field);
+    Q_ASSERT(f);
+    return *f;
+}
+
+int RecordLayout::readBytes() const
+{
+    int bytes = 0;
+    for (const RecordField &f : *this)
+        bytes = std::max(bytes, f.offset + f.size);
+    return bytes;
+}
+
+const RecordLayout *LayoutOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->layout : nullptr;
+}
+
+bool RecordsAcquisition(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->recordsAcquisition;
+}
+
+bool GainIn256ths(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->gainIn256ths;
+}
+
+quint32 RawValue(const QByteArray &record, const RecordField &field)
+{
+    quint32 raw = 0;
+    for (int i = field.size - 1; i >= 0; --i)
+        raw = raw << 8 | quint8(record[field.offset + i]);
+    return raw;
+}
+
+void PutRaw(QByteArray &record, const RecordField &field, quint32 raw)
+{
+    for (int i = 0; i < field.size; ++i, raw >>= 8)
+        record[field.offset + i] = char(raw & 0xFF);
+}
+
+void PutNumber(QByteArray &record, const RecordLayout &layout, Field field, qint64 value)
+{
+    const RecordField &f = layout.at(field);
+    PutRaw(record, f, f.coding == Coding::PackedDecimal ? PackedDecimal(int(value)) : quint32(value));
+}
+
+quint8 PackedDecimal(int value)
+{
+    return quint8((value / 10) << 4 | value % 10);
+}
+
+std::optional<int> FromPackedDecimal(quint32 byte)
+{
+    if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
+        return std::nullopt;
+    return int(byte >> 4) * 10 + int(byte & 0x0F);
 }
 
 int VarnelScale(int scaleCode) { return entry(kVarnelScales, scaleCode); }

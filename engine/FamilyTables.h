@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -92,5 +93,82 @@ int PelionZoomFactor(int zoomIndex);
 // Instrument codes of the Kostra records and the Pelion trace files.
 int PulseWidth(int code);      // DLIT, nanoseconds
 int AveragingCount(int code);  // NAKOPL
+
+// --- Record layouts ---------------------------------------------------------
+// Where the values of a reflectogram record lie, as the instrument sends it. The
+// record decoders, the builder of old records and the emulator all place and read
+// the fields through these tables, so that a correction is made once.
+
+enum class Field {
+    Averaging,     // averaging: the count (Varnel) or its code (Kostra)
+    PulseAddress,  // the pulse generator's address, kept but not shown
+    Pulse,         // pulse width: a code, two bytes on the Varnel types
+    Shift,         // the instrument's shift, kept but not shown
+    Matching,      // line matching (times 4 on the Varnel types)
+    Day,
+    Month,
+    Year,          // two digits
+    Hour,
+    Minute,
+    Second,
+    Gain,
+    ScaleCode,     // index into the type's scale table
+    Magnifier,     // bit 1: the instrument's magnifier was on
+    VelocityCode,  // Varnel: 150 / velocity factor; Kostra: hundredths or thousandths
+    Start,         // start of the trace in samples
+    Bank,          // Kostra: the record's bank number
+    Name,          // zero-ended when shorter than the field
+};
+
+enum class Coding {
+    Unsigned,       // little-endian unsigned number
+    PackedDecimal,  // one byte, two decimal digits
+    OemText,        // DOS Cyrillic bytes
+    AnsiText,       // Windows Cyrillic bytes
+};
+
+struct RecordField {
+    Field field;
+    int offset;
+    int size;
+    Coding coding;
+};
+
+struct RecordLayout {
+    const RecordField *fields;
+    int fieldCount;
+    // The bytes the instrument sends before its checksum (Varnel), or its header
+    // before the samples (Kostra).
+    int blockBytes;
+
+    // The field, or nullptr when the layout has none.
+    const RecordField *find(Field field) const;
+    // The field, which the layout must have.
+    const RecordField &at(Field field) const;
+    // One past the last byte of any field: the bytes a record must hold to be read.
+    int readBytes() const;
+    const RecordField *begin() const { return fields; }
+    const RecordField *end() const { return fields + fieldCount; }
+};
+
+// The layout of a type that sends records (0..4); nullptr for the others.
+const RecordLayout *LayoutOf(int deviceType);
+// Whether the type records its averaging and pulse width; Varnel ver.3 does not, and
+// its traces show one acquisition of 10 ns.
+bool RecordsAcquisition(int deviceType);
+// Whether the gain byte counts 256ths of 156 (Varnel ver.4, Varnel-2) rather than units.
+bool GainIn256ths(int deviceType);
+
+// The unsigned number of a field with the coding Unsigned or PackedDecimal, its bytes
+// as they lie (the caller checks that the record holds the field).
+quint32 RawValue(const QByteArray &record, const RecordField &field);
+// Writes `raw` into the field's bytes, least significant first.
+void PutRaw(QByteArray &record, const RecordField &field, quint32 raw);
+// Writes a number into the layout's field: as two decimal digits where the field keeps
+// them, else as its low bytes, least significant first.
+void PutNumber(QByteArray &record, const RecordLayout &layout, Field field, qint64 value);
+// 0..99 as two decimal digits in one byte, and back (nothing when a digit is not one).
+quint8 PackedDecimal(int value);
+std::optional<int> FromPackedDecimal(quint32 byte);
 
 } // namespace Family

@@ -11,16 +11,15 @@
 // it reads; a code without an entry in its decoding table leaves its field empty.
 namespace RecordDecoders {
 
-// Bytes a record must hold: one past the last byte its decoding reads.
-inline constexpr qsizetype VarnelRecordSize = 256;   // start offset at 253..255
-inline constexpr qsizetype Varnel2RecordSize = 319;  // name field at 281..318
-inline constexpr qsizetype KostraRecordSize = 138;   // recording second at 137
+// The record layouts are the family table's (Family::LayoutOf); the list and the
+// velocity-factor table have these entry sizes.
 inline constexpr qsizetype KostraListEntrySize = 54;
 inline constexpr qsizetype KuEntrySize = 20;
 
 // Device types 0..4 send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);
-// The bytes a reflectogram record of a type 0..4 must hold to be stored.
+// The bytes a reflectogram record of a type 0..4 must hold to be stored: one past
+// the last byte of its layout (0 for a type that sends none).
 qsizetype RecordSize(int deviceType);
 
 // The columns of a new trace row; an empty optional (or text) stores an empty field.

@@ -30,6 +30,9 @@ private slots:
     void everyRangeFindsItsOwnIndex();
     void rangeRowsAreConsistent_data();
     void rangeRowsAreConsistent();
+    void recordLayouts_data();
+    void recordLayouts();
+    void packedDecimal();
 };
 
 void TestFamilyTables::deviceTypes_data()
@@ -318,6 +321,64 @@ void TestFamilyTables::rangeRowsAreConsistent()
         if (family == Kind::Pelion)
             QCOMPARE(double(Family::PelionStepMultiplier(i)), Family::Step(type, i, 0) / 12.5);
     }
+}
+
+// Each layout's fields lie inside its block, apart, each once; a record must hold
+// every byte of them to be read.
+void TestFamilyTables::recordLayouts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("readBytes"); // 0: the type sends no records
+    QTest::addColumn<int>("blockBytes");
+    QTest::newRow("Varnel ver.3") << 0 << 256 << 256;
+    QTest::newRow("Varnel ver.4") << 1 << 256 << 256;
+    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384;
+    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512;
+    QTest::newRow("Kostra-2") << 4 << 138 << 512;
+    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0;
+    QTest::newRow("unknown below") << -1 << 0 << 0;
+    QTest::newRow("unknown above") << 6 << 0 << 0;
+}
+
+void TestFamilyTables::recordLayouts()
+{
+    QFETCH(int, type);
+    QFETCH(int, readBytes);
+    const Family::RecordLayout *layout = Family::LayoutOf(type);
+    QCOMPARE(layout != nullptr, readBytes > 0);
+    if (!layout)
+        return;
+    QCOMPARE(layout->readBytes(), readBytes);
+    QTEST(layout->blockBytes, "blockBytes");
+    QByteArray owner(layout->blockBytes, '\0');
+    for (const Family::RecordField &f : *layout) {
+        QCOMPARE(layout->find(f.field), &f);
+        QVERIFY(f.size > 0 && f.offset >= 0 && f.offset + f.size <= layout->blockBytes);
+        if (f.coding == Family::Coding::PackedDecimal || f.coding == Family::Coding::Unsigned)
+            QVERIFY(f.size <= 4);
+        for (int i = f.offset; i < f.offset + f.size; ++i) {
+            QVERIFY2(owner[i] == '\0', qPrintable(QStringLiteral("byte %1 in two fields").arg(i)));
+            owner[i] = 1;
+        }
+    }
+}
+
+// A field's number goes in least significant byte first and comes out whole; two
+// decimal digits where the field keeps them.
+void TestFamilyTables::packedDecimal()
+{
+    QByteArray record(8, '\0');
+    const Family::RecordField three{Family::Field::Start, 1, 3, Family::Coding::Unsigned};
+    Family::PutRaw(record, three, 0x12345678);
+    QCOMPARE(record.toHex(), QByteArray("0078563400000000"));
+    QCOMPARE(Family::RawValue(record, three), 0x345678u);
+    const Family::RecordLayout &varnel2 = *Family::LayoutOf(2);
+    QByteArray block(varnel2.blockBytes, '\0');
+    Family::PutNumber(block, varnel2, Family::Field::Second, 59);
+    QCOMPARE(quint8(block.at(varnel2.at(Family::Field::Second).offset)), quint8(0x59));
+    QCOMPARE(Family::FromPackedDecimal(0x59), std::optional<int>(59));
+    QCOMPARE(Family::FromPackedDecimal(0x5A), std::nullopt);
+    QCOMPARE(Family::FromPackedDecimal(0xA0), std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestFamilyTables)
