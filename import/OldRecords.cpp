@@ -96,9 +96,21 @@ private:
     QString *m_problem;
 };
 
-quint8 packed(int value)
+using Family::Field;
+using Family::RecordLayout;
+
+using Family::PutNumber;
+
+// A field of several bytes from old columns of one byte each, least significant first.
+quint32 bytesOf(std::initializer_list<qint64> bytes)
 {
-    return quint8((value / 10) << 4 | value % 10);
+    quint32 raw = 0;
+    int shift = 0;
+    for (const qint64 b : bytes) {
+        raw |= quint32(b & 0xFF) << shift;
+        shift += 8;
+    }
+    return raw;
 }
 
 // The two-digit year of the instruments; nothing outside 1900..2099.
@@ -110,12 +122,8 @@ std::optional<int> twoDigitYear(const QDate &date)
     return year < 2000 ? year - 1900 : year - 2000;
 }
 
-// The bytes that types "00" to "02" share at the end of their parameters.
-struct Layout {
-    int soglas, ampl, scale, dm, speed, start;
-};
-
-bool writeParameters(QByteArray &block, Reader &r, const Layout &at, bool scaledGain, bool varnel2)
+// The parameters every Varnel-family record keeps behind its samples.
+bool writeParameters(QByteArray &block, Reader &r, int deviceType)
 {
     const auto soglas = r.integer(QStringLiteral("SOGLAS"));
     const auto ampl = r.integer(QStringLiteral("AMPL"));
@@ -127,19 +135,18 @@ bool writeParameters(QByteArray &block, Reader &r, const Layout &at, bool scaled
     const auto h = r.integer(QStringLiteral("H"));
     if (!soglas || !ampl || !scale || !dm || !speed || !l || !m || !h)
         return false;
-    block[at.soglas] = char(*soglas * 4);
-    block[at.ampl] = char(scaledGain ? *ampl * 256 / 156 + 1 : *ampl);
-    block[at.scale] = char(ScaleIndex(*scale, varnel2));
-    block[at.dm] = char(*dm);
-    block[at.speed] = char(*speed);
-    block[at.start] = char(*l);
-    block[at.start + 1] = char(*m);
-    block[at.start + 2] = char(*h);
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    PutNumber(block, layout, Field::Matching, *soglas * 4);
+    PutNumber(block, layout, Field::Gain, Family::GainIn256ths(deviceType) ? *ampl * 256 / 156 + 1 : *ampl);
+    PutNumber(block, layout, Field::ScaleCode, ScaleIndex(*scale, deviceType));
+    PutNumber(block, layout, Field::Magnifier, *dm);
+    PutNumber(block, layout, Field::VelocityCode, *speed);
+    Family::PutRaw(block, layout.at(Field::Start), bytesOf({*l, *m, *h}));
     return true;
 }
 
-// NAKOPL, DLITADR_LB, DLITADR_HB, LB, HB and SDVIG at consecutive places but one.
-bool writeAcquisition(QByteArray &block, Reader &r, int at)
+// Averaging, pulse address, pulse width and shift, which Varnel ver.3 does not record.
+bool writeAcquisition(QByteArray &block, Reader &r, int deviceType)
 {
     const auto nakopl = r.integer(QStringLiteral("NAKOPL"));
     const auto dlitLb = r.integer(QStringLiteral("DLITADR_LB"));
@@ -149,78 +156,68 @@ bool writeAcquisition(QByteArray &block, Reader &r, int at)
     const auto sdvig = r.integer(QStringLiteral("SDVIG"));
     if (!nakopl || !dlitLb || !dlitHb || !lb || !hb || !sdvig)
         return false;
-    block[at] = char(*nakopl);
-    block[at + 1] = char(*dlitLb);
-    block[at + 2] = char(*dlitHb);
-    block[at + 3] = char(*lb);
-    block[at + 4] = char(*hb);
-    block[at + 5] = char(*sdvig);
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    PutNumber(block, layout, Field::Averaging, *nakopl);
+    Family::PutRaw(block, layout.at(Field::PulseAddress), bytesOf({*dlitLb, *dlitHb}));
+    Family::PutRaw(block, layout.at(Field::Pulse), bytesOf({*lb, *hb}));
+    PutNumber(block, layout, Field::Shift, *sdvig);
     return true;
 }
 
-std::optional<QByteArray> block00(Reader &r)
+// The record's date, and its time where the layout keeps one.
+bool writeDate(QByteArray &block, Reader &r, const QDateTime &date, int deviceType)
 {
-    QByteArray block(VarnelBlockSize, '\x01');
-    if (!r.samples(block, 100) || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, false, false))
-        return std::nullopt;
-    return block;
+    const std::optional<int> year = twoDigitYear(date.date());
+    if (!year)
+        return r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date.date().year()));
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    if (layout.find(Field::Hour)) {
+        PutNumber(block, layout, Field::Second, date.time().second());
+        PutNumber(block, layout, Field::Minute, date.time().minute());
+        PutNumber(block, layout, Field::Hour, date.time().hour());
+    }
+    PutNumber(block, layout, Field::Day, date.date().day());
+    PutNumber(block, layout, Field::Month, date.date().month());
+    PutNumber(block, layout, Field::Year, *year);
+    return true;
 }
 
-std::optional<QByteArray> block01(Reader &r)
+// A Varnel-family block: the first `samples` detail rows (all when negative), the
+// acquisition where the type records it, the parameters, and, for a dated record, the
+// date, the time and the name where the layout keeps them.
+std::optional<QByteArray> varnelBlock(Reader &r, int deviceType, int samples, bool dated)
 {
-    QByteArray block(VarnelBlockSize, '\x01');
-    if (!r.samples(block, -1) || !writeAcquisition(block, r, 239)
-        || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, true, false))
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    QByteArray block(layout.blockBytes, '\x01');
+    if (!r.samples(block, samples))
         return std::nullopt;
+    if (Family::RecordsAcquisition(deviceType) && !writeAcquisition(block, r, deviceType))
+        return std::nullopt;
+    if (!writeParameters(block, r, deviceType))
+        return std::nullopt;
+    if (!dated)
+        return block;
+    const Family::RecordField *name = layout.find(Field::Name);
     const std::optional<QDateTime> date = r.date();
-    if (!date)
+    const std::optional<QString> memo = name ? r.text(QStringLiteral("MEMO")) : QString();
+    if (!date || !memo || !writeDate(block, r, *date, deviceType))
         return std::nullopt;
-    const std::optional<int> year = twoDigitYear(date->date());
-    if (!year) {
-        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
-        return std::nullopt;
+    if (name) {
+        // The old versions kept longer names than the instrument shows; the block has room for them.
+        const QByteArray bytes = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
+        block.replace(name->offset, bytes.size(), bytes);
     }
-    block[246] = char(date->date().day());
-    block[247] = char(date->date().month());
-    block[248] = char(*year);
-    return block;
-}
-
-std::optional<QByteArray> block02(Reader &r)
-{
-    QByteArray block(Varnel2BlockSize, '\x01');
-    if (!r.samples(block, 250) || !writeAcquisition(block, r, 259)
-        || !writeParameters(block, r, {265, 269, 270, 271, 272, 273}, true, true))
-        return std::nullopt;
-    const std::optional<QDateTime> date = r.date();
-    const std::optional<QString> memo = r.text(QStringLiteral("MEMO"));
-    if (!date || !memo)
-        return std::nullopt;
-    const std::optional<int> year = twoDigitYear(date->date());
-    if (!year) {
-        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
-        return std::nullopt;
-    }
-    const QTime time = date->time();
-    block[256] = char(packed(time.second()));
-    block[257] = char(packed(time.minute()));
-    block[258] = char(packed(time.hour()));
-    block[266] = char(packed(date->date().day()));
-    block[267] = char(packed(date->date().month()));
-    block[268] = char(packed(*year));
-    const QByteArray name = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
-    block.replace(281, name.size(), name);
     return block;
 }
 
 } // namespace
 
-int ScaleIndex(qint64 scale, bool varnel2)
+int ScaleIndex(qint64 scale, int deviceType)
 {
     for (int code = 0; code < Family::VarnelScaleCount; ++code)
-        if ((varnel2 ? Family::Varnel2Scale(code) : Family::VarnelScale(code)) == scale)
+        if (Family::Scale(deviceType, code) == double(scale))
             return code;
-    return 8;
+    return Family::VarnelScaleCount;
 }
 
 std::optional<QString> RecordType(int version, const Record &record, QString *problem)
@@ -245,12 +242,14 @@ std::optional<QString> RecordType(int version, const Record &record, QString *pr
 std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, QString *problem)
 {
     Reader r(record, problem);
+    // Version 1.0 kept no date for Varnel ver.3, and the first screen of samples for
+    // every Varnel type but ver.4, whose records keep them all.
     if (type == QLatin1String("00"))
-        return block00(r);
+        return varnelBlock(r, 0, Family::PointsPerScreen(0), false);
     if (type == QLatin1String("01"))
-        return block01(r);
+        return varnelBlock(r, 1, -1, true);
     if (type == QLatin1String("02"))
-        return block02(r);
+        return varnelBlock(r, 2, Family::PointsPerScreen(2), true);
     if (type == QLatin1String("03"))
         return r.bytes(QStringLiteral("POINTS"));
     r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
