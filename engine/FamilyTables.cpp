@@ -45,6 +45,7 @@ constexpr RecordLayout kKostraLayout{kKostraFields, int(std::size(kKostraFields)
 struct TypeRow {
     const char *name;
     Kind family;
+    LinkMode link;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
@@ -54,12 +55,12 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, 100, 100, 100, &kVarnelLayout, false, false},
-    {"Varnel ver.4", Kind::Varnel, 100, 100, 100, &kVarnelLayout, true, true},
-    {"Varnel-2 ver.5", Kind::Varnel, 250, 250, 250, &kVarnel2Layout, true, true},
-    {"Kostra ver.1", Kind::Kostra, 240, 240, 60, &kKostraLayout, true, false},
-    {"Kostra-2 ver.2", Kind::Kostra, 240, 240, 60, &kKostraLayout, true, false},
-    {"Pelion ver.1", Kind::Pelion, 500, 500, 62.5, nullptr, true, false},
+    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, 100, 100, 100, &kVarnelLayout, false, false},
+    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, 100, 100, 100, &kVarnelLayout, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, 250, 250, 250, &kVarnel2Layout, true, true},
+    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, 240, 240, 60, &kKostraLayout, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, 240, 240, 60, &kKostraLayout, true, false},
+    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, 500, 500, 62.5, nullptr, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
 
@@ -101,6 +102,7 @@ constexpr ZoomLimit kPelionZoomLimits[] = {{62, 1}, {125, 2}, {250, 4}, {500, 8}
 constexpr int kPelionZoomLimitElse = 16;
 
 static_assert(std::size(kTypes) == DeviceTypeCount);
+static_assert(int(PelionV1) + 1 == DeviceTypeCount);
 static_assert(std::size(kVarnelScales) == VarnelScaleCount);
 static_assert(std::size(kVarnel2Scales) == VarnelScaleCount);
 static_assert(std::size(kVarnelZoomFactors) == VarnelScaleCount);
@@ -162,6 +164,19 @@ std::optional<Kind> FamilyOf(int deviceType)
     return std::nullopt;
 }
 
+std::optional<LinkMode> LinkModeOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->link;
+    return std::nullopt;
+}
+
+int FrameLength(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->link == LinkMode::Frames ? row->layout->blockBytes + 1 : 0;
+}
+
 QString TypeName(int deviceType)
 {
     if (const TypeRow *row = typeRow(deviceType))
@@ -201,16 +216,16 @@ std::optional<int> ZoomMaxFor(int deviceType, double scaleMax)
 double Scale(int deviceType, int scaleIndex)
 {
     switch (deviceType) {
-    case 0:
-    case 1:
+    case VarnelV3:
+    case VarnelV4:
         return VarnelScale(scaleIndex);
-    case 2:
+    case Varnel2V5:
         return Varnel2Scale(scaleIndex);
-    case 3:
+    case KostraV1:
         return KostraScale(scaleIndex);
-    case 4:
+    case Kostra2V2:
         return Kostra2Scale(scaleIndex);
-    case 5:
+    case PelionV1:
         return PelionScale(scaleIndex);
     default:
         return 0;
@@ -221,16 +236,16 @@ int ScaleIndex(int deviceType, double rangeMetres)
 {
     const double whole = std::trunc(rangeMetres);
     switch (deviceType) {
-    case 0:
-    case 1:
+    case VarnelV3:
+    case VarnelV4:
         return firstIndexOf(kVarnelScales, whole);
-    case 2:
+    case Varnel2V5:
         return firstIndexOf(kVarnel2Scales, whole);
-    case 3:
+    case KostraV1:
         return firstIndexOf(kKostraScales, whole);
-    case 4:
+    case Kostra2V2:
         return firstIndexOf(kKostra2Scales, whole);
-    case 5:
+    case PelionV1:
         // Pelion ranges are fractional (62.5) and stored in single precision.
         return firstIndexOf(kPelionScales, float(rangeMetres));
     default:
@@ -257,11 +272,11 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
     // plotters rely on never reading outside the table.
     const int row = scaleIndex - zoomIndex;
     switch (deviceType) {
-    case 3:
+    case KostraV1:
         return KostraStep(row);
-    case 4:
+    case Kostra2V2:
         return Kostra2Step(row);
-    case 5:
+    case PelionV1:
         return PelionStep(row);
     default:
         return 0;
@@ -271,14 +286,14 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
 int StoredSamples(int deviceType, int scaleIndex)
 {
     switch (deviceType) {
-    case 0:
-    case 1:
-    case 2:
+    case VarnelV3:
+    case VarnelV4:
+    case Varnel2V5:
         return PointsPerScreen(deviceType);
-    case 3:
-    case 4:
+    case KostraV1:
+    case Kostra2V2:
         return int(Scale(deviceType, scaleIndex)) * (100 / KostraSpacing(scaleIndex));
-    case 5:
+    case PelionV1:
         return int(Scale(deviceType, scaleIndex) * 100 / PelionSpacing(scaleIndex));
     default:
         return 0;

@@ -17,8 +17,14 @@ namespace Family {
 
 enum class Kind { Varnel, Kostra, Pelion };
 
-// Device type indices 0..5, in the order of the type list.
+// Device type indices 0..5, in the order of the type list; the index is what the
+// settings, the commands and the old records keep.
 inline constexpr int DeviceTypeCount = 6;
+enum Type : int { VarnelV3, VarnelV4, Varnel2V5, KostraV1, Kostra2V2, PelionV1 };
+
+// How a type's traces reach the program: one fixed-length frame per request (Varnel),
+// messages in numbered packets (Kostra), or trace files (Pelion).
+enum class LinkMode { Frames, Packets, Files };
 
 inline constexpr int VarnelScaleCount = 8;   // Varnel and Varnel-2 scales, instrument zoom factors
 inline constexpr int KostraScaleCount = 10;  // Kostra and Kostra-2 scales, steps, spacings
@@ -35,6 +41,12 @@ inline constexpr int AveragingCodeCount = 8;
 std::optional<Kind> FamilyOf(int deviceType);
 // The name stored in DEVICE_TYPE, e.g. "Kostra-2 ver.2"; empty for an unknown index.
 QString TypeName(int deviceType);
+std::optional<LinkMode> LinkModeOf(int deviceType);
+// The type whose traces come in trace files.
+inline constexpr Type TraceFileType = PelionV1;
+// Frame mode: the length of the reply frame, the record block and its checksum; 0 for
+// the other modes and unknown types.
+int FrameLength(int deviceType);
 // Points one chart draws across its range; for Varnel also the samples a record holds.
 int PointsPerScreen(int deviceType);
 // Largest cursor position; positions run 0..limit inclusive.

@@ -330,20 +330,26 @@ void TestFamilyTables::recordLayouts_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("readBytes"); // 0: the type sends no records
     QTest::addColumn<int>("blockBytes");
-    QTest::newRow("Varnel ver.3") << 0 << 256 << 256;
-    QTest::newRow("Varnel ver.4") << 1 << 256 << 256;
-    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384;
-    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512;
-    QTest::newRow("Kostra-2") << 4 << 138 << 512;
-    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0;
-    QTest::newRow("unknown below") << -1 << 0 << 0;
-    QTest::newRow("unknown above") << 6 << 0 << 0;
+    QTest::addColumn<int>("link"); // a LinkMode, -1 for none
+    QTest::addColumn<int>("frameLength");
+    const int frames = int(Family::LinkMode::Frames), packets = int(Family::LinkMode::Packets);
+    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257;
+    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257;
+    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385;
+    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0;
+    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0;
+    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0;
+    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0;
+    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0;
 }
 
 void TestFamilyTables::recordLayouts()
 {
     QFETCH(int, type);
     QFETCH(int, readBytes);
+    const std::optional<Family::LinkMode> link = Family::LinkModeOf(type);
+    QTEST(link ? int(*link) : -1, "link");
+    QTEST(Family::FrameLength(type), "frameLength");
     const Family::RecordLayout *layout = Family::LayoutOf(type);
     QCOMPARE(layout != nullptr, readBytes > 0);
     if (!layout)
