@@ -3,7 +3,6 @@
 #include "CommandList.h"
 #include "FamilyTables.h"
 #include "RecordDecoders.h"
-#include "Wire.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -15,19 +14,12 @@ namespace {
 constexpr int slotCount = 100;
 constexpr int kuNameLength = 12;
 
-// The smallest record each type's instrument takes: the frame-mode data length of
-// the Varnel family, the parameter block of a Kostra record.
+// The smallest record each type's instrument takes: the data of its frame in frame
+// mode, otherwise the parameter block of a Kostra record.
 qsizetype minimumRecord(int deviceType)
 {
-    switch (deviceType) {
-    case 0:
-    case 1:
-        return Wire::varnelFrameLength - 1;
-    case 2:
-        return Wire::varnel2FrameLength - 1;
-    default:
-        return 138;
-    }
+    const int frame = Family::FrameLength(deviceType);
+    return frame > 0 ? frame - 1 : Family::LayoutOf(Family::KostraV1)->readBytes();
 }
 
 // The name in the ANSI code page, cut or filled with blanks to its field.
