@@ -210,6 +210,43 @@ std::optional<QByteArray> varnelBlock(Reader &r, int deviceType, int samples, bo
     return block;
 }
 
+// What the old versions kept of each type they stored: Varnel ver.3 without date or
+// acquisition (version 1.0), ver.4 with every sample it has, Varnel-2 with its first
+// screen of samples, as ver.3; a Kostra record whole, as POINTS.
+struct OldType {
+    Family::Type type;
+    bool everySample;
+    bool dated;
+};
+constexpr OldType kOldTypes[] = {
+    {Family::VarnelV3, false, false},
+    {Family::VarnelV4, true, true},
+    {Family::Varnel2V5, false, true},
+    {Family::KostraV1, false, false},
+};
+
+// The type's pair: its index in two hexadecimal digits, as the command carries it.
+QString pairOf(Family::Type type)
+{
+    return QStringLiteral("%1").arg(int(type), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+const OldType *oldType(const QString &pair)
+{
+    for (const OldType &t : kOldTypes) {
+        if (pair == pairOf(t.type))
+            return &t;
+    }
+    return nullptr;
+}
+
+// A Kostra record carries its own number and is stored from POINTS as it is.
+bool storedWhole(const QString &pair)
+{
+    const OldType *t = oldType(pair);
+    return t && Family::FamilyOf(t->type) == Family::Kind::Kostra;
+}
+
 } // namespace
 
 int ScaleIndex(qint64 scale, int deviceType)
@@ -223,42 +260,38 @@ int ScaleIndex(qint64 scale, int deviceType)
 std::optional<QString> RecordType(int version, const Record &record, QString *problem)
 {
     if (version == Access30 || version == Unknown)
-        return QStringLiteral("03");
+        return pairOf(Family::KostraV1);
     if (!record.master.hasColumn(QStringLiteral("DLIT")))
-        return QStringLiteral("00");
+        return pairOf(Family::VarnelV3);
     Reader r(record, problem);
     const std::optional<QDateTime> date = r.date();
     if (!date)
         return std::nullopt;
     if (date->time() != QTime(0, 0))
-        return QStringLiteral("02");
+        return pairOf(Family::Varnel2V5);
     const std::optional<qint64> lb = r.integer(QStringLiteral("LB"));
     const std::optional<qint64> hb = r.integer(QStringLiteral("HB"));
     if (!lb || !hb)
         return std::nullopt;
-    return *lb + *hb <= 0 ? QStringLiteral("00") : QStringLiteral("01");
+    return pairOf(*lb + *hb <= 0 ? Family::VarnelV3 : Family::VarnelV4);
 }
 
 std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, QString *problem)
 {
     Reader r(record, problem);
-    // Version 1.0 kept no date for Varnel ver.3, and the first screen of samples for
-    // every Varnel type but ver.4, whose records keep them all.
-    if (type == QLatin1String("00"))
-        return varnelBlock(r, 0, Family::PointsPerScreen(0), false);
-    if (type == QLatin1String("01"))
-        return varnelBlock(r, 1, -1, true);
-    if (type == QLatin1String("02"))
-        return varnelBlock(r, 2, Family::PointsPerScreen(2), true);
-    if (type == QLatin1String("03"))
+    const OldType *t = oldType(type);
+    if (!t) {
+        r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
+        return std::nullopt;
+    }
+    if (storedWhole(type))
         return r.bytes(QStringLiteral("POINTS"));
-    r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
-    return std::nullopt;
+    return varnelBlock(r, t->type, t->everySample ? -1 : Family::PointsPerScreen(t->type), t->dated);
 }
 
 QString RecordCommand(const QString &objectPair, qint64 bankNum, const QString &type)
 {
-    return MakeCommand(2, objectPair.toInt(nullptr, 16), type == QLatin1String("03") ? 1 : int(bankNum & 0xFF),
+    return MakeCommand(2, objectPair.toInt(nullptr, 16), storedWhole(type) ? 1 : int(bankNum & 0xFF),
                        type.toInt(nullptr, 16));
 }
 
@@ -274,14 +307,14 @@ Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, 
         std::optional<QByteArray> block = type ? BuildBlock(*type, record) : std::nullopt;
         // A block too short for its record (a version 3.0 POINTS cut short) would be
         // stored as nothing: it counts as skipped, not as imported.
-        if (block && block->size() < RecordDecoders::RecordSize(type->toInt(nullptr, 16)))
+        if (block && block->size() < RecordDecoders::RecordSize(oldType(*type)->type))
             block.reset();
-        if (block && (bankColumn >= 0 || *type == QLatin1String("03"))) {
+        if (block && (bankColumn >= 0 || storedWhole(*type))) {
             auto data = std::make_unique<dynamicArr>();
             data->bytes = std::move(*block);
             const qint64 bank = bankColumn >= 0 ? master.integer(row, bankColumn).value_or(0) : 0;
             // The command string has room for the low byte only; the trace keeps the whole number.
-            if (*type != QLatin1String("03"))
+            if (!storedWhole(*type))
                 data->bankNum = int(bank);
             list.append(RecordCommand(objectPair, bank, *type), std::move(data));
             ++outcome.converted;
