@@ -46,6 +46,8 @@ struct TypeRow {
     const char *name;
     Kind family;
     LinkMode link;
+    ListReading list;
+    bool kuTable;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
@@ -55,12 +57,12 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, 100, 100, 100, &kVarnelLayout, false, false},
-    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, 100, 100, 100, &kVarnelLayout, true, true},
-    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, 250, 250, 250, &kVarnel2Layout, true, true},
-    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, 240, 240, 60, &kKostraLayout, true, false},
-    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, 240, 240, 60, &kKostraLayout, true, false},
-    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, 500, 500, 62.5, nullptr, true, false},
+    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, false, false},
+    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 250, 250, 250, &kVarnel2Layout, true, true},
+    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
+    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false, 500, 500, 62.5, nullptr, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
 
@@ -169,6 +171,24 @@ std::optional<LinkMode> LinkModeOf(int deviceType)
     if (const TypeRow *row = typeRow(deviceType))
         return row->link;
     return std::nullopt;
+}
+
+bool HasSerialLink(int deviceType)
+{
+    const std::optional<LinkMode> link = LinkModeOf(deviceType);
+    return link == LinkMode::Frames || link == LinkMode::Packets;
+}
+
+ListReading ListReadingOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->list : ListReading::None;
+}
+
+bool HasKuTable(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->kuTable;
 }
 
 int FrameLength(int deviceType)

@@ -42,6 +42,17 @@ std::optional<Kind> FamilyOf(int deviceType);
 // The name stored in DEVICE_TYPE, e.g. "Kostra-2 ver.2"; empty for an unknown index.
 QString TypeName(int deviceType);
 std::optional<LinkMode> LinkModeOf(int deviceType);
+// Whether the type's instrument is read over the serial link (frames or packets).
+bool HasSerialLink(int deviceType);
+
+// How the link reads the instrument's list of stored traces: one read per memory slot
+// (ListSlots of them), or one reply of list entries; none for the other types.
+enum class ListReading { None, Slots, Entries };
+ListReading ListReadingOf(int deviceType);
+inline constexpr int ListSlots = 100;
+// Whether the instrument keeps a velocity-factor table, which the link window shows
+// and writes in its panels.
+bool HasKuTable(int deviceType);
 // The type whose traces come in trace files.
 inline constexpr Type TraceFileType = PelionV1;
 // Frame mode: the length of the reply frame, the record block and its checksum; 0 for

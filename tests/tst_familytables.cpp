@@ -30,8 +30,8 @@ private slots:
     void everyRangeFindsItsOwnIndex();
     void rangeRowsAreConsistent_data();
     void rangeRowsAreConsistent();
-    void recordLayouts_data();
-    void recordLayouts();
+    void typeDescriptions_data();
+    void typeDescriptions();
     void packedDecimal();
 };
 
@@ -323,33 +323,40 @@ void TestFamilyTables::rangeRowsAreConsistent()
     }
 }
 
-// Each layout's fields lie inside its block, apart, each once; a record must hold
-// every byte of them to be read.
-void TestFamilyTables::recordLayouts_data()
+// How each type is read: its link and lists; each record layout's fields lie inside
+// its block, apart, each once, and a record must hold every byte of them to be read.
+void TestFamilyTables::typeDescriptions_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("readBytes"); // 0: the type sends no records
     QTest::addColumn<int>("blockBytes");
     QTest::addColumn<int>("link"); // a LinkMode, -1 for none
     QTest::addColumn<int>("frameLength");
+    QTest::addColumn<int>("list"); // a ListReading
+    QTest::addColumn<bool>("kuTable");
     const int frames = int(Family::LinkMode::Frames), packets = int(Family::LinkMode::Packets);
-    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257;
-    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257;
-    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385;
-    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0;
-    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0;
-    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0;
-    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0;
-    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0;
+    const int bySlot = int(Family::ListReading::Slots), entries = int(Family::ListReading::Entries),
+              none = int(Family::ListReading::None);
+    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257 << bySlot << false;
+    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257 << bySlot << false;
+    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385 << bySlot << false;
+    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0 << entries << true;
+    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0 << entries << true;
+    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0 << none << false;
+    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0 << none << false;
+    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0 << none << false;
 }
 
-void TestFamilyTables::recordLayouts()
+void TestFamilyTables::typeDescriptions()
 {
     QFETCH(int, type);
     QFETCH(int, readBytes);
     const std::optional<Family::LinkMode> link = Family::LinkModeOf(type);
     QTEST(link ? int(*link) : -1, "link");
     QTEST(Family::FrameLength(type), "frameLength");
+    QCOMPARE(Family::HasSerialLink(type), link == Family::LinkMode::Frames || link == Family::LinkMode::Packets);
+    QTEST(int(Family::ListReadingOf(type)), "list");
+    QTEST(Family::HasKuTable(type), "kuTable");
     const Family::RecordLayout *layout = Family::LayoutOf(type);
     QCOMPARE(layout != nullptr, readBytes > 0);
     if (!layout)
