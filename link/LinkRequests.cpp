@@ -11,7 +11,6 @@ namespace LinkRequests {
 
 namespace {
 
-constexpr int slotCount = 100;
 constexpr int kuNameLength = 12;
 
 // The smallest record each type's instrument takes: the data of its frame in frame
@@ -30,24 +29,21 @@ QByteArray kuName(const QString &name)
 
 } // namespace
 
-bool IsKostraFamily(int deviceType)
-{
-    return Family::FamilyOf(deviceType) == Family::Kind::Kostra;
-}
-
-bool IsVarnelFamily(int deviceType)
-{
-    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-}
-
 QStringList ListReadCommands(int deviceType)
 {
     QStringList commands;
-    if (IsVarnelFamily(deviceType)) {
-        for (int slot = 0; slot < slotCount; ++slot)
+    switch (Family::ListReadingOf(deviceType)) {
+    case Family::ListReading::Slots:
+        for (int slot = 0; slot < Family::ListSlots; ++slot)
             commands << MakeCommand(0x02, 0x04, slot, deviceType);
-    } else if (IsKostraFamily(deviceType)) {
-        commands << MakeCommand(0x02, 0x02, 0, deviceType) << MakeCommand(0x02, 0x04, 0, deviceType);
+        break;
+    case Family::ListReading::Entries:
+        if (Family::HasKuTable(deviceType))
+            commands << MakeCommand(0x02, 0x02, 0, deviceType);
+        commands << MakeCommand(0x02, 0x04, 0, deviceType);
+        break;
+    case Family::ListReading::None:
+        break;
     }
     return commands;
 }
