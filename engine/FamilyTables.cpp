@@ -38,6 +38,18 @@ constexpr RecordField kKostraFields[] = {
     {Field::Year, 134, 1, Coding::Unsigned},         {Field::Hour, 135, 1, Coding::Unsigned},
     {Field::Minute, 136, 1, Coding::Unsigned},       {Field::Second, 137, 1, Coding::Unsigned},
 };
+constexpr RecordField kListEntryFields[] = {
+    {Field::Bank, 1, 1, Coding::Unsigned},           {Field::Name, 2, 41, Coding::AnsiText},
+    {Field::ScaleCode, 46, 1, Coding::Unsigned},     {Field::Day, 48, 1, Coding::Unsigned},
+    {Field::Month, 49, 1, Coding::Unsigned},         {Field::Year, 50, 1, Coding::Unsigned},
+    {Field::Hour, 51, 1, Coding::Unsigned},          {Field::Minute, 52, 1, Coding::Unsigned},
+};
+constexpr RecordField kKuEntryFields[] = {
+    {Field::Marker, 0, 1, Coding::Unsigned},         {Field::Number, 1, 1, Coding::Unsigned},
+    {Field::Name, 2, 13, Coding::AnsiText},          {Field::Value, 18, 2, Coding::Unsigned},
+};
+constexpr RecordLayout kListEntryLayout{kListEntryFields, int(std::size(kListEntryFields)), 54};
+constexpr RecordLayout kKuEntryLayout{kKuEntryFields, int(std::size(kKuEntryFields)), 20};
 constexpr RecordLayout kVarnelLayout{kVarnelFields, int(std::size(kVarnelFields)), 256};
 constexpr RecordLayout kVarnel2Layout{kVarnel2Fields, int(std::size(kVarnel2Fields)), 384};
 constexpr RecordLayout kKostraLayout{kKostraFields, int(std::size(kKostraFields)), 512};
@@ -349,6 +361,9 @@ const RecordLayout *LayoutOf(int deviceType)
     const TypeRow *row = typeRow(deviceType);
     return row ? row->layout : nullptr;
 }
+
+const RecordLayout &ListEntryLayout() { return kListEntryLayout; }
+const RecordLayout &KuEntryLayout() { return kKuEntryLayout; }
 
 bool RecordsAcquisition(int deviceType)
 {

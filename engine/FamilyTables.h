@@ -141,6 +141,9 @@ enum class Field {
     Start,         // start of the trace in samples
     Bank,          // Kostra: the record's bank number
     Name,          // zero-ended when shorter than the field
+    Marker,        // a velocity-factor entry's first byte, 2
+    Number,        // a velocity-factor entry's number, from 1
+    Value,         // a velocity factor in thousandths (hundredths below 1000)
 };
 
 enum class Coding {
@@ -176,6 +179,11 @@ struct RecordLayout {
 
 // The layout of a type that sends records (0..4); nullptr for the others.
 const RecordLayout *LayoutOf(int deviceType);
+// An entry of the list reply of the types that read their list as entries, its
+// offsets counted from the entry's first byte.
+const RecordLayout &ListEntryLayout();
+// An entry of the velocity-factor table image, likewise.
+const RecordLayout &KuEntryLayout();
 // Whether the type records its averaging and pulse width; Varnel ver.3 does not, and
 // its traces show one acquisition of 10 ns.
 bool RecordsAcquisition(int deviceType);

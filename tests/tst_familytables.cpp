@@ -33,6 +33,7 @@ private slots:
     void typeDescriptions_data();
     void typeDescriptions();
     void packedDecimal();
+    void entryLayouts();
 };
 
 void TestFamilyTables::deviceTypes_data()
@@ -323,6 +324,29 @@ void TestFamilyTables::rangeRowsAreConsistent()
     }
 }
 
+namespace {
+
+// Every field of the layout inside its block, apart from the others and found by its
+// name; the numbers no wider than four bytes.
+bool fieldsApart(const Family::RecordLayout &layout)
+{
+    QByteArray owner(layout.blockBytes, '\0');
+    for (const Family::RecordField &f : layout) {
+        if (layout.find(f.field) != &f || f.size <= 0 || f.offset < 0 || f.offset + f.size > layout.blockBytes)
+            return false;
+        if ((f.coding == Family::Coding::PackedDecimal || f.coding == Family::Coding::Unsigned) && f.size > 4)
+            return false;
+        for (int i = f.offset; i < f.offset + f.size; ++i) {
+            if (owner[i] != '\0')
+                return false;
+            owner[i] = 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // How each type is read: its link and lists; each record layout's fields lie inside
 // its block, apart, each once, and a record must hold every byte of them to be read.
 void TestFamilyTables::typeDescriptions_data()
@@ -363,17 +387,18 @@ void TestFamilyTables::typeDescriptions()
         return;
     QCOMPARE(layout->readBytes(), readBytes);
     QTEST(layout->blockBytes, "blockBytes");
-    QByteArray owner(layout->blockBytes, '\0');
-    for (const Family::RecordField &f : *layout) {
-        QCOMPARE(layout->find(f.field), &f);
-        QVERIFY(f.size > 0 && f.offset >= 0 && f.offset + f.size <= layout->blockBytes);
-        if (f.coding == Family::Coding::PackedDecimal || f.coding == Family::Coding::Unsigned)
-            QVERIFY(f.size <= 4);
-        for (int i = f.offset; i < f.offset + f.size; ++i) {
-            QVERIFY2(owner[i] == '\0', qPrintable(QStringLiteral("byte %1 in two fields").arg(i)));
-            owner[i] = 1;
-        }
-    }
+    QVERIFY(fieldsApart(*layout));
+}
+
+// The list entry and the velocity-factor entry, with the bytes the readers take.
+void TestFamilyTables::entryLayouts()
+{
+    QVERIFY(fieldsApart(Family::ListEntryLayout()));
+    QCOMPARE(Family::ListEntryLayout().blockBytes, 54);
+    QCOMPARE(Family::ListEntryLayout().readBytes(), 53);
+    QVERIFY(fieldsApart(Family::KuEntryLayout()));
+    QCOMPARE(Family::KuEntryLayout().blockBytes, 20);
+    QCOMPARE(Family::KuEntryLayout().readBytes(), 20);
 }
 
 // A field's number goes in least significant byte first and comes out whole; two
