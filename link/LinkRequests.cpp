@@ -2,7 +2,6 @@
 #include "CodePages.h"
 #include "CommandList.h"
 #include "FamilyTables.h"
-#include "RecordDecoders.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -10,8 +9,6 @@
 namespace LinkRequests {
 
 namespace {
-
-constexpr int kuNameLength = 12;
 
 // The smallest record each type's instrument takes: the data of its frame in frame
 // mode, otherwise the parameter block of a Kostra record.
@@ -21,10 +18,10 @@ qsizetype minimumRecord(int deviceType)
     return frame > 0 ? frame - 1 : Family::LayoutOf(Family::KostraV1)->readBytes();
 }
 
-// The name in the ANSI code page, cut or filled with blanks to its field.
-QByteArray kuName(const QString &name)
+// The name in the ANSI code page, cut or filled with blanks to `width` bytes.
+QByteArray kuName(const QString &name, int width)
 {
-    return CodePages::Encode(name, CodePages::Page::Ansi1251).leftJustified(kuNameLength, ' ', true);
+    return CodePages::Encode(name, CodePages::Page::Ansi1251).leftJustified(width, ' ', true);
 }
 
 } // namespace
@@ -69,18 +66,20 @@ std::optional<int> KuImageValue(double value)
 
 QByteArray KuTableImage(const std::vector<KuEntry> &entries)
 {
-    QByteArray image(qsizetype(entries.size()) * RecordDecoders::KuEntrySize, '\0');
+    const Family::RecordLayout &layout = Family::KuEntryLayout();
+    QByteArray image(qsizetype(entries.size()) * layout.blockBytes, '\0');
     for (size_t k = 0; k < entries.size(); ++k) {
         const std::optional<int> value = KuImageValue(entries[k].value);
         if (!value)
             throw std::invalid_argument("velocity factor does not fit the table image");
-        char *e = image.data() + k * RecordDecoders::KuEntrySize;
-        e[0] = 2;
-        e[1] = char(k + 1);
-        const QByteArray name = kuName(entries[k].name);
-        std::copy(name.begin(), name.end(), e + 2);
-        e[18] = char(*value & 0xFF);
-        e[19] = char(*value >> 8);
+        QByteArray entry(layout.blockBytes, '\0');
+        Family::PutNumber(entry, layout, Family::Field::Marker, 2);
+        Family::PutNumber(entry, layout, Family::Field::Number, qint64(k) + 1);
+        // The name leaves the field's last byte zero.
+        const Family::RecordField &name = layout.at(Family::Field::Name);
+        entry.replace(name.offset, name.size - 1, kuName(entries[k].name, name.size - 1));
+        Family::PutNumber(entry, layout, Family::Field::Value, *value);
+        image.replace(qsizetype(k) * layout.blockBytes, layout.blockBytes, entry);
     }
     return image;
 }

@@ -12,17 +12,6 @@ namespace RecordDecoders {
 
 namespace {
 
-// Callers check the length first; these only read.
-int u8(const QByteArray &b, qsizetype at)
-{
-    return quint8(b[at]);
-}
-
-int u16(const QByteArray &b, qsizetype at)
-{
-    return u8(b, at) | u8(b, at + 1) << 8;
-}
-
 // A name field of `width` bytes, ended by a zero byte when shorter.
 QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
 {
@@ -197,19 +186,20 @@ std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 {
     std::vector<ListRow> rows;
-    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Entries)
         return rows;
+    const RecordLayout &layout = Family::ListEntryLayout();
     const qsizetype count = bytes.size() / KostraListEntrySize;
     rows.reserve(size_t(count));
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KostraListEntrySize;
+        const QByteArray entry = bytes.mid(k * KostraListEntrySize, KostraListEntrySize);
+        auto at = [&](Field f) { return value(entry, layout, f); };
         ListRow row;
-        row.bankNum = u8(bytes, at + 1);
-        row.memo = fromAnsi(zeroEnded(bytes, at + 2, 41));
-        if (const int index = u8(bytes, at + 46); index < Family::KostraScaleCount)
+        row.bankNum = at(Field::Bank);
+        row.memo = fromAnsi(nameBytes(entry, layout));
+        if (const int index = at(Field::ScaleCode); index < Family::KostraScaleCount)
             row.scale = int(Family::Scale(deviceType, index));
-        row.date = ListDateText(u8(bytes, at + 48), u8(bytes, at + 49), u8(bytes, at + 50), u8(bytes, at + 51),
-                                u8(bytes, at + 52));
+        row.date = ListDateText(at(Field::Day), at(Field::Month), at(Field::Year), at(Field::Hour), at(Field::Minute));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -217,7 +207,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 
 std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Slots)
         return std::nullopt;
     if (bytes.size() < RecordSize(deviceType))
         return std::nullopt;
@@ -234,18 +224,19 @@ std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType,
 
 std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Entries)
         return std::nullopt;
+    const RecordLayout &layout = Family::ListEntryLayout();
     QHash<int, qsizetype> entryOfBank;
     const qsizetype count = bytes.size() / KostraListEntrySize;
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KostraListEntrySize;
+        const QByteArray bytesOfEntry = bytes.mid(k * KostraListEntrySize, KostraListEntrySize);
+        auto at = [&](Field f) { return value(bytesOfEntry, layout, f); };
         const QString entry = QStringLiteral("запись %1: ").arg(k + 1);
-        if (const std::optional<QString> problem = dateTimeProblem(u8(bytes, at + 48), u8(bytes, at + 49),
-                                                                   u8(bytes, at + 50), u8(bytes, at + 51),
-                                                                   u8(bytes, at + 52), 0))
+        if (const std::optional<QString> problem = dateTimeProblem(at(Field::Day), at(Field::Month), at(Field::Year),
+                                                                   at(Field::Hour), at(Field::Minute), 0))
             return entry + *problem;
-        const int bank = u8(bytes, at + 1);
+        const int bank = at(Field::Bank);
         if (const auto earlier = entryOfBank.constFind(bank); earlier != entryOfBank.constEnd())
             return entry + QStringLiteral("рефлектограмма № %1 названа и в записи %2").arg(bank).arg(*earlier + 1);
         entryOfBank.insert(bank, k);
@@ -255,7 +246,7 @@ std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType
 
 std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Slots)
         return std::nullopt;
     if (bytes.size() < RecordSize(deviceType))
         return std::nullopt;
@@ -283,14 +274,15 @@ std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType
 std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
 {
     std::vector<KuRow> rows;
+    const RecordLayout &layout = Family::KuEntryLayout();
     const qsizetype count = bytes.size() / KuEntrySize;
     rows.reserve(size_t(count));
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KuEntrySize;
-        const int raw = u16(bytes, at + 18);
+        const QByteArray entry = bytes.mid(k * KuEntrySize, KuEntrySize);
+        const int raw = value(entry, layout, Field::Value);
         // The product is taken in double and rounded once, so that 1500 is stored as 1.5
         // and each value as the single nearest its decimal one.
-        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
+        rows.push_back({fromAnsi(nameBytes(entry, layout)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
     }
     return rows;
 }

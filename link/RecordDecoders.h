@@ -1,4 +1,6 @@
 #pragma once
+#include "FamilyTables.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,10 +13,10 @@
 // it reads; a code without an entry in its decoding table leaves its field empty.
 namespace RecordDecoders {
 
-// The record layouts are the family table's (Family::LayoutOf); the list and the
-// velocity-factor table have these entry sizes.
-inline constexpr qsizetype KostraListEntrySize = 54;
-inline constexpr qsizetype KuEntrySize = 20;
+// The record and entry layouts are the family table's (Family::LayoutOf,
+// ListEntryLayout, KuEntryLayout).
+inline const qsizetype KostraListEntrySize = Family::ListEntryLayout().blockBytes;
+inline const qsizetype KuEntrySize = Family::KuEntryLayout().blockBytes;
 
 // Device types 0..4 send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);

@@ -28,12 +28,6 @@ quint8 checksum(const QByteArray &bytes, int count)
     return sum;
 }
 
-void put16(QByteArray &b, int at, int value)
-{
-    b[at] = char(value & 0xFF);
-    b[at + 1] = char((value >> 8) & 0xFF);
-}
-
 QByteArray encoded(const QString &text, const char *codePage)
 {
     QStringEncoder encoder(codePage);
@@ -186,12 +180,14 @@ QByteArray KostraRecord(int deviceType, int bank, int scaleIndex, const QString 
 
 QByteArray KuEntry(int number, const QString &name, int value)
 {
-    QByteArray e(20, '\0');
-    e[0] = 2;
-    e[1] = char(number);
-    const QByteArray ansi = encoded(name, "windows-1251").left(12);
-    e.replace(2, ansi.size(), ansi);
-    put16(e, 18, value);
+    const Family::RecordLayout &layout = Family::KuEntryLayout();
+    QByteArray e(layout.blockBytes, '\0');
+    PutNumber(e, layout, Field::Marker, 2);
+    PutNumber(e, layout, Field::Number, number);
+    const Family::RecordField &nameField = layout.at(Field::Name);
+    const QByteArray ansi = encoded(name, "windows-1251").left(nameField.size - 1);
+    e.replace(nameField.offset, ansi.size(), ansi);
+    PutNumber(e, layout, Field::Value, value);
     return e;
 }
 
