@@ -196,24 +196,34 @@ std::map<int, InstrumentMemory> SampleMemories()
     const QString varnelNames[] = {QStringLiteral("Фидер 1, ТП-12"), QStringLiteral("Фидер 2, муфта"),
                                    QStringLiteral("Кабель связи"), QStringLiteral("Линия 7"),
                                    QStringLiteral("Ввод 0,4 кВ")};
-    std::map<int, InstrumentMemory> memories;
-    for (int type = 0; type <= 2; ++type)
-        for (int slot = 0; slot < 5; ++slot)
-            memories[type].records[slot] = VarnelRecord(type, slot + 1, (slot * 2 + type) % 8,
-                                                        type == 2 ? varnelNames[slot] : QString());
     const std::pair<int, QString> kostra[] = {{0, QStringLiteral("Кабель 1")}, {2, QStringLiteral("Муфта Т-3")},
                                               {4, QStringLiteral("Фидер 12")}, {6, QStringLiteral("Линия 110")}};
-    for (int type = 3; type <= 4; ++type) {
-        InstrumentMemory &m = memories[type];
-        int bank = 1;
-        for (const auto &[scaleIndex, name] : kostra) {
-            m.records[bank] = KostraRecord(type, bank, scaleIndex, name);
-            ++bank;
+    std::map<int, InstrumentMemory> memories;
+    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
+        switch (Family::LinkModeOf(type).value_or(Family::LinkMode::Files)) {
+        case Family::LinkMode::Frames:
+            // Only a layout with a name field keeps the name.
+            for (int slot = 0; slot < 5; ++slot)
+                memories[type].records[slot] = VarnelRecord(type, slot + 1, (slot * 2 + type) % 8, varnelNames[slot]);
+            break;
+        case Family::LinkMode::Packets: {
+            InstrumentMemory &m = memories[type];
+            int bank = 1;
+            for (const auto &[scaleIndex, name] : kostra) {
+                m.records[bank] = KostraRecord(type, bank, scaleIndex, name);
+                ++bank;
+            }
+            // Kostra-2's last range is its own.
+            if (type == Family::Kostra2V2)
+                m.records[bank] = KostraRecord(type, bank, Family::KostraScaleCount - 1, QStringLiteral("Магистраль"));
+            if (Family::HasKuTable(type))
+                m.kuTable = KuEntry(1, QStringLiteral("АСБ"), 1500) + KuEntry(2, QStringLiteral("ААШв"), 1596)
+                    + KuEntry(3, QStringLiteral("ТПП"), 1800) + KuEntry(4, QStringLiteral("ПВХ"), 2000);
+            break;
         }
-        if (type == 4)
-            m.records[bank] = KostraRecord(type, bank, 9, QStringLiteral("Магистраль"));
-        m.kuTable = KuEntry(1, QStringLiteral("АСБ"), 1500) + KuEntry(2, QStringLiteral("ААШв"), 1596)
-            + KuEntry(3, QStringLiteral("ТПП"), 1800) + KuEntry(4, QStringLiteral("ПВХ"), 2000);
+        case Family::LinkMode::Files:
+            break;
+        }
     }
     return memories;
 }
