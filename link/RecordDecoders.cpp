@@ -81,8 +81,9 @@ QString varnelDate(const QByteArray &b, int deviceType)
 QString varnelName(const QByteArray &b, int deviceType)
 {
     const RecordLayout &layout = layoutOf(deviceType);
+    // A Varnel record without a name stores blanks as wide as Varnel-2's name field.
     if (!layout.find(Field::Name))
-        return QString(38, QLatin1Char(' '));
+        return QString(layoutOf(Family::Varnel2V5).at(Field::Name).size, QLatin1Char(' '));
     const QString name = CodePages::FromOem(nameBytes(b, layout));
     return name.isEmpty() ? QStringLiteral(" ") : name;
 }
