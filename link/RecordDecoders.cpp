@@ -20,12 +20,6 @@ QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
     return end < 0 ? field : field.left(end);
 }
 
-// The instruments' own names are ANSI-page bytes, which the program shows as they are.
-QString fromAnsi(const QByteArray &bytes)
-{
-    return CodePages::Decode(bytes, CodePages::Page::Ansi1251);
-}
-
 QString speedText(double speed)
 {
     return NumberText::formatFixed(speed, 4, 3);
@@ -46,11 +40,16 @@ int value(const QByteArray &b, const RecordLayout &layout, Field field)
     return int(Family::RawValue(b, layout.at(field)));
 }
 
-// A name field, zero-ended when shorter, in its code page; empty when the layout has none.
-QByteArray nameBytes(const QByteArray &b, const RecordLayout &layout)
+// A name field, zero-ended when shorter, in the code page of its coding (the
+// program shows the instruments' names as they are); empty when the layout has none.
+QString nameText(const QByteArray &b, const RecordLayout &layout)
 {
     const Family::RecordField *name = layout.find(Field::Name);
-    return name ? zeroEnded(b, name->offset, name->size) : QByteArray();
+    if (!name)
+        return QString();
+    const QByteArray bytes = zeroEnded(b, name->offset, name->size);
+    return name->coding == Coding::OemText ? CodePages::FromOem(bytes)
+                                           : CodePages::Decode(bytes, CodePages::Page::Ansi1251);
 }
 
 std::optional<int> varnelScale(int deviceType, int code)
@@ -84,7 +83,7 @@ QString varnelName(const QByteArray &b, int deviceType)
     // A Varnel record without a name stores blanks as wide as Varnel-2's name field.
     if (!layout.find(Field::Name))
         return QString(layoutOf(Family::Varnel2V5).at(Field::Name).size, QLatin1Char(' '));
-    const QString name = CodePages::FromOem(nameBytes(b, layout));
+    const QString name = nameText(b, layout);
     return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
@@ -139,7 +138,7 @@ TraceRow decodeKostra(const QByteArray &b, int deviceType)
     r.speed = speedText(speedRaw <= 300 ? speedRaw * 0.01 : speedRaw * 0.001);
     r.soglas = at(Field::Matching);
     r.zoomL = 0;
-    r.memo = fromAnsi(nameBytes(b, layout));
+    r.memo = nameText(b, layout);
     r.startPlan = 0;
     return r;
 }
@@ -197,7 +196,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
         auto at = [&](Field f) { return value(entry, layout, f); };
         ListRow row;
         row.bankNum = at(Field::Bank);
-        row.memo = fromAnsi(nameBytes(entry, layout));
+        row.memo = nameText(entry, layout);
         if (const int index = at(Field::ScaleCode); index < Family::KostraScaleCount)
             row.scale = int(Family::Scale(deviceType, index));
         row.date = ListDateText(at(Field::Day), at(Field::Month), at(Field::Year), at(Field::Hour), at(Field::Minute));
@@ -283,7 +282,7 @@ std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
         const int raw = value(entry, layout, Field::Value);
         // The product is taken in double and rounded once, so that 1500 is stored as 1.5
         // and each value as the single nearest its decimal one.
-        rows.push_back({fromAnsi(nameBytes(entry, layout)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
+        rows.push_back({nameText(entry, layout), float(raw * (raw < 1000 ? 0.01 : 0.001))});
     }
     return rows;
 }
