@@ -7,23 +7,77 @@
 namespace Family {
 namespace {
 
+// The Varnel-2 record is the Varnel one with 20 more bytes in front of its
+// parameters (the first 256 samples, then the time of day) and its name behind them.
+constexpr RecordField kVarnelFields[] = {
+    {Field::Averaging, 239, 1, Coding::Unsigned},    {Field::PulseAddress, 240, 2, Coding::Unsigned},
+    {Field::Pulse, 242, 2, Coding::Unsigned},        {Field::Shift, 244, 1, Coding::Unsigned},
+    {Field::Matching, 245, 1, Coding::Unsigned},     {Field::Day, 246, 1, Coding::Unsigned},
+    {Field::Month, 247, 1, Coding::Unsigned},        {Field::Year, 248, 1, Coding::Unsigned},
+    {Field::Gain, 249, 1, Coding::Unsigned},         {Field::ScaleCode, 250, 1, Coding::Unsigned},
+    {Field::Magnifier, 251, 1, Coding::Unsigned},    {Field::VelocityCode, 252, 1, Coding::Unsigned},
+    {Field::Start, 253, 3, Coding::Unsigned},
+};
+constexpr RecordField kVarnel2Fields[] = {
+    {Field::Second, 256, 1, Coding::PackedDecimal},  {Field::Minute, 257, 1, Coding::PackedDecimal},
+    {Field::Hour, 258, 1, Coding::PackedDecimal},    {Field::Averaging, 259, 1, Coding::Unsigned},
+    {Field::PulseAddress, 260, 2, Coding::Unsigned}, {Field::Pulse, 262, 2, Coding::Unsigned},
+    {Field::Shift, 264, 1, Coding::Unsigned},        {Field::Matching, 265, 1, Coding::Unsigned},
+    {Field::Day, 266, 1, Coding::PackedDecimal},     {Field::Month, 267, 1, Coding::PackedDecimal},
+    {Field::Year, 268, 1, Coding::PackedDecimal},    {Field::Gain, 269, 1, Coding::Unsigned},
+    {Field::ScaleCode, 270, 1, Coding::Unsigned},    {Field::Magnifier, 271, 1, Coding::Unsigned},
+    {Field::VelocityCode, 272, 1, Coding::Unsigned}, {Field::Start, 273, 3, Coding::Unsigned},
+    {Field::Name, 281, 38, Coding::OemText},
+};
+constexpr RecordField kKostraFields[] = {
+    {Field::Bank, 4, 2, Coding::Unsigned},           {Field::Name, 30, 13, Coding::AnsiText},
+    {Field::Pulse, 111, 1, Coding::Unsigned},        {Field::ScaleCode, 112, 1, Coding::Unsigned},
+    {Field::Averaging, 115, 1, Coding::Unsigned},    {Field::Gain, 116, 2, Coding::Unsigned},
+    {Field::Matching, 120, 2, Coding::Unsigned},     {Field::VelocityCode, 122, 2, Coding::Unsigned},
+    {Field::Day, 132, 1, Coding::Unsigned},          {Field::Month, 133, 1, Coding::Unsigned},
+    {Field::Year, 134, 1, Coding::Unsigned},         {Field::Hour, 135, 1, Coding::Unsigned},
+    {Field::Minute, 136, 1, Coding::Unsigned},       {Field::Second, 137, 1, Coding::Unsigned},
+};
+constexpr RecordField kListEntryFields[] = {
+    {Field::Bank, 1, 1, Coding::Unsigned},           {Field::Name, 2, 41, Coding::AnsiText},
+    {Field::ScaleCode, 46, 1, Coding::Unsigned},     {Field::Day, 48, 1, Coding::Unsigned},
+    {Field::Month, 49, 1, Coding::Unsigned},         {Field::Year, 50, 1, Coding::Unsigned},
+    {Field::Hour, 51, 1, Coding::Unsigned},          {Field::Minute, 52, 1, Coding::Unsigned},
+};
+constexpr RecordField kKuEntryFields[] = {
+    {Field::Marker, 0, 1, Coding::Unsigned},         {Field::Number, 1, 1, Coding::Unsigned},
+    {Field::Name, 2, 13, Coding::AnsiText},          {Field::Value, 18, 2, Coding::Unsigned},
+};
+constexpr RecordLayout kListEntryLayout{kListEntryFields, int(std::size(kListEntryFields)), 54};
+constexpr RecordLayout kKuEntryLayout{kKuEntryFields, int(std::size(kKuEntryFields)), 20};
+constexpr RecordLayout kVarnelLayout{kVarnelFields, int(std::size(kVarnelFields)), 256};
+constexpr RecordLayout kVarnel2Layout{kVarnel2Fields, int(std::size(kVarnel2Fields)), 384};
+constexpr RecordLayout kKostraLayout{kKostraFields, int(std::size(kKostraFields)), 512};
+
 struct TypeRow {
     const char *name;
     Kind family;
+    LinkMode link;
+    ListReading list;
+    bool kuTable;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
+    const RecordLayout *layout;  // nullptr: the type sends no records
+    bool recordsAcquisition;
+    bool gainIn256ths;
 };
 
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, 100, 100, 100},
-    {"Varnel ver.4", Kind::Varnel, 100, 100, 100},
-    {"Varnel-2 ver.5", Kind::Varnel, 250, 250, 250},
-    {"Kostra ver.1", Kind::Kostra, 240, 240, 60},
-    {"Kostra-2 ver.2", Kind::Kostra, 240, 240, 60},
-    {"Pelion ver.1", Kind::Pelion, 500, 500, 62.5},
+    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, false, false},
+    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 250, 250, 250, &kVarnel2Layout, true, true},
+    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
+    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false, 500, 500, 62.5, nullptr, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
+
 
 constexpr int kVarnelScales[] = {100, 200, 400, 1000, 2000, 5000, 10000, 20000};
 constexpr int kVarnel2Scales[] = {250, 500, 1000, 2500, 5000, 12500, 25000, 50000};
@@ -62,6 +116,7 @@ constexpr ZoomLimit kPelionZoomLimits[] = {{62, 1}, {125, 2}, {250, 4}, {500, 8}
 constexpr int kPelionZoomLimitElse = 16;
 
 static_assert(std::size(kTypes) == DeviceTypeCount);
+static_assert(int(PelionV1) + 1 == DeviceTypeCount);
 static_assert(std::size(kVarnelScales) == VarnelScaleCount);
 static_assert(std::size(kVarnel2Scales) == VarnelScaleCount);
 static_assert(std::size(kVarnelZoomFactors) == VarnelScaleCount);
@@ -123,6 +178,37 @@ std::optional<Kind> FamilyOf(int deviceType)
     return std::nullopt;
 }
 
+std::optional<LinkMode> LinkModeOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->link;
+    return std::nullopt;
+}
+
+bool HasSerialLink(int deviceType)
+{
+    const std::optional<LinkMode> link = LinkModeOf(deviceType);
+    return link == LinkMode::Frames || link == LinkMode::Packets;
+}
+
+ListReading ListReadingOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->list : ListReading::None;
+}
+
+bool HasKuTable(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->kuTable;
+}
+
+int FrameLength(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->link == LinkMode::Frames ? row->layout->blockBytes + 1 : 0;
+}
+
 QString TypeName(int deviceType)
 {
     if (const TypeRow *row = typeRow(deviceType))
@@ -162,16 +248,16 @@ std::optional<int> ZoomMaxFor(int deviceType, double scaleMax)
 double Scale(int deviceType, int scaleIndex)
 {
     switch (deviceType) {
-    case 0:
-    case 1:
+    case VarnelV3:
+    case VarnelV4:
         return VarnelScale(scaleIndex);
-    case 2:
+    case Varnel2V5:
         return Varnel2Scale(scaleIndex);
-    case 3:
+    case KostraV1:
         return KostraScale(scaleIndex);
-    case 4:
+    case Kostra2V2:
         return Kostra2Scale(scaleIndex);
-    case 5:
+    case PelionV1:
         return PelionScale(scaleIndex);
     default:
         return 0;
@@ -182,16 +268,16 @@ int ScaleIndex(int deviceType, double rangeMetres)
 {
     const double whole = std::trunc(rangeMetres);
     switch (deviceType) {
-    case 0:
-    case 1:
+    case VarnelV3:
+    case VarnelV4:
         return firstIndexOf(kVarnelScales, whole);
-    case 2:
+    case Varnel2V5:
         return firstIndexOf(kVarnel2Scales, whole);
-    case 3:
+    case KostraV1:
         return firstIndexOf(kKostraScales, whole);
-    case 4:
+    case Kostra2V2:
         return firstIndexOf(kKostra2Scales, whole);
-    case 5:
+    case PelionV1:
         // Pelion ranges are fractional (62.5) and stored in single precision.
         return firstIndexOf(kPelionScales, float(rangeMetres));
     default:
@@ -218,11 +304,11 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
     // plotters rely on never reading outside the table.
     const int row = scaleIndex - zoomIndex;
     switch (deviceType) {
-    case 3:
+    case KostraV1:
         return KostraStep(row);
-    case 4:
+    case Kostra2V2:
         return Kostra2Step(row);
-    case 5:
+    case PelionV1:
         return PelionStep(row);
     default:
         return 0;
@@ -232,18 +318,95 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
 int StoredSamples(int deviceType, int scaleIndex)
 {
     switch (deviceType) {
-    case 0:
-    case 1:
-    case 2:
+    case VarnelV3:
+    case VarnelV4:
+    case Varnel2V5:
         return PointsPerScreen(deviceType);
-    case 3:
-    case 4:
+    case KostraV1:
+    case Kostra2V2:
         return int(Scale(deviceType, scaleIndex)) * (100 / KostraSpacing(scaleIndex));
-    case 5:
+    case PelionV1:
         return int(Scale(deviceType, scaleIndex) * 100 / PelionSpacing(scaleIndex));
     default:
         return 0;
     }
+}
+
+const RecordField *RecordLayout::find(Field field) const
+{
+    for (const RecordField &f : *this) {
+        if (f.field == field)
+            return &f;
+    }
+    return nullptr;
+}
+
+const RecordField &RecordLayout::at(Field field) const
+{
+    const RecordField *f = find(field);
+    Q_ASSERT(f);
+    return *f;
+}
+
+int RecordLayout::readBytes() const
+{
+    int bytes = 0;
+    for (const RecordField &f : *this)
+        bytes = std::max(bytes, f.offset + f.size);
+    return bytes;
+}
+
+const RecordLayout *LayoutOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->layout : nullptr;
+}
+
+const RecordLayout &ListEntryLayout() { return kListEntryLayout; }
+const RecordLayout &KuEntryLayout() { return kKuEntryLayout; }
+
+bool RecordsAcquisition(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->recordsAcquisition;
+}
+
+bool GainIn256ths(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->gainIn256ths;
+}
+
+quint32 RawValue(const QByteArray &record, const RecordField &field)
+{
+    quint32 raw = 0;
+    for (int i = field.size - 1; i >= 0; --i)
+        raw = raw << 8 | quint8(record[field.offset + i]);
+    return raw;
+}
+
+void PutRaw(QByteArray &record, const RecordField &field, quint32 raw)
+{
+    for (int i = 0; i < field.size; ++i, raw >>= 8)
+        record[field.offset + i] = char(raw & 0xFF);
+}
+
+void PutNumber(QByteArray &record, const RecordLayout &layout, Field field, qint64 value)
+{
+    const RecordField &f = layout.at(field);
+    PutRaw(record, f, f.coding == Coding::PackedDecimal ? PackedDecimal(int(value)) : quint32(value));
+}
+
+quint8 PackedDecimal(int value)
+{
+    return quint8((value / 10) << 4 | value % 10);
+}
+
+std::optional<int> FromPackedDecimal(quint32 byte)
+{
+    if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
+        return std::nullopt;
+    return int(byte >> 4) * 10 + int(byte & 0x0F);
 }
 
 int VarnelScale(int scaleCode) { return entry(kVarnelScales, scaleCode); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -16,8 +17,14 @@ namespace Family {
 
 enum class Kind { Varnel, Kostra, Pelion };
 
-// Device type indices 0..5, in the order of the type list.
+// Device type indices 0..5, in the order of the type list; the index is what the
+// settings, the commands and the old records keep.
 inline constexpr int DeviceTypeCount = 6;
+enum Type : int { VarnelV3, VarnelV4, Varnel2V5, KostraV1, Kostra2V2, PelionV1 };
+
+// How a type's traces reach the program: one fixed-length frame per request (Varnel),
+// messages in numbered packets (Kostra), or trace files (Pelion).
+enum class LinkMode { Frames, Packets, Files };
 
 inline constexpr int VarnelScaleCount = 8;   // Varnel and Varnel-2 scales, instrument zoom factors
 inline constexpr int KostraScaleCount = 10;  // Kostra and Kostra-2 scales, steps, spacings
@@ -34,6 +41,23 @@ inline constexpr int AveragingCodeCount = 8;
 std::optional<Kind> FamilyOf(int deviceType);
 // The name stored in DEVICE_TYPE, e.g. "Kostra-2 ver.2"; empty for an unknown index.
 QString TypeName(int deviceType);
+std::optional<LinkMode> LinkModeOf(int deviceType);
+// Whether the type's instrument is read over the serial link (frames or packets).
+bool HasSerialLink(int deviceType);
+
+// How the link reads the instrument's list of stored traces: one read per memory slot
+// (ListSlots of them), or one reply of list entries; none for the other types.
+enum class ListReading { None, Slots, Entries };
+ListReading ListReadingOf(int deviceType);
+inline constexpr int ListSlots = 100;
+// Whether the instrument keeps a velocity-factor table, which the link window shows
+// and writes in its panels.
+bool HasKuTable(int deviceType);
+// The type whose traces come in trace files.
+inline constexpr Type TraceFileType = PelionV1;
+// Frame mode: the length of the reply frame, the record block and its checksum; 0 for
+// the other modes and unknown types.
+int FrameLength(int deviceType);
 // Points one chart draws across its range; for Varnel also the samples a record holds.
 int PointsPerScreen(int deviceType);
 // Largest cursor position; positions run 0..limit inclusive.
@@ -92,5 +116,90 @@ int PelionZoomFactor(int zoomIndex);
 // Instrument codes of the Kostra records and the Pelion trace files.
 int PulseWidth(int code);      // DLIT, nanoseconds
 int AveragingCount(int code);  // NAKOPL
+
+// --- Record layouts ---------------------------------------------------------
+// Where the values of a reflectogram record lie, as the instrument sends it. The
+// record decoders, the builder of old records and the emulator all place and read
+// the fields through these tables, so that a correction is made once.
+
+enum class Field {
+    Averaging,     // averaging: the count (Varnel) or its code (Kostra)
+    PulseAddress,  // the pulse generator's address, kept but not shown
+    Pulse,         // pulse width: a code, two bytes on the Varnel types
+    Shift,         // the instrument's shift, kept but not shown
+    Matching,      // line matching (times 4 on the Varnel types)
+    Day,
+    Month,
+    Year,          // two digits
+    Hour,
+    Minute,
+    Second,
+    Gain,
+    ScaleCode,     // index into the type's scale table
+    Magnifier,     // bit 1: the instrument's magnifier was on
+    VelocityCode,  // Varnel: 150 / velocity factor; Kostra: hundredths or thousandths
+    Start,         // start of the trace in samples
+    Bank,          // Kostra: the record's bank number
+    Name,          // zero-ended when shorter than the field
+    Marker,        // a velocity-factor entry's first byte, 2
+    Number,        // a velocity-factor entry's number, from 1
+    Value,         // a velocity factor in thousandths (hundredths below 1000)
+};
+
+enum class Coding {
+    Unsigned,       // little-endian unsigned number
+    PackedDecimal,  // one byte, two decimal digits
+    OemText,        // DOS Cyrillic bytes
+    AnsiText,       // Windows Cyrillic bytes
+};
+
+struct RecordField {
+    Field field;
+    int offset;
+    int size;
+    Coding coding;
+};
+
+struct RecordLayout {
+    const RecordField *fields;
+    int fieldCount;
+    // The bytes the instrument sends before its checksum (Varnel), or its header
+    // before the samples (Kostra).
+    int blockBytes;
+
+    // The field, or nullptr when the layout has none.
+    const RecordField *find(Field field) const;
+    // The field, which the layout must have.
+    const RecordField &at(Field field) const;
+    // One past the last byte of any field: the bytes a record must hold to be read.
+    int readBytes() const;
+    const RecordField *begin() const { return fields; }
+    const RecordField *end() const { return fields + fieldCount; }
+};
+
+// The layout of a type that sends records (0..4); nullptr for the others.
+const RecordLayout *LayoutOf(int deviceType);
+// An entry of the list reply of the types that read their list as entries, its
+// offsets counted from the entry's first byte.
+const RecordLayout &ListEntryLayout();
+// An entry of the velocity-factor table image, likewise.
+const RecordLayout &KuEntryLayout();
+// Whether the type records its averaging and pulse width; Varnel ver.3 does not, and
+// its traces show one acquisition of 10 ns.
+bool RecordsAcquisition(int deviceType);
+// Whether the gain byte counts 256ths of 156 (Varnel ver.4, Varnel-2) rather than units.
+bool GainIn256ths(int deviceType);
+
+// The unsigned number of a field with the coding Unsigned or PackedDecimal, its bytes
+// as they lie (the caller checks that the record holds the field).
+quint32 RawValue(const QByteArray &record, const RecordField &field);
+// Writes `raw` into the field's bytes, least significant first.
+void PutRaw(QByteArray &record, const RecordField &field, quint32 raw);
+// Writes a number into the layout's field: as two decimal digits where the field keeps
+// them, else as its low bytes, least significant first.
+void PutNumber(QByteArray &record, const RecordLayout &layout, Field field, qint64 value);
+// 0..99 as two decimal digits in one byte, and back (nothing when a digit is not one).
+quint8 PackedDecimal(int value);
+std::optional<int> FromPackedDecimal(quint32 byte);
 
 } // namespace Family

@@ -7,16 +7,16 @@
 namespace Plot {
 namespace {
 
-// The type whose tables a zooming redraw reads: Kostra-2 for 4, Pelion for 5,
-// Kostra for any other index (only 3 to 5 have step tables).
+// The type whose tables a zooming redraw reads: Kostra-2's and Pelion's their own,
+// Kostra's for any other index (only the Kostra types and Pelion have step tables).
 int kostraType(int deviceType)
 {
-    return deviceType == 4 ? 4 : 3;
+    return deviceType == Family::Kostra2V2 ? Family::Kostra2V2 : Family::KostraV1;
 }
 
 int zoomTableType(int deviceType)
 {
-    return Family::FamilyOf(deviceType) == Family::Kind::Pelion ? 5 : kostraType(deviceType);
+    return Family::FamilyOf(deviceType) == Family::Kind::Pelion ? Family::PelionV1 : kostraType(deviceType);
 }
 
 // Stored samples per chart point: trunc(count / (scaleMax * 100 / step)); 0

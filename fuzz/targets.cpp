@@ -30,10 +30,10 @@ void require(bool condition)
         __builtin_trap();
 }
 
-[[maybe_unused]] void trace(const QByteArray &bytes, int type, qsizetype size)
+[[maybe_unused]] void trace(const QByteArray &bytes, int type)
 {
     const std::optional<TraceRow> row = DecodeTrace(bytes, type);
-    require(row.has_value() == (bytes.size() >= size));
+    require(row.has_value() == (bytes.size() >= RecordSize(type)));
     if (!row)
         return;
     require(row->points == bytes);
@@ -155,20 +155,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // No copy: a read past the input is a read past libFuzzer's buffer, which ASan sees.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
 #if defined(FUZZ_VARNEL_RECORD)
-    trace(bytes, 0, VarnelRecordSize);
-    trace(bytes, 1, VarnelRecordSize);
+    trace(bytes, 0);
+    trace(bytes, 1);
 #elif defined(FUZZ_VARNEL2_RECORD)
-    trace(bytes, 2, Varnel2RecordSize);
+    trace(bytes, 2);
 #elif defined(FUZZ_KOSTRA_RECORD)
-    trace(bytes, 3, KostraRecordSize);
-    trace(bytes, 4, KostraRecordSize);
+    trace(bytes, 3);
+    trace(bytes, 4);
 #elif defined(FUZZ_KOSTRA_LIST)
     for (int type : {3, 4})
         require(qsizetype(DecodeKostraList(bytes, type).size()) == bytes.size() / KostraListEntrySize);
 #elif defined(FUZZ_VARNEL_SLOT)
     for (int type : {0, 1, 2})
         if (const std::optional<ListRow> row = DecodeVarnelSlot(bytes, type, 7))
-            require(row->bankNum == 7 && bytes.size() >= (type == 2 ? Varnel2RecordSize : VarnelRecordSize));
+            require(row->bankNum == 7 && bytes.size() >= RecordSize(type));
 #elif defined(FUZZ_KU_TABLE)
     for (const KuRow &row : DecodeKuTable(bytes))
         require(row.name.size() <= 13 && row.value >= 0 && row.value < 66);

@@ -96,9 +96,21 @@ private:
     QString *m_problem;
 };
 
-quint8 packed(int value)
+using Family::Field;
+using Family::RecordLayout;
+
+using Family::PutNumber;
+
+// A field of several bytes from old columns of one byte each, least significant first.
+quint32 bytesOf(std::initializer_list<qint64> bytes)
 {
-    return quint8((value / 10) << 4 | value % 10);
+    quint32 raw = 0;
+    int shift = 0;
+    for (const qint64 b : bytes) {
+        raw |= quint32(b & 0xFF) << shift;
+        shift += 8;
+    }
+    return raw;
 }
 
 // The two-digit year of the instruments; nothing outside 1900..2099.
@@ -110,12 +122,8 @@ std::optional<int> twoDigitYear(const QDate &date)
     return year < 2000 ? year - 1900 : year - 2000;
 }
 
-// The bytes that types "00" to "02" share at the end of their parameters.
-struct Layout {
-    int soglas, ampl, scale, dm, speed, start;
-};
-
-bool writeParameters(QByteArray &block, Reader &r, const Layout &at, bool scaledGain, bool varnel2)
+// The parameters every Varnel-family record keeps behind its samples.
+bool writeParameters(QByteArray &block, Reader &r, int deviceType)
 {
     const auto soglas = r.integer(QStringLiteral("SOGLAS"));
     const auto ampl = r.integer(QStringLiteral("AMPL"));
@@ -127,19 +135,18 @@ bool writeParameters(QByteArray &block, Reader &r, const Layout &at, bool scaled
     const auto h = r.integer(QStringLiteral("H"));
     if (!soglas || !ampl || !scale || !dm || !speed || !l || !m || !h)
         return false;
-    block[at.soglas] = char(*soglas * 4);
-    block[at.ampl] = char(scaledGain ? *ampl * 256 / 156 + 1 : *ampl);
-    block[at.scale] = char(ScaleIndex(*scale, varnel2));
-    block[at.dm] = char(*dm);
-    block[at.speed] = char(*speed);
-    block[at.start] = char(*l);
-    block[at.start + 1] = char(*m);
-    block[at.start + 2] = char(*h);
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    PutNumber(block, layout, Field::Matching, *soglas * 4);
+    PutNumber(block, layout, Field::Gain, Family::GainIn256ths(deviceType) ? *ampl * 256 / 156 + 1 : *ampl);
+    PutNumber(block, layout, Field::ScaleCode, ScaleIndex(*scale, deviceType));
+    PutNumber(block, layout, Field::Magnifier, *dm);
+    PutNumber(block, layout, Field::VelocityCode, *speed);
+    Family::PutRaw(block, layout.at(Field::Start), bytesOf({*l, *m, *h}));
     return true;
 }
 
-// NAKOPL, DLITADR_LB, DLITADR_HB, LB, HB and SDVIG at consecutive places but one.
-bool writeAcquisition(QByteArray &block, Reader &r, int at)
+// Averaging, pulse address, pulse width and shift, which Varnel ver.3 does not record.
+bool writeAcquisition(QByteArray &block, Reader &r, int deviceType)
 {
     const auto nakopl = r.integer(QStringLiteral("NAKOPL"));
     const auto dlitLb = r.integer(QStringLiteral("DLITADR_LB"));
@@ -149,117 +156,142 @@ bool writeAcquisition(QByteArray &block, Reader &r, int at)
     const auto sdvig = r.integer(QStringLiteral("SDVIG"));
     if (!nakopl || !dlitLb || !dlitHb || !lb || !hb || !sdvig)
         return false;
-    block[at] = char(*nakopl);
-    block[at + 1] = char(*dlitLb);
-    block[at + 2] = char(*dlitHb);
-    block[at + 3] = char(*lb);
-    block[at + 4] = char(*hb);
-    block[at + 5] = char(*sdvig);
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    PutNumber(block, layout, Field::Averaging, *nakopl);
+    Family::PutRaw(block, layout.at(Field::PulseAddress), bytesOf({*dlitLb, *dlitHb}));
+    Family::PutRaw(block, layout.at(Field::Pulse), bytesOf({*lb, *hb}));
+    PutNumber(block, layout, Field::Shift, *sdvig);
     return true;
 }
 
-std::optional<QByteArray> block00(Reader &r)
+// The record's date, and its time where the layout keeps one.
+bool writeDate(QByteArray &block, Reader &r, const QDateTime &date, int deviceType)
 {
-    QByteArray block(VarnelBlockSize, '\x01');
-    if (!r.samples(block, 100) || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, false, false))
+    const std::optional<int> year = twoDigitYear(date.date());
+    if (!year)
+        return r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date.date().year()));
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    if (layout.find(Field::Hour)) {
+        PutNumber(block, layout, Field::Second, date.time().second());
+        PutNumber(block, layout, Field::Minute, date.time().minute());
+        PutNumber(block, layout, Field::Hour, date.time().hour());
+    }
+    PutNumber(block, layout, Field::Day, date.date().day());
+    PutNumber(block, layout, Field::Month, date.date().month());
+    PutNumber(block, layout, Field::Year, *year);
+    return true;
+}
+
+// A Varnel-family block: the first `samples` detail rows (all when negative), the
+// acquisition where the type records it, the parameters, and, for a dated record, the
+// date, the time and the name where the layout keeps them.
+std::optional<QByteArray> varnelBlock(Reader &r, int deviceType, int samples, bool dated)
+{
+    const RecordLayout &layout = *Family::LayoutOf(deviceType);
+    QByteArray block(layout.blockBytes, '\x01');
+    if (!r.samples(block, samples))
         return std::nullopt;
+    if (Family::RecordsAcquisition(deviceType) && !writeAcquisition(block, r, deviceType))
+        return std::nullopt;
+    if (!writeParameters(block, r, deviceType))
+        return std::nullopt;
+    if (!dated)
+        return block;
+    const Family::RecordField *name = layout.find(Field::Name);
+    const std::optional<QDateTime> date = r.date();
+    const std::optional<QString> memo = name ? r.text(QStringLiteral("MEMO")) : QString();
+    if (!date || !memo || !writeDate(block, r, *date, deviceType))
+        return std::nullopt;
+    if (name) {
+        // The old versions kept longer names than the instrument shows; the block has room for them.
+        const QByteArray bytes = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
+        block.replace(name->offset, bytes.size(), bytes);
+    }
     return block;
 }
 
-std::optional<QByteArray> block01(Reader &r)
+// What the old versions kept of each type they stored: Varnel ver.3 without date or
+// acquisition (version 1.0), ver.4 with every sample it has, Varnel-2 with its first
+// screen of samples, as ver.3; a Kostra record whole, as POINTS.
+struct OldType {
+    Family::Type type;
+    bool everySample;
+    bool dated;
+};
+constexpr OldType kOldTypes[] = {
+    {Family::VarnelV3, false, false},
+    {Family::VarnelV4, true, true},
+    {Family::Varnel2V5, false, true},
+    {Family::KostraV1, false, false},
+};
+
+// The type's pair: its index in two hexadecimal digits, as the command carries it.
+QString pairOf(Family::Type type)
 {
-    QByteArray block(VarnelBlockSize, '\x01');
-    if (!r.samples(block, -1) || !writeAcquisition(block, r, 239)
-        || !writeParameters(block, r, {245, 249, 250, 251, 252, 253}, true, false))
-        return std::nullopt;
-    const std::optional<QDateTime> date = r.date();
-    if (!date)
-        return std::nullopt;
-    const std::optional<int> year = twoDigitYear(date->date());
-    if (!year) {
-        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
-        return std::nullopt;
-    }
-    block[246] = char(date->date().day());
-    block[247] = char(date->date().month());
-    block[248] = char(*year);
-    return block;
+    return QStringLiteral("%1").arg(int(type), 2, 16, QLatin1Char('0')).toUpper();
 }
 
-std::optional<QByteArray> block02(Reader &r)
+const OldType *oldType(const QString &pair)
 {
-    QByteArray block(Varnel2BlockSize, '\x01');
-    if (!r.samples(block, 250) || !writeAcquisition(block, r, 259)
-        || !writeParameters(block, r, {265, 269, 270, 271, 272, 273}, true, true))
-        return std::nullopt;
-    const std::optional<QDateTime> date = r.date();
-    const std::optional<QString> memo = r.text(QStringLiteral("MEMO"));
-    if (!date || !memo)
-        return std::nullopt;
-    const std::optional<int> year = twoDigitYear(date->date());
-    if (!year) {
-        r.fail(QStringLiteral("год %1 вне 1900–2099").arg(date->date().year()));
-        return std::nullopt;
+    for (const OldType &t : kOldTypes) {
+        if (pair == pairOf(t.type))
+            return &t;
     }
-    const QTime time = date->time();
-    block[256] = char(packed(time.second()));
-    block[257] = char(packed(time.minute()));
-    block[258] = char(packed(time.hour()));
-    block[266] = char(packed(date->date().day()));
-    block[267] = char(packed(date->date().month()));
-    block[268] = char(packed(*year));
-    const QByteArray name = CodePages::Encode(memo->left(MemoCharacters), CodePages::Page::Oem866) + '\0';
-    block.replace(281, name.size(), name);
-    return block;
+    return nullptr;
+}
+
+// A Kostra record carries its own number and is stored from POINTS as it is.
+bool storedWhole(const QString &pair)
+{
+    const OldType *t = oldType(pair);
+    return t && Family::FamilyOf(t->type) == Family::Kind::Kostra;
 }
 
 } // namespace
 
-int ScaleIndex(qint64 scale, bool varnel2)
+int ScaleIndex(qint64 scale, int deviceType)
 {
     for (int code = 0; code < Family::VarnelScaleCount; ++code)
-        if ((varnel2 ? Family::Varnel2Scale(code) : Family::VarnelScale(code)) == scale)
+        if (Family::Scale(deviceType, code) == double(scale))
             return code;
-    return 8;
+    return Family::VarnelScaleCount;
 }
 
 std::optional<QString> RecordType(int version, const Record &record, QString *problem)
 {
     if (version == Access30 || version == Unknown)
-        return QStringLiteral("03");
+        return pairOf(Family::KostraV1);
     if (!record.master.hasColumn(QStringLiteral("DLIT")))
-        return QStringLiteral("00");
+        return pairOf(Family::VarnelV3);
     Reader r(record, problem);
     const std::optional<QDateTime> date = r.date();
     if (!date)
         return std::nullopt;
     if (date->time() != QTime(0, 0))
-        return QStringLiteral("02");
+        return pairOf(Family::Varnel2V5);
     const std::optional<qint64> lb = r.integer(QStringLiteral("LB"));
     const std::optional<qint64> hb = r.integer(QStringLiteral("HB"));
     if (!lb || !hb)
         return std::nullopt;
-    return *lb + *hb <= 0 ? QStringLiteral("00") : QStringLiteral("01");
+    return pairOf(*lb + *hb <= 0 ? Family::VarnelV3 : Family::VarnelV4);
 }
 
 std::optional<QByteArray> BuildBlock(const QString &type, const Record &record, QString *problem)
 {
     Reader r(record, problem);
-    if (type == QLatin1String("00"))
-        return block00(r);
-    if (type == QLatin1String("01"))
-        return block01(r);
-    if (type == QLatin1String("02"))
-        return block02(r);
-    if (type == QLatin1String("03"))
+    const OldType *t = oldType(type);
+    if (!t) {
+        r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
+        return std::nullopt;
+    }
+    if (storedWhole(type))
         return r.bytes(QStringLiteral("POINTS"));
-    r.fail(QStringLiteral("неизвестный тип записи %1").arg(type));
-    return std::nullopt;
+    return varnelBlock(r, t->type, t->everySample ? -1 : Family::PointsPerScreen(t->type), t->dated);
 }
 
 QString RecordCommand(const QString &objectPair, qint64 bankNum, const QString &type)
 {
-    return MakeCommand(2, objectPair.toInt(nullptr, 16), type == QLatin1String("03") ? 1 : int(bankNum & 0xFF),
+    return MakeCommand(2, objectPair.toInt(nullptr, 16), storedWhole(type) ? 1 : int(bankNum & 0xFF),
                        type.toInt(nullptr, 16));
 }
 
@@ -275,14 +307,14 @@ Outcome ConvertAll(int version, const OldTable &master, const OldTable *detail, 
         std::optional<QByteArray> block = type ? BuildBlock(*type, record) : std::nullopt;
         // A block too short for its record (a version 3.0 POINTS cut short) would be
         // stored as nothing: it counts as skipped, not as imported.
-        if (block && block->size() < RecordDecoders::RecordSize(type->toInt(nullptr, 16)))
+        if (block && block->size() < RecordDecoders::RecordSize(oldType(*type)->type))
             block.reset();
-        if (block && (bankColumn >= 0 || *type == QLatin1String("03"))) {
+        if (block && (bankColumn >= 0 || storedWhole(*type))) {
             auto data = std::make_unique<dynamicArr>();
             data->bytes = std::move(*block);
             const qint64 bank = bankColumn >= 0 ? master.integer(row, bankColumn).value_or(0) : 0;
             // The command string has room for the low byte only; the trace keeps the whole number.
-            if (*type != QLatin1String("03"))
+            if (!storedWhole(*type))
                 data->bankNum = int(bank);
             list.append(RecordCommand(objectPair, bank, *type), std::move(data));
             ++outcome.converted;

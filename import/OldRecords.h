@@ -17,14 +17,12 @@ namespace OldRecords {
 // The old versions, numbered as the import dialog lists them.
 enum Version { Dbase10 = 0, Dbase13 = 1, Access20 = 2, Access30 = 3, Unknown = 4 };
 
-inline constexpr int Varnel2BlockSize = 384;
-inline constexpr int VarnelBlockSize = 256;
 // The type "02" block keeps a name of at most this many characters, then a zero byte.
 inline constexpr int MemoCharacters = 102;
 
-// The position 0..7 of an old range in the Varnel scales (`varnel2` false) or the
-// Varnel-2 scales; 8 when it is in neither.
-int ScaleIndex(qint64 scale, bool varnel2);
+// The position 0..7 of an old range in the scale table of a Varnel-family type; 8
+// when it is not in it.
+int ScaleIndex(qint64 scale, int deviceType);
 
 // One old record: a row of the master table and the detail table that holds its
 // samples (POINT_NUM, Y), linked by REC_ID.

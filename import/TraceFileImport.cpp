@@ -1,5 +1,6 @@
 #include "TraceFileImport.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "FolderFiles.h"
 #include "NumberText.h"
 #include "PartialStore.h"
@@ -34,7 +35,7 @@ std::optional<TraceRecord> traceOf(const QString &folder, const FolderFiles::Ent
     trace.zoomL = 0.0;
     trace.memo = TraceFile::NameOf(file.name);
     trace.points = record->points;
-    trace.deviceType = QStringLiteral("Pelion ver.1");
+    trace.deviceType = Family::TypeName(Family::TraceFileType);
     trace.startPlan = 0.0;
     return trace;
 }

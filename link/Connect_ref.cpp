@@ -175,7 +175,7 @@ QWidget *TForm2::buildTopBar()
     ComboBox_type2 = new QComboBox(bar);
     ComboBox_type2->setObjectName(QStringLiteral("ComboBox_type2"));
     // The serial instruments: the types before the file-based one.
-    for (int type = 0; IsVarnelFamily(type) || IsKostraFamily(type); ++type)
+    for (int type = 0; Family::HasSerialLink(type); ++type)
         ComboBox_type2->addItem(Family::TypeName(type));
     ComboBox_type2->setToolTip(QStringLiteral("Выбор типа прибора"));
     ComboBox_type2->setStatusTip(ComboBox_type2->toolTip());
@@ -336,10 +336,10 @@ void TForm2::FormShow()
     ClearDeviceTraceList();
     ClearCommands();
     const int type = m_display.deviceType;
-    ComboBox_type2->setCurrentIndex(IsVarnelFamily(type) || IsKostraFamily(type) ? type : -1);
-    if (!IsVarnelFamily(type) && !IsKostraFamily(type))
+    ComboBox_type2->setCurrentIndex(Family::HasSerialLink(type) ? type : -1);
+    if (!Family::HasSerialLink(type))
         return; // no serial instrument of this type
-    showKuPanels(IsKostraFamily(type));
+    showKuPanels(Family::HasKuTable(type));
     for (const QString &command : ListReadCommands(type))
         job.commands.append(command);
     exchangeAndStore();
@@ -350,7 +350,7 @@ void TForm2::ComboBox_type2Change()
     const int type = selectedType();
     if (onDeviceTypeChosen)
         onDeviceTypeChosen(type);
-    showKuPanels(IsKostraFamily(type));
+    showKuPanels(Family::HasKuTable(type));
 }
 
 void TForm2::SpeedButton2Click()
@@ -411,7 +411,7 @@ void TForm2::SpeedButton5Click()
         return;
     // The list is read again as showing the window reads it: every slot of a Varnel
     // instrument, the list of a Kostra one.
-    if (IsVarnelFamily(type)) {
+    if (Family::ListReadingOf(type) == Family::ListReading::Slots) {
         for (const QString &command : ListReadCommands(type))
             job.commands.append(command);
     } else {

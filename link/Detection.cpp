@@ -1,11 +1,10 @@
 #include "Detection.h"
-#include "Wire.h"
+#include "FamilyTables.h"
 
 namespace Detection {
 
 namespace {
 
-constexpr int averagingByte = 239;
 constexpr int packetCodeByte = 4;
 constexpr quint8 nothingToSend = 0xFE;
 
@@ -28,15 +27,18 @@ QByteArray PacketModeProbe()
 
 std::optional<int> DeviceTypeOfReply(const QByteArray &reply, qint64 count)
 {
+    using namespace Family;
+    // Varnel ver.3 and ver.4 send frames of one length; ver.3 leaves its averaging byte 0.
+    const int averagingByte = LayoutOf(VarnelV4)->at(Field::Averaging).offset;
     std::optional<int> type;
-    if (count == Wire::varnelFrameLength && reply.size() > averagingByte)
-        type = onePowerOfTwo(quint8(reply[averagingByte])) ? 1 : 0;
-    else if (count == Wire::varnel2FrameLength)
-        type = 2;
-    // Type 3 never answers in a way told apart here: it is chosen by hand.
+    if (count == FrameLength(VarnelV4) && reply.size() > averagingByte)
+        type = onePowerOfTwo(quint8(reply[averagingByte])) ? VarnelV4 : VarnelV3;
+    else if (count == FrameLength(Varnel2V5))
+        type = Varnel2V5;
+    // Kostra ver.1 never answers in a way told apart here: it is chosen by hand.
     if ((count > packetCodeByte && reply.size() > packetCodeByte && quint8(reply[packetCodeByte]) == nothingToSend)
-        || count > Wire::varnel2FrameLength)
-        type = 4;
+        || count > FrameLength(Varnel2V5))
+        type = Kostra2V2;
     return type;
 }
 

@@ -127,7 +127,7 @@ std::optional<QString> TExecutionCom::listProblem() const
         if (!isRead(f, 0x04))
             continue;
         const QByteArray &bytes = bytesOf(commands.object(i));
-        if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
+        if (Family::ListReadingOf(f.devType) == Family::ListReading::Entries) {
             if (std::optional<QString> problem = KostraListProblem(bytes, f.devType))
                 return problem;
         } else if (std::optional<QString> problem = VarnelSlotProblem(bytes, f.devType)) {
@@ -175,7 +175,7 @@ bool TExecutionCom::StoreTrace(int position, const dynamicArr *data)
 void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
-    if (Family::FamilyOf(f.devType) == Family::Kind::Kostra) {
+    if (Family::ListReadingOf(f.devType) == Family::ListReading::Entries) {
         QVector<InstrumentListRow> rows;
         for (const ListRow &row : DecodeKostraList(bytesOf(data), f.devType))
             rows << listRowOf(row);

@@ -2,8 +2,6 @@
 #include "CodePages.h"
 #include "CommandList.h"
 #include "FamilyTables.h"
-#include "RecordDecoders.h"
-#include "Wire.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,50 +10,37 @@ namespace LinkRequests {
 
 namespace {
 
-constexpr int slotCount = 100;
-constexpr int kuNameLength = 12;
-
-// The smallest record each type's instrument takes: the frame-mode data length of
-// the Varnel family, the parameter block of a Kostra record.
+// The smallest record each type's instrument takes: the data of its frame in frame
+// mode, otherwise the parameter block of a Kostra record.
 qsizetype minimumRecord(int deviceType)
 {
-    switch (deviceType) {
-    case 0:
-    case 1:
-        return Wire::varnelFrameLength - 1;
-    case 2:
-        return Wire::varnel2FrameLength - 1;
-    default:
-        return 138;
-    }
+    const int frame = Family::FrameLength(deviceType);
+    return frame > 0 ? frame - 1 : Family::LayoutOf(Family::KostraV1)->readBytes();
 }
 
-// The name in the ANSI code page, cut or filled with blanks to its field.
-QByteArray kuName(const QString &name)
+// The name in the ANSI code page, cut or filled with blanks to `width` bytes.
+QByteArray kuName(const QString &name, int width)
 {
-    return CodePages::Encode(name, CodePages::Page::Ansi1251).leftJustified(kuNameLength, ' ', true);
+    return CodePages::Encode(name, CodePages::Page::Ansi1251).leftJustified(width, ' ', true);
 }
 
 } // namespace
 
-bool IsKostraFamily(int deviceType)
-{
-    return Family::FamilyOf(deviceType) == Family::Kind::Kostra;
-}
-
-bool IsVarnelFamily(int deviceType)
-{
-    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-}
-
 QStringList ListReadCommands(int deviceType)
 {
     QStringList commands;
-    if (IsVarnelFamily(deviceType)) {
-        for (int slot = 0; slot < slotCount; ++slot)
+    switch (Family::ListReadingOf(deviceType)) {
+    case Family::ListReading::Slots:
+        for (int slot = 0; slot < Family::ListSlots; ++slot)
             commands << MakeCommand(0x02, 0x04, slot, deviceType);
-    } else if (IsKostraFamily(deviceType)) {
-        commands << MakeCommand(0x02, 0x02, 0, deviceType) << MakeCommand(0x02, 0x04, 0, deviceType);
+        break;
+    case Family::ListReading::Entries:
+        if (Family::HasKuTable(deviceType))
+            commands << MakeCommand(0x02, 0x02, 0, deviceType);
+        commands << MakeCommand(0x02, 0x04, 0, deviceType);
+        break;
+    case Family::ListReading::None:
+        break;
     }
     return commands;
 }
@@ -81,18 +66,20 @@ std::optional<int> KuImageValue(double value)
 
 QByteArray KuTableImage(const std::vector<KuEntry> &entries)
 {
-    QByteArray image(qsizetype(entries.size()) * RecordDecoders::KuEntrySize, '\0');
+    const Family::RecordLayout &layout = Family::KuEntryLayout();
+    QByteArray image(qsizetype(entries.size()) * layout.blockBytes, '\0');
     for (size_t k = 0; k < entries.size(); ++k) {
         const std::optional<int> value = KuImageValue(entries[k].value);
         if (!value)
             throw std::invalid_argument("velocity factor does not fit the table image");
-        char *e = image.data() + k * RecordDecoders::KuEntrySize;
-        e[0] = 2;
-        e[1] = char(k + 1);
-        const QByteArray name = kuName(entries[k].name);
-        std::copy(name.begin(), name.end(), e + 2);
-        e[18] = char(*value & 0xFF);
-        e[19] = char(*value >> 8);
+        QByteArray entry(layout.blockBytes, '\0');
+        Family::PutNumber(entry, layout, Family::Field::Marker, 2);
+        Family::PutNumber(entry, layout, Family::Field::Number, qint64(k) + 1);
+        // The name leaves the field's last byte zero.
+        const Family::RecordField &name = layout.at(Family::Field::Name);
+        entry.replace(name.offset, name.size - 1, kuName(entries[k].name, name.size - 1));
+        Family::PutNumber(entry, layout, Family::Field::Value, *value);
+        image.replace(qsizetype(k) * layout.blockBytes, layout.blockBytes, entry);
     }
     return image;
 }

@@ -11,13 +11,10 @@
 // table image. Pure functions, Qt Core only.
 namespace LinkRequests {
 
-// Types 3 and 4 keep a list and a velocity-factor table; types 0 to 2 are read slot by slot.
-bool IsKostraFamily(int deviceType);
-bool IsVarnelFamily(int deviceType);
-
-// Reads the instrument's lists: the 100 slot reads "0204" + slot + type for the Varnel
-// family (slots 00 to 63 hexadecimal), the velocity-factor table and the list of
-// reflectograms for the Kostra family; nothing for another type.
+// Reads the instrument's lists, as the family table says the type's are read: the 100
+// slot reads "0204" + slot + type of a Varnel-family instrument (slots 00 to 63
+// hexadecimal), the velocity-factor table and the list of reflectograms of a Kostra
+// one; nothing for another type.
 QStringList ListReadCommands(int deviceType);
 
 // Why a reflectogram cannot be written into an instrument of `deviceType`, or nothing

@@ -12,22 +12,6 @@ namespace RecordDecoders {
 
 namespace {
 
-// Callers check the length first; these only read.
-int u8(const QByteArray &b, qsizetype at)
-{
-    return quint8(b[at]);
-}
-
-int u16(const QByteArray &b, qsizetype at)
-{
-    return u8(b, at) | u8(b, at + 1) << 8;
-}
-
-qint64 u24(const QByteArray &b, qsizetype at)
-{
-    return qint64(u16(b, at)) | qint64(u8(b, at + 2)) << 16;
-}
-
 // A name field of `width` bytes, ended by a zero byte when shorter.
 QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
 {
@@ -36,27 +20,36 @@ QByteArray zeroEnded(const QByteArray &b, qsizetype at, qsizetype width)
     return end < 0 ? field : field.left(end);
 }
 
-// The instruments' own names are ANSI-page bytes, which the program shows as they are.
-QString fromAnsi(const QByteArray &bytes)
-{
-    return CodePages::Decode(bytes, CodePages::Page::Ansi1251);
-}
-
 QString speedText(double speed)
 {
     return NumberText::formatFixed(speed, 4, 3);
 }
 
-// The Varnel-2 record is the Varnel one with 20 more bytes in front of its
-// parameters (the first 256 samples, then the time of day).
-struct VarnelLayout {
-    qsizetype size;
-    qsizetype base;
-};
+using Family::Coding;
+using Family::Field;
+using Family::RecordLayout;
 
-VarnelLayout varnelLayout(int deviceType)
+// The layout of a type that sends records; callers have checked that it does.
+const RecordLayout &layoutOf(int deviceType)
 {
-    return deviceType == 2 ? VarnelLayout{Varnel2RecordSize, 20} : VarnelLayout{VarnelRecordSize, 0};
+    return *Family::LayoutOf(deviceType);
+}
+
+int value(const QByteArray &b, const RecordLayout &layout, Field field)
+{
+    return int(Family::RawValue(b, layout.at(field)));
+}
+
+// A name field, zero-ended when shorter, in the code page of its coding (the
+// program shows the instruments' names as they are); empty when the layout has none.
+QString nameText(const QByteArray &b, const RecordLayout &layout)
+{
+    const Family::RecordField *name = layout.find(Field::Name);
+    if (!name)
+        return QString();
+    const QByteArray bytes = zeroEnded(b, name->offset, name->size);
+    return name->coding == Coding::OemText ? CodePages::FromOem(bytes)
+                                           : CodePages::Decode(bytes, CodePages::Page::Ansi1251);
 }
 
 std::optional<int> varnelScale(int deviceType, int code)
@@ -66,44 +59,55 @@ std::optional<int> varnelScale(int deviceType, int code)
     return int(Family::Scale(deviceType, code));
 }
 
+// The places of the date and time, in the order day, month, year, hour, minute, second.
+const Field kDateTime[] = {Field::Day, Field::Month, Field::Year, Field::Hour, Field::Minute, Field::Second};
+
 QString varnelDate(const QByteArray &b, int deviceType)
 {
-    const qsizetype at = varnelLayout(deviceType).base + 246;
-    if (deviceType != 2)
-        return QStringLiteral("%1.%2.%3 0:0:0").arg(u8(b, at)).arg(u8(b, at + 1)).arg(u8(b, at + 2));
+    const RecordLayout &layout = layoutOf(deviceType);
+    if (layout.at(Field::Day).coding != Coding::PackedDecimal)
+        return QStringLiteral("%1.%2.%3 0:0:0")
+            .arg(value(b, layout, Field::Day))
+            .arg(value(b, layout, Field::Month))
+            .arg(value(b, layout, Field::Year));
     // Packed decimal digits: two hexadecimal digits show them with their leading zero.
-    auto hex = [&b](qsizetype i) { return QStringLiteral("%1").arg(u8(b, i), 2, 16, QLatin1Char('0')).toUpper(); };
-    return QStringLiteral("%1.%2.%3 %4:%5:%6").arg(hex(at), hex(at + 1), hex(at + 2), hex(258), hex(257), hex(256));
+    auto hex = [&](Field f) { return QStringLiteral("%1").arg(value(b, layout, f), 2, 16, QLatin1Char('0')).toUpper(); };
+    return QStringLiteral("%1.%2.%3 %4:%5:%6")
+        .arg(hex(Field::Day), hex(Field::Month), hex(Field::Year), hex(Field::Hour), hex(Field::Minute),
+             hex(Field::Second));
 }
 
 QString varnelName(const QByteArray &b, int deviceType)
 {
-    if (deviceType != 2)
-        return QString(38, QLatin1Char(' '));
-    const QString name = CodePages::FromOem(zeroEnded(b, 281, 38));
+    const RecordLayout &layout = layoutOf(deviceType);
+    // A Varnel record without a name stores blanks as wide as Varnel-2's name field.
+    if (!layout.find(Field::Name))
+        return QString(layoutOf(Family::Varnel2V5).at(Field::Name).size, QLatin1Char(' '));
+    const QString name = nameText(b, layout);
     return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
 TraceRow decodeVarnel(const QByteArray &b, int deviceType)
 {
-    const qsizetype base = varnelLayout(deviceType).base;
-    const int scaleCode = u8(b, base + 250);
-    const bool v3 = deviceType == 0;
+    const RecordLayout &layout = layoutOf(deviceType);
+    auto at = [&](Field f) { return value(b, layout, f); };
+    const int scaleCode = at(Field::ScaleCode);
+    const bool acquisition = Family::RecordsAcquisition(deviceType);
     TraceRow r;
     r.date = varnelDate(b, deviceType);
     r.scale = varnelScale(deviceType, scaleCode);
-    r.dlit = v3 ? 10 : (u16(b, base + 242) + 1) * 10;
-    r.nakopl = v3 ? 1 : u8(b, base + 239);
-    r.ampl = v3 ? u8(b, base + 249) : u8(b, base + 249) * 156 / 256;
-    const int speedCode = u8(b, base + 252);
+    r.dlit = acquisition ? (at(Field::Pulse) + 1) * 10 : 10;
+    r.nakopl = acquisition ? at(Field::Averaging) : 1;
+    r.ampl = Family::GainIn256ths(deviceType) ? at(Field::Gain) * 156 / 256 : at(Field::Gain);
+    const int speedCode = at(Field::VelocityCode);
     if (speedCode != 0) {
         r.speed = speedText(150.0 / speedCode);
         // The start is worked out from the velocity factor as stored, with three decimals.
-        r.startPlan = float(NumberText::strToFloat(r.speed) * double(u24(b, base + 253)) * 2 / 3 * 0.01);
+        r.startPlan = float(NumberText::strToFloat(r.speed) * double(at(Field::Start)) * 2 / 3 * 0.01);
     }
-    r.soglas = u8(b, base + 245) / 4;
+    r.soglas = at(Field::Matching) / 4;
     // A scale code without an entry has no magnification to record either.
-    const bool magnified = (u8(b, base + 251) & 2) != 0 && scaleCode < Family::VarnelScaleCount;
+    const bool magnified = (at(Field::Magnifier) & 2) != 0 && scaleCode < Family::VarnelScaleCount;
     r.zoomL = magnified ? Family::VarnelZoomFactor(scaleCode) : Family::VarnelZoomFactor(0);
     r.memo = varnelName(b, deviceType);
     return r;
@@ -111,28 +115,30 @@ TraceRow decodeVarnel(const QByteArray &b, int deviceType)
 
 TraceRow decodeKostra(const QByteArray &b, int deviceType)
 {
+    const RecordLayout &layout = layoutOf(deviceType);
+    auto at = [&](Field f) { return value(b, layout, f); };
     TraceRow r;
-    r.bankNum = u16(b, 4);
+    r.bankNum = at(Field::Bank);
     r.date = QStringLiteral("%1.%2.%3 %4:%5:%6")
-                 .arg(u8(b, 132))
-                 .arg(u8(b, 133))
-                 .arg(u8(b, 134))
-                 .arg(u8(b, 135))
-                 .arg(u8(b, 136))
-                 .arg(u8(b, 137));
-    const int scaleIndex = u8(b, 112);
+                 .arg(at(Field::Day))
+                 .arg(at(Field::Month))
+                 .arg(at(Field::Year))
+                 .arg(at(Field::Hour))
+                 .arg(at(Field::Minute))
+                 .arg(at(Field::Second));
+    const int scaleIndex = at(Field::ScaleCode);
     if (scaleIndex < Family::KostraScaleCount)
         r.scale = Family::Scale(deviceType, scaleIndex);
-    if (const int pulse = u8(b, 111); pulse < Family::PulseWidthCount)
+    if (const int pulse = at(Field::Pulse); pulse < Family::PulseWidthCount)
         r.dlit = Family::PulseWidth(pulse);
-    if (const int averaging = u8(b, 115); averaging < Family::AveragingCodeCount)
+    if (const int averaging = at(Field::Averaging); averaging < Family::AveragingCodeCount)
         r.nakopl = Family::AveragingCount(averaging);
-    r.ampl = u16(b, 116);
-    const int speedRaw = u16(b, 122);
+    r.ampl = at(Field::Gain);
+    const int speedRaw = at(Field::VelocityCode);
     r.speed = speedText(speedRaw <= 300 ? speedRaw * 0.01 : speedRaw * 0.001);
-    r.soglas = u16(b, 120);
+    r.soglas = at(Field::Matching);
     r.zoomL = 0;
-    r.memo = fromAnsi(zeroEnded(b, 30, 13));
+    r.memo = nameText(b, layout);
     r.startPlan = 0;
     return r;
 }
@@ -153,26 +159,17 @@ std::optional<QString> dateTimeProblem(int day, int month, int year, int hour, i
     return std::nullopt;
 }
 
-// Two packed decimal digits, or nothing when a digit is not one.
-std::optional<int> packedDecimal(int byte)
-{
-    if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
-        return std::nullopt;
-    return (byte >> 4) * 10 + (byte & 0x0F);
-}
-
 } // namespace
 
 bool IsRecordType(int deviceType)
 {
-    const std::optional<Family::Kind> family = Family::FamilyOf(deviceType);
-    return family == Family::Kind::Varnel || family == Family::Kind::Kostra;
+    return Family::LayoutOf(deviceType) != nullptr;
 }
 
 qsizetype RecordSize(int deviceType)
 {
-    const bool varnel = Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-    return varnel ? varnelLayout(deviceType).size : KostraRecordSize;
+    const RecordLayout *layout = Family::LayoutOf(deviceType);
+    return layout ? layout->readBytes() : 0;
 }
 
 std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
@@ -189,19 +186,20 @@ std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
 std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 {
     std::vector<ListRow> rows;
-    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Entries)
         return rows;
+    const RecordLayout &layout = Family::ListEntryLayout();
     const qsizetype count = bytes.size() / KostraListEntrySize;
     rows.reserve(size_t(count));
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KostraListEntrySize;
+        const QByteArray entry = bytes.mid(k * KostraListEntrySize, KostraListEntrySize);
+        auto at = [&](Field f) { return value(entry, layout, f); };
         ListRow row;
-        row.bankNum = u8(bytes, at + 1);
-        row.memo = fromAnsi(zeroEnded(bytes, at + 2, 41));
-        if (const int index = u8(bytes, at + 46); index < Family::KostraScaleCount)
+        row.bankNum = at(Field::Bank);
+        row.memo = nameText(entry, layout);
+        if (const int index = at(Field::ScaleCode); index < Family::KostraScaleCount)
             row.scale = int(Family::Scale(deviceType, index));
-        row.date = ListDateText(u8(bytes, at + 48), u8(bytes, at + 49), u8(bytes, at + 50), u8(bytes, at + 51),
-                                u8(bytes, at + 52));
+        row.date = ListDateText(at(Field::Day), at(Field::Month), at(Field::Year), at(Field::Hour), at(Field::Minute));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -209,12 +207,11 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 
 std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Slots)
         return std::nullopt;
-    const VarnelLayout layout = varnelLayout(deviceType);
-    if (bytes.size() < layout.size)
+    if (bytes.size() < RecordSize(deviceType))
         return std::nullopt;
-    const int scaleCode = u8(bytes, layout.base + 250);
+    const int scaleCode = value(bytes, layoutOf(deviceType), Field::ScaleCode);
     if (scaleCode == 0xFF)
         return std::nullopt;
     ListRow row;
@@ -227,18 +224,19 @@ std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType,
 
 std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Kostra)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Entries)
         return std::nullopt;
+    const RecordLayout &layout = Family::ListEntryLayout();
     QHash<int, qsizetype> entryOfBank;
     const qsizetype count = bytes.size() / KostraListEntrySize;
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KostraListEntrySize;
+        const QByteArray bytesOfEntry = bytes.mid(k * KostraListEntrySize, KostraListEntrySize);
+        auto at = [&](Field f) { return value(bytesOfEntry, layout, f); };
         const QString entry = QStringLiteral("запись %1: ").arg(k + 1);
-        if (const std::optional<QString> problem = dateTimeProblem(u8(bytes, at + 48), u8(bytes, at + 49),
-                                                                   u8(bytes, at + 50), u8(bytes, at + 51),
-                                                                   u8(bytes, at + 52), 0))
+        if (const std::optional<QString> problem = dateTimeProblem(at(Field::Day), at(Field::Month), at(Field::Year),
+                                                                   at(Field::Hour), at(Field::Minute), 0))
             return entry + *problem;
-        const int bank = u8(bytes, at + 1);
+        const int bank = at(Field::Bank);
         if (const auto earlier = entryOfBank.constFind(bank); earlier != entryOfBank.constEnd())
             return entry + QStringLiteral("рефлектограмма № %1 названа и в записи %2").arg(bank).arg(*earlier + 1);
         entryOfBank.insert(bank, k);
@@ -248,36 +246,43 @@ std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType
 
 std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType)
 {
-    if (Family::FamilyOf(deviceType) != Family::Kind::Varnel)
+    if (Family::ListReadingOf(deviceType) != Family::ListReading::Slots)
         return std::nullopt;
-    const VarnelLayout layout = varnelLayout(deviceType);
-    if (bytes.size() < layout.size)
+    if (bytes.size() < RecordSize(deviceType))
         return std::nullopt;
-    const int scaleCode = u8(bytes, layout.base + 250);
-    if (scaleCode == 0xFF)
+    const RecordLayout &layout = layoutOf(deviceType);
+    if (value(bytes, layout, Field::ScaleCode) == 0xFF)
         return std::nullopt;
-    const qsizetype at = layout.base + 246;
-    if (deviceType != 2)
-        return dateTimeProblem(u8(bytes, at), u8(bytes, at + 1), u8(bytes, at + 2), 0, 0, 0);
-    std::optional<int> digits[6];
-    const qsizetype places[6] = {at, at + 1, at + 2, 258, 257, 256};
-    for (int i = 0; i < 6; ++i)
-        if (!(digits[i] = packedDecimal(u8(bytes, places[i]))))
+    // A place the layout lacks (the time of a Varnel record) reads as 0.
+    int digits[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const Family::RecordField *field = layout.find(kDateTime[i]);
+        if (!field)
+            continue;
+        const quint32 raw = Family::RawValue(bytes, *field);
+        if (field->coding != Coding::PackedDecimal) {
+            digits[i] = int(raw);
+        } else if (const std::optional<int> decimal = Family::FromPackedDecimal(raw)) {
+            digits[i] = *decimal;
+        } else {
             return QStringLiteral("дата и время записаны не цифрами");
-    return dateTimeProblem(*digits[0], *digits[1], *digits[2], *digits[3], *digits[4], *digits[5]);
+        }
+    }
+    return dateTimeProblem(digits[0], digits[1], digits[2], digits[3], digits[4], digits[5]);
 }
 
 std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
 {
     std::vector<KuRow> rows;
+    const RecordLayout &layout = Family::KuEntryLayout();
     const qsizetype count = bytes.size() / KuEntrySize;
     rows.reserve(size_t(count));
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = k * KuEntrySize;
-        const int raw = u16(bytes, at + 18);
+        const QByteArray entry = bytes.mid(k * KuEntrySize, KuEntrySize);
+        const int raw = value(entry, layout, Field::Value);
         // The product is taken in double and rounded once, so that 1500 is stored as 1.5
         // and each value as the single nearest its decimal one.
-        rows.push_back({fromAnsi(zeroEnded(bytes, at + 2, 13)), float(raw * (raw < 1000 ? 0.01 : 0.001))});
+        rows.push_back({nameText(entry, layout), float(raw * (raw < 1000 ? 0.01 : 0.001))});
     }
     return rows;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "FamilyTables.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,16 +13,15 @@
 // it reads; a code without an entry in its decoding table leaves its field empty.
 namespace RecordDecoders {
 
-// Bytes a record must hold: one past the last byte its decoding reads.
-inline constexpr qsizetype VarnelRecordSize = 256;   // start offset at 253..255
-inline constexpr qsizetype Varnel2RecordSize = 319;  // name field at 281..318
-inline constexpr qsizetype KostraRecordSize = 138;   // recording second at 137
-inline constexpr qsizetype KostraListEntrySize = 54;
-inline constexpr qsizetype KuEntrySize = 20;
+// The record and entry layouts are the family table's (Family::LayoutOf,
+// ListEntryLayout, KuEntryLayout).
+inline const qsizetype KostraListEntrySize = Family::ListEntryLayout().blockBytes;
+inline const qsizetype KuEntrySize = Family::KuEntryLayout().blockBytes;
 
 // Device types 0..4 send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);
-// The bytes a reflectogram record of a type 0..4 must hold to be stored.
+// The bytes a reflectogram record of a type 0..4 must hold to be stored: one past
+// the last byte of its layout (0 for a type that sends none).
 qsizetype RecordSize(int deviceType);
 
 // The columns of a new trace row; an empty optional (or text) stores an empty field.

@@ -30,6 +30,10 @@ private slots:
     void everyRangeFindsItsOwnIndex();
     void rangeRowsAreConsistent_data();
     void rangeRowsAreConsistent();
+    void typeDescriptions_data();
+    void typeDescriptions();
+    void packedDecimal();
+    void entryLayouts();
 };
 
 void TestFamilyTables::deviceTypes_data()
@@ -318,6 +322,101 @@ void TestFamilyTables::rangeRowsAreConsistent()
         if (family == Kind::Pelion)
             QCOMPARE(double(Family::PelionStepMultiplier(i)), Family::Step(type, i, 0) / 12.5);
     }
+}
+
+namespace {
+
+// Every field of the layout inside its block, apart from the others and found by its
+// name; the numbers no wider than four bytes.
+bool fieldsApart(const Family::RecordLayout &layout)
+{
+    QByteArray owner(layout.blockBytes, '\0');
+    for (const Family::RecordField &f : layout) {
+        if (layout.find(f.field) != &f || f.size <= 0 || f.offset < 0 || f.offset + f.size > layout.blockBytes)
+            return false;
+        if ((f.coding == Family::Coding::PackedDecimal || f.coding == Family::Coding::Unsigned) && f.size > 4)
+            return false;
+        for (int i = f.offset; i < f.offset + f.size; ++i) {
+            if (owner[i] != '\0')
+                return false;
+            owner[i] = 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// How each type is read: its link and lists; each record layout's fields lie inside
+// its block, apart, each once, and a record must hold every byte of them to be read.
+void TestFamilyTables::typeDescriptions_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("readBytes"); // 0: the type sends no records
+    QTest::addColumn<int>("blockBytes");
+    QTest::addColumn<int>("link"); // a LinkMode, -1 for none
+    QTest::addColumn<int>("frameLength");
+    QTest::addColumn<int>("list"); // a ListReading
+    QTest::addColumn<bool>("kuTable");
+    const int frames = int(Family::LinkMode::Frames), packets = int(Family::LinkMode::Packets);
+    const int bySlot = int(Family::ListReading::Slots), entries = int(Family::ListReading::Entries),
+              none = int(Family::ListReading::None);
+    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257 << bySlot << false;
+    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257 << bySlot << false;
+    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385 << bySlot << false;
+    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0 << entries << true;
+    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0 << entries << true;
+    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0 << none << false;
+    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0 << none << false;
+    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0 << none << false;
+}
+
+void TestFamilyTables::typeDescriptions()
+{
+    QFETCH(int, type);
+    QFETCH(int, readBytes);
+    const std::optional<Family::LinkMode> link = Family::LinkModeOf(type);
+    QTEST(link ? int(*link) : -1, "link");
+    QTEST(Family::FrameLength(type), "frameLength");
+    QCOMPARE(Family::HasSerialLink(type), link == Family::LinkMode::Frames || link == Family::LinkMode::Packets);
+    QTEST(int(Family::ListReadingOf(type)), "list");
+    QTEST(Family::HasKuTable(type), "kuTable");
+    const Family::RecordLayout *layout = Family::LayoutOf(type);
+    QCOMPARE(layout != nullptr, readBytes > 0);
+    if (!layout)
+        return;
+    QCOMPARE(layout->readBytes(), readBytes);
+    QTEST(layout->blockBytes, "blockBytes");
+    QVERIFY(fieldsApart(*layout));
+}
+
+// The list entry and the velocity-factor entry, with the bytes the readers take.
+void TestFamilyTables::entryLayouts()
+{
+    QVERIFY(fieldsApart(Family::ListEntryLayout()));
+    QCOMPARE(Family::ListEntryLayout().blockBytes, 54);
+    QCOMPARE(Family::ListEntryLayout().readBytes(), 53);
+    QVERIFY(fieldsApart(Family::KuEntryLayout()));
+    QCOMPARE(Family::KuEntryLayout().blockBytes, 20);
+    QCOMPARE(Family::KuEntryLayout().readBytes(), 20);
+}
+
+// A field's number goes in least significant byte first and comes out whole; two
+// decimal digits where the field keeps them.
+void TestFamilyTables::packedDecimal()
+{
+    QByteArray record(8, '\0');
+    const Family::RecordField three{Family::Field::Start, 1, 3, Family::Coding::Unsigned};
+    Family::PutRaw(record, three, 0x12345678);
+    QCOMPARE(record.toHex(), QByteArray("0078563400000000"));
+    QCOMPARE(Family::RawValue(record, three), 0x345678u);
+    const Family::RecordLayout &varnel2 = *Family::LayoutOf(2);
+    QByteArray block(varnel2.blockBytes, '\0');
+    Family::PutNumber(block, varnel2, Family::Field::Second, 59);
+    QCOMPARE(quint8(block.at(varnel2.at(Family::Field::Second).offset)), quint8(0x59));
+    QCOMPARE(Family::FromPackedDecimal(0x59), std::optional<int>(59));
+    QCOMPARE(Family::FromPackedDecimal(0x5A), std::nullopt);
+    QCOMPARE(Family::FromPackedDecimal(0xA0), std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestFamilyTables)

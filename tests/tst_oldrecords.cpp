@@ -1,6 +1,7 @@
 #include "CommandList.h"
 #include "DbfTable.h"
 #include "OldRecords.h"
+#include "RecordDecoders.h"
 
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private slots:
     void failures();
     void memoName_data();
     void memoName();
+    void decodesWhatItBuilds_data();
+    void decodesWhatItBuilds();
     void pointsBlock();
     void commands_data();
     void commands();
@@ -124,20 +127,20 @@ MemoryTable copyOf(const OldTable &from, const QString &extraColumn = QString(),
 void TestOldRecords::scaleIndex_data()
 {
     QTest::addColumn<qint64>("scale");
-    QTest::addColumn<bool>("varnel2");
+    QTest::addColumn<int>("type");
     QTest::addColumn<int>("index");
-    QTest::newRow("400, Varnel") << qint64(400) << false << 2;
-    QTest::newRow("300, Varnel: not in the table") << qint64(300) << false << 8;
-    QTest::newRow("20000, Varnel, last") << qint64(20000) << false << 7;
-    QTest::newRow("1000, Varnel-2") << qint64(1000) << true << 2;
-    QTest::newRow("400, Varnel-2: not in its table") << qint64(400) << true << 8;
+    QTest::newRow("400, Varnel") << qint64(400) << 1 << 2;
+    QTest::newRow("300, Varnel: not in the table") << qint64(300) << 1 << 8;
+    QTest::newRow("20000, Varnel, last") << qint64(20000) << 0 << 7;
+    QTest::newRow("1000, Varnel-2") << qint64(1000) << 2 << 2;
+    QTest::newRow("400, Varnel-2: not in its table") << qint64(400) << 2 << 8;
 }
 
 void TestOldRecords::scaleIndex()
 {
     QFETCH(qint64, scale);
-    QFETCH(bool, varnel2);
-    QTEST(ScaleIndex(scale, varnel2), "index");
+    QFETCH(int, type);
+    QTEST(ScaleIndex(scale, type), "index");
 }
 
 void TestOldRecords::recordType_data()
@@ -288,6 +291,64 @@ void TestOldRecords::memoName()
     QVERIFY(block);
     QCOMPARE(block->size(), 384);
     QCOMPARE(block->mid(281, bytes.size()), bytes);
+}
+
+// The builder places each value where the decoder reads it: both go through the one
+// layout of the type, so an old record decodes to the values it was built from.
+void TestOldRecords::decodesWhatItBuilds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("dlit");
+    QTest::addColumn<int>("nakopl");
+    QTest::addColumn<int>("ampl");
+    QTest::addColumn<int>("soglas");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<float>("startPlan");
+    QTest::addColumn<float>("zoomL");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("memo");
+    const QVariantMap common{{"SCALE", 1000}, {"AMPL", 100}, {"SOGLAS", 7}, {"SPEED", 94}, {"DM", 2},
+                             {"L", 0x10}, {"M", 0x27}, {"H", 0}, {"NAKOPL", 16}, {"LB", 4}, {"HB", 0},
+                             {"DATE", "05.03.2003 14:25:36"}, {"MEMO", "Фидер 7"}};
+    const QString noName(38, u' ');
+    // Varnel ver.3 records no acquisition and keeps its gain in units; its old records carry no date.
+    QTest::newRow("00: Varnel ver.3") << "00" << common << 1000.0 << 10 << 1 << 100 << 7 << "1,596"
+                                      << 106.4f << 10.0f << "1.1.1 0:0:0" << noName;
+    QTest::newRow("01: Varnel ver.4") << "01" << common << 1000.0 << 50 << 16 << 100 << 7 << "1,596"
+                                      << 106.4f << 10.0f << "5.3.3 0:0:0" << noName;
+    QTest::newRow("02: Varnel-2, packed date and time, its name")
+        << "02" << common << 1000.0 << 50 << 16 << 100 << 7 << "1,596" << 106.4f << 4.0f << "05.03.03 14:25:36"
+        << "Фидер 7";
+    QVariantMap plain = common;
+    plain["DM"] = 0;
+    plain["SPEED"] = 100;
+    QTest::newRow("02: magnifier off, velocity 1,500")
+        << "02" << plain << 1000.0 << 50 << 16 << 100 << 7 << "1,500" << 100.0f << 1.0f << "05.03.03 14:25:36"
+        << "Фидер 7";
+}
+
+void TestOldRecords::decodesWhatItBuilds()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariantMap, changes);
+    QString problem;
+    const std::optional<QByteArray> block = build(type, master(changes), nullptr, &problem);
+    QVERIFY2(block, qPrintable(problem));
+    const std::optional<RecordDecoders::TraceRow> row = RecordDecoders::DecodeTrace(*block, type.toInt());
+    QVERIFY(row);
+    QTEST(*row->scale, "scale");
+    QTEST(*row->dlit, "dlit");
+    QTEST(*row->nakopl, "nakopl");
+    QTEST(row->ampl, "ampl");
+    QTEST(row->soglas, "soglas");
+    QTEST(row->speed, "speed");
+    QFETCH(float, startPlan);
+    QVERIFY2(qAbs(*row->startPlan - startPlan) < 1e-3f, qPrintable(QString::number(*row->startPlan)));
+    QTEST(row->zoomL, "zoomL");
+    QTEST(row->date, "date");
+    QTEST(row->memo, "memo");
 }
 
 void TestOldRecords::pointsBlock()

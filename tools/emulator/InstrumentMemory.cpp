@@ -1,4 +1,5 @@
 #include "InstrumentMemory.h"
+#include "FamilyTables.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,9 +11,13 @@
 
 namespace {
 
+using Family::Field;
+using Family::PutNumber;
+
+// A Varnel block and its checksum.
 int frameLength(int deviceType)
 {
-    return deviceType == 2 ? 385 : 257;
+    return Family::LayoutOf(deviceType)->blockBytes + 1;
 }
 
 quint8 checksum(const QByteArray &bytes, int count)
@@ -21,17 +26,6 @@ quint8 checksum(const QByteArray &bytes, int count)
     for (int i = 0; i < count; ++i)
         sum = quint8(sum + quint8(bytes[i]));
     return sum;
-}
-
-void put16(QByteArray &b, int at, int value)
-{
-    b[at] = char(value & 0xFF);
-    b[at + 1] = char((value >> 8) & 0xFF);
-}
-
-quint8 bcd(int value)
-{
-    return quint8(((value / 10) << 4) | (value % 10));
 }
 
 QByteArray encoded(const QString &text, const char *codePage)
@@ -131,75 +125,69 @@ QByteArray EmptyVarnelSlot(int deviceType)
 
 QByteArray VarnelRecord(int deviceType, int seed, int scaleCode, const QString &name)
 {
-    const bool v2 = deviceType == 2;
+    const Family::RecordLayout &layout = *Family::LayoutOf(deviceType);
     const int n = frameLength(deviceType);
     QByteArray r(n, '\0');
-    const QByteArray samples = traceSamples(v2 ? 250 : 100, seed);
+    const QByteArray samples = traceSamples(Family::PointsPerScreen(deviceType), seed);
     r.replace(0, samples.size(), samples);
-    const int p = v2 ? 20 : 0; // the Varnel-2 parameter block sits 20 bytes further on
-    const int day = 3 + seed, month = 1 + seed % 12, year = 9 + seed % 10;
-    if (v2) {
-        r[256] = char(bcd(15 + seed));
-        r[257] = char(bcd(7 * seed % 60));
-        r[258] = char(bcd(9 + seed % 12));
-        r[266] = char(bcd(day));
-        r[267] = char(bcd(month));
-        r[268] = char(bcd(year));
-        const QByteArray oem = encoded(name, "IBM866").left(37);
-        r.replace(281, oem.size(), oem);
-    } else {
-        r[246] = char(day);
-        r[247] = char(month);
-        r[248] = char(year);
+    if (layout.find(Field::Hour)) {
+        PutNumber(r, layout, Field::Second, 15 + seed);
+        PutNumber(r, layout, Field::Minute, 7 * seed % 60);
+        PutNumber(r, layout, Field::Hour, 9 + seed % 12);
+    }
+    PutNumber(r, layout, Field::Day, 3 + seed);
+    PutNumber(r, layout, Field::Month, 1 + seed % 12);
+    PutNumber(r, layout, Field::Year, 9 + seed % 10);
+    if (const Family::RecordField *field = layout.find(Field::Name)) {
+        const QByteArray oem = encoded(name, "IBM866").left(field->size - 1);
+        r.replace(field->offset, oem.size(), oem);
     }
     // Averaging: ver.3 leaves the byte 0; ver.4 and Varnel-2 store a power of two.
-    r[239 + p] = char(deviceType == 0 ? 0 : 1 << (seed % 8));
-    put16(r, 242 + p, seed % 5);          // pulse code
-    r[245 + p] = char(4 * (2 + seed % 4)); // line matching × 4
-    r[249 + p] = char(120 + 10 * seed);    // gain
-    r[250 + p] = char(scaleCode);
-    r[251 + p] = char(seed % 2 ? 2 : 0);   // magnifier on for every other trace
-    r[252 + p] = char(seed % 3 ? 100 : 94); // velocity code: 1,500 or 1,596
-    const int start = seed % 2 ? 1000 * seed : 0;
-    r[253 + p] = char(start & 0xFF);
-    r[254 + p] = char((start >> 8) & 0xFF);
-    r[255 + p] = char((start >> 16) & 0xFF);
+    PutNumber(r, layout, Field::Averaging, Family::RecordsAcquisition(deviceType) ? 1 << (seed % 8) : 0);
+    PutNumber(r, layout, Field::Pulse, seed % 5);
+    PutNumber(r, layout, Field::Matching, 4 * (2 + seed % 4));
+    PutNumber(r, layout, Field::Gain, 120 + 10 * seed);
+    PutNumber(r, layout, Field::ScaleCode, scaleCode);
+    PutNumber(r, layout, Field::Magnifier, seed % 2 ? 2 : 0);        // magnifier on for every other trace
+    PutNumber(r, layout, Field::VelocityCode, seed % 3 ? 100 : 94); // velocity code: 1,500 or 1,596
+    PutNumber(r, layout, Field::Start, seed % 2 ? 1000 * seed : 0);
     r[n - 1] = char(checksum(r, n - 1));
     return r;
 }
 
 QByteArray KostraRecord(int deviceType, int bank, int scaleIndex, const QString &name)
 {
-    static const int kostraScales[] = {60, 120, 240, 480, 960, 1920, 4800, 9600, 19200, 48000};
-    static const int perMetre[] = {4, 4, 4, 4, 4, 4, 4, 4, 2, 1};
-    const int scale = scaleIndex == 9 && deviceType == 4 ? 50400 : kostraScales[scaleIndex];
-    QByteArray r(512, '\0');
-    put16(r, 4, bank);
-    const QByteArray ansi = encoded(name, "windows-1251").left(13);
-    r.replace(30, ansi.size(), ansi);
-    r[111] = char(2 + bank % 6);   // pulse code
-    r[112] = char(scaleIndex);
-    r[115] = char(bank % 8);       // averaging code
-    put16(r, 116, 40 + 5 * bank);  // gain
-    put16(r, 120, 50 + bank);      // line matching
-    put16(r, 122, bank % 2 ? 1596 : 150); // velocity factor: thousandths or hundredths
-    r[132] = char(1 + bank % 28);
-    r[133] = char(1 + bank % 12);
-    r[134] = char(24);
-    r[135] = char(8 + bank % 10);
-    r[136] = char(5 * bank % 60);
-    r[137] = char(17);
-    return r + traceSamples(scale * perMetre[scaleIndex], bank);
+    const Family::RecordLayout &layout = *Family::LayoutOf(deviceType);
+    QByteArray r(layout.blockBytes, '\0');
+    PutNumber(r, layout, Field::Bank, bank);
+    const Family::RecordField &nameField = layout.at(Field::Name);
+    const QByteArray ansi = encoded(name, "windows-1251").left(nameField.size);
+    r.replace(nameField.offset, ansi.size(), ansi);
+    PutNumber(r, layout, Field::Pulse, 2 + bank % 6);
+    PutNumber(r, layout, Field::ScaleCode, scaleIndex);
+    PutNumber(r, layout, Field::Averaging, bank % 8);
+    PutNumber(r, layout, Field::Gain, 40 + 5 * bank);
+    PutNumber(r, layout, Field::Matching, 50 + bank);
+    PutNumber(r, layout, Field::VelocityCode, bank % 2 ? 1596 : 150); // thousandths or hundredths
+    PutNumber(r, layout, Field::Day, 1 + bank % 28);
+    PutNumber(r, layout, Field::Month, 1 + bank % 12);
+    PutNumber(r, layout, Field::Year, 24);
+    PutNumber(r, layout, Field::Hour, 8 + bank % 10);
+    PutNumber(r, layout, Field::Minute, 5 * bank % 60);
+    PutNumber(r, layout, Field::Second, 17);
+    return r + traceSamples(Family::StoredSamples(deviceType, scaleIndex), bank);
 }
 
 QByteArray KuEntry(int number, const QString &name, int value)
 {
-    QByteArray e(20, '\0');
-    e[0] = 2;
-    e[1] = char(number);
-    const QByteArray ansi = encoded(name, "windows-1251").left(12);
-    e.replace(2, ansi.size(), ansi);
-    put16(e, 18, value);
+    const Family::RecordLayout &layout = Family::KuEntryLayout();
+    QByteArray e(layout.blockBytes, '\0');
+    PutNumber(e, layout, Field::Marker, 2);
+    PutNumber(e, layout, Field::Number, number);
+    const Family::RecordField &nameField = layout.at(Field::Name);
+    const QByteArray ansi = encoded(name, "windows-1251").left(nameField.size - 1);
+    e.replace(nameField.offset, ansi.size(), ansi);
+    PutNumber(e, layout, Field::Value, value);
     return e;
 }
 
@@ -208,24 +196,34 @@ std::map<int, InstrumentMemory> SampleMemories()
     const QString varnelNames[] = {QStringLiteral("Фидер 1, ТП-12"), QStringLiteral("Фидер 2, муфта"),
                                    QStringLiteral("Кабель связи"), QStringLiteral("Линия 7"),
                                    QStringLiteral("Ввод 0,4 кВ")};
-    std::map<int, InstrumentMemory> memories;
-    for (int type = 0; type <= 2; ++type)
-        for (int slot = 0; slot < 5; ++slot)
-            memories[type].records[slot] = VarnelRecord(type, slot + 1, (slot * 2 + type) % 8,
-                                                        type == 2 ? varnelNames[slot] : QString());
     const std::pair<int, QString> kostra[] = {{0, QStringLiteral("Кабель 1")}, {2, QStringLiteral("Муфта Т-3")},
                                               {4, QStringLiteral("Фидер 12")}, {6, QStringLiteral("Линия 110")}};
-    for (int type = 3; type <= 4; ++type) {
-        InstrumentMemory &m = memories[type];
-        int bank = 1;
-        for (const auto &[scaleIndex, name] : kostra) {
-            m.records[bank] = KostraRecord(type, bank, scaleIndex, name);
-            ++bank;
+    std::map<int, InstrumentMemory> memories;
+    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
+        switch (Family::LinkModeOf(type).value_or(Family::LinkMode::Files)) {
+        case Family::LinkMode::Frames:
+            // Only a layout with a name field keeps the name.
+            for (int slot = 0; slot < 5; ++slot)
+                memories[type].records[slot] = VarnelRecord(type, slot + 1, (slot * 2 + type) % 8, varnelNames[slot]);
+            break;
+        case Family::LinkMode::Packets: {
+            InstrumentMemory &m = memories[type];
+            int bank = 1;
+            for (const auto &[scaleIndex, name] : kostra) {
+                m.records[bank] = KostraRecord(type, bank, scaleIndex, name);
+                ++bank;
+            }
+            // Kostra-2's last range is its own.
+            if (type == Family::Kostra2V2)
+                m.records[bank] = KostraRecord(type, bank, Family::KostraScaleCount - 1, QStringLiteral("Магистраль"));
+            if (Family::HasKuTable(type))
+                m.kuTable = KuEntry(1, QStringLiteral("АСБ"), 1500) + KuEntry(2, QStringLiteral("ААШв"), 1596)
+                    + KuEntry(3, QStringLiteral("ТПП"), 1800) + KuEntry(4, QStringLiteral("ПВХ"), 2000);
+            break;
         }
-        if (type == 4)
-            m.records[bank] = KostraRecord(type, bank, 9, QStringLiteral("Магистраль"));
-        m.kuTable = KuEntry(1, QStringLiteral("АСБ"), 1500) + KuEntry(2, QStringLiteral("ААШв"), 1596)
-            + KuEntry(3, QStringLiteral("ТПП"), 1800) + KuEntry(4, QStringLiteral("ПВХ"), 2000);
+        case Family::LinkMode::Files:
+            break;
+        }
     }
     return memories;
 }
