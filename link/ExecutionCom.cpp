@@ -105,10 +105,16 @@ void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
                     ++traceReads;
                     notStored << traceName(rest);
                 }
+            // The lists show what was stored before the error; an error of their
+            // opening must not hide the one that stopped the run.
+            try {
+                DataModule1->reopenTraces();
+            } catch (const DatabaseError &) {
+            }
             if (traceReads == 0)
                 throw;
-            throw DatabaseError(PartialStore::Text(stored, traceReads, notStored)
-                                + QStringLiteral("\nЗапись остановлена ошибкой базы данных: ") + e.message());
+            e.rethrowWith(PartialStore::Text(stored, traceReads, notStored)
+                          + QStringLiteral("\nЗапись остановлена ошибкой базы данных: ") + e.message());
         }
     }
     DataModule1->reopenTraces();

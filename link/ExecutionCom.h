@@ -19,8 +19,9 @@ public:
     // `traceStored` is told the position of each trace read once its trace is stored.
     // A list reply that is not the instrument's list stores nothing of the list and is
     // said so; trace reads that stored nothing are counted and named. A database error
-    // stops the run where it happened and is passed on, led by how many traces were
-    // stored and which were not.
+    // stops the run where it happened and is passed on in its own class (a busy file
+    // stays DatabaseBusy), led by how many traces were stored and which were not; the
+    // lists are reconnected first, so that they show the traces stored before it.
     void Run(const std::function<void(int position)> &traceStored = {});
 
     // Each is given the command's position in the list and its attached bytes
