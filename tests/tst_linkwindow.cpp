@@ -33,6 +33,7 @@ private slots:
     void readingTickedTraces();
     void storeStoppedPartWayKeepsTheRestTicked();
     void writingKostraTraces();
+    void refusedWriteKeepsTheTicks();
     void writingVarnelTracesRereadsEverySlot();
     void writingVelocityFactors();
     void nothingTickedQueuesNothing();
@@ -283,6 +284,20 @@ void TestLinkWindow::writingKostraTraces()
     QCOMPARE(memory.records.size(), size_t(6));
 }
 
+// The instrument refuses every write: the exchange ends without OK and the ticked
+// traces stay ticked, to be written again.
+void TestLinkWindow::refusedWriteKeepsTheTicks()
+{
+    for (int bank : {5, 12})
+        ScratchProgram::addTrace(p->defaultDb(), bank, QStringLiteral("Kostra ver.1"),
+                                 {{QStringLiteral("BANK_NUM"), bank}, {QStringLiteral("PICTURE"), 1},
+                                  {QStringLiteral("POINTS"), KostraRecord(3, bank, 0, QStringLiteral("Запись"))}});
+    start(3, SampleMemories(), {QStringLiteral("--no-ack")});
+    inLinkWindow([] { Form2->SpeedButton5Click(); });
+    QCOMPARE(exchanges, (QList<int>{ok, cancel}));
+    QCOMPARE(column(DataModule1->t_master, QStringLiteral("PICTURE")), (QStringList{"True", "True"}));
+}
+
 void TestLinkWindow::writingVarnelTracesRereadsEverySlot()
 {
     const QByteArray record = VarnelRecord(2, 7, 3, QStringLiteral("Ввод 7"));
@@ -360,8 +375,9 @@ void TestLinkWindow::nothingTickedQueuesNothing()
     QVERIFY(p->responder.shown.isEmpty());
 }
 
-// The instrument falls silent: each exchange ends with the message and Cancel; ticks
-// cleared by the action and the instrument list emptied before it stay so.
+// The instrument falls silent: each exchange ends with the message and Cancel; the
+// traces not written keep their ticks, and the instrument list emptied before the
+// write stays so.
 void TestLinkWindow::exchangeWithoutOkStoresNothing()
 {
     ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"),
@@ -388,7 +404,7 @@ void TestLinkWindow::exchangeWithoutOkStoresNothing()
     QCOMPARE(p->responder.shown.last().text, QStringLiteral("Устройство не отвечает! Операция прервана."));
     QCOMPARE(listRows, (QList<int>{2, 0}));
     QCOMPARE(dm.MasterCount, 1);
-    QCOMPARE(column(dm.t_master, QStringLiteral("PICTURE")), QStringList{"False"});
+    QCOMPARE(column(dm.t_master, QStringLiteral("PICTURE")), QStringList{"True"});
 }
 
 VELMAR_TEST_MAIN(TestLinkWindow)
