@@ -300,21 +300,22 @@ void TDataModule1::appendTrace(const TraceRecord &record)
         t.gotoBookmark(position);
 }
 
-void TDataModule1::visitSamplesAt(const QString &deviceType, const QString &date,
-                                  const std::function<void(const QByteArray &samples)> &visit) const
+void TDataModule1::visitSamplesOf(
+    const QString &deviceType, const std::function<void(const QString &date, const QByteArray &samples)> &visit) const
 {
+    const QString context = QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе");
     QSqlQuery q(Database1.database());
     q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
-                      .arg(Master::Points, t_master2.tableName(), Master::DeviceType, Master::Date))) {
-        q.addBindValue(deviceType);
-        q.addBindValue(date);
-    }
+    if (!q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                       .arg(Master::Date, Master::Points, t_master2.tableName(), Master::DeviceType)))
+        throwSqlError(context, q.lastError());
+    q.addBindValue(deviceType);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе: %1")
-                                .arg(q.lastError().text()));
+        throwSqlError(context, q.lastError());
     while (q.next())
-        visit(q.value(0).toByteArray());
+        visit(q.value(0).toString(), q.value(1).toByteArray());
+    if (q.lastError().isValid())
+        throwSqlError(context, q.lastError());
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)

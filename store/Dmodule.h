@@ -78,12 +78,10 @@ public:
     // not left half-built. The trace table returns to the row it was on.
     void appendTrace(const TraceRecord &record);
 
-    // Hands `visit` the samples of each row of the trace table of `deviceType`
-    // recorded at `date`: the rows a new trace of that type and date could repeat,
-    // found through the index on type and date, so that only theirs are read. Errors
-    // are thrown.
-    void visitSamplesAt(const QString &deviceType, const QString &date,
-                        const std::function<void(const QByteArray &samples)> &visit) const;
+    // Hands `visit` the date and samples of each row of the trace table of
+    // `deviceType`, read in one pass through the index on the type. Errors are thrown.
+    void visitSamplesOf(const QString &deviceType,
+                        const std::function<void(const QString &date, const QByteArray &samples)> &visit) const;
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.

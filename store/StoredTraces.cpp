@@ -30,13 +30,13 @@ void StoredTraces::add(const TraceRecord &trace)
 QSet<QByteArray> &StoredTraces::digestsAt(const TraceRecord &trace)
 {
     const QString type = trace.deviceType.value_or(QString());
-    const QString date = trace.date.value_or(QString());
-    const QString key = type + QLatin1Char('\n') + date;
-    auto found = m_digests.find(key);
+    auto found = m_digests.find(type);
     if (found == m_digests.end()) {
-        QSet<QByteArray> digests;
-        DataModule1->visitSamplesAt(type, date, [&](const QByteArray &samples) { digests.insert(digestOf(samples)); });
-        found = m_digests.insert(key, digests);
+        QHash<QString, QSet<QByteArray>> byDate;
+        DataModule1->visitSamplesOf(type, [&](const QString &date, const QByteArray &samples) {
+            byDate[date].insert(digestOf(samples));
+        });
+        found = m_digests.insert(type, byDate);
     }
-    return *found;
+    return (*found)[trace.date.value_or(QString())];
 }
