@@ -1,10 +1,9 @@
 // Importing a folder of 3,000 trace files: first into an empty trace database, then
 // the same folder again, where every file is found already stored and skipped (the
 // second import after an interrupted one). Each import runs from the link command to
-// the list queried again. The second import runs also on a database made without the
-// index on type and date (the databases of earlier versions), and the check for a
-// stored trace alone on 3,000 stored traces of 3,000 dates (files that keep the
-// instrument's times), asked about each of them.
+// the list queried again. Then the check for a stored trace alone, on 3,000 stored
+// traces of 3,000 dates (files that keep the instrument's times), asked about each of
+// them and about 3,000 traces of other dates.
 //
 //   traceimport_bench [benchmark flags]
 
@@ -47,19 +46,14 @@ void writeFolder(const QString &folder)
     }
 }
 
-constexpr auto kWithoutIndex = "DROP INDEX IF EXISTS master_type_date";
-
-// Imports the folder once, timed, after `before` imports of it untimed; `withoutIndex`
-// drops the index on type and date first.
-void importFolder(benchmark::State &state, int before, bool withoutIndex = false)
+// Imports the folder once, timed, after `before` imports of it untimed.
+void importFolder(benchmark::State &state, int before)
 {
     for (auto _ : state) {
         ScratchProgram program;
         const QString folder = program.path(QStringLiteral("field"));
         writeFolder(folder);
         program.writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
-        if (withoutIndex)
-            ScratchProgram::execSql(program.defaultDb(), QLatin1String(kWithoutIndex));
         program.start();
         const auto import = [&] {
             program.responder.files = {{{}, QDir(folder).filePath(QStringLiteral("line 0.tdr"))}};
@@ -79,22 +73,22 @@ void importFolder(benchmark::State &state, int before, bool withoutIndex = false
     }
 }
 
-// The trace of the `i`-th stored row: a date and samples of its own.
-TraceRecord storedTrace(int i)
+// The `i`-th trace of `year`: a date and samples of its own.
+TraceRecord traceOf(int i, int year)
 {
     TraceRecord trace;
     trace.deviceType = QStringLiteral("Pelion ver.1");
-    trace.date = QStringLiteral("%1.%2.2026 %3:%4:%5").arg(1 + i % 28).arg(1 + i / 28 % 12).arg(i / 336 % 24)
-                     .arg(i % 60).arg(i / 60 % 60);
+    trace.date = QStringLiteral("%1.%2.%3 %4:%5:%6").arg(1 + i % 28).arg(1 + i / 28 % 12).arg(year)
+                     .arg(i / 336 % 24).arg(i % 60).arg(i / 60 % 60);
     QByteArray samples(kFileSize - 64, '\x05');
     qToLittleEndian<qint32>(i, samples.data());
     trace.points = samples;
     return trace;
 }
 
-// Asks whether each of the stored traces is stored, on a database without the index
-// on type and date.
-void checkStored(benchmark::State &state)
+// Asks about 3,000 traces on a database of 3,000 traces of 2026: those traces
+// (`stored`) or 3,000 of the year before.
+void checkStored(benchmark::State &state, bool stored)
 {
     for (auto _ : state) {
         ScratchProgram program;
@@ -104,11 +98,10 @@ void checkStored(benchmark::State &state)
             if (!db.open())
                 throw std::runtime_error("the trace database cannot be opened");
             QSqlQuery q(db);
-            q.exec(QLatin1String(kWithoutIndex));
             db.transaction();
             q.prepare(QStringLiteral("INSERT INTO master (REC_ID, DATE, POINTS, DEVICE_TYPE) VALUES (?, ?, ?, ?)"));
             for (int i = 0; i < kFiles; ++i) {
-                const TraceRecord trace = storedTrace(i);
+                const TraceRecord trace = traceOf(i, 2026);
                 q.addBindValue(i + 1);
                 q.addBindValue(*trace.date);
                 q.addBindValue(*trace.points);
@@ -123,16 +116,16 @@ void checkStored(benchmark::State &state)
         program.start();
         QVector<TraceRecord> traces;
         for (int i = 0; i < kFiles; ++i)
-            traces << storedTrace(i);
+            traces << traceOf(i, stored ? 2026 : 2025);
         QElapsedTimer timer;
         timer.start();
-        StoredTraces stored;
+        StoredTraces check;
         int found = 0;
         for (const TraceRecord &trace : traces)
-            found += stored.holds(trace) ? 1 : 0;
+            found += check.holds(trace) ? 1 : 0;
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (found != kFiles)
-            state.SkipWithError("a stored trace was not found");
+        if (found != (stored ? kFiles : 0))
+            state.SkipWithError("the stored traces were not told apart");
         program.stop();
     }
 }
@@ -146,9 +139,8 @@ int main(int argc, char **argv)
         [] {
             registerTimed("ImportFolderOf3000", [](benchmark::State &state) { importFolder(state, 0); }, 3);
             registerTimed("ImportFolderOf3000Again", [](benchmark::State &state) { importFolder(state, 1); }, 3);
-            registerTimed("ImportFolderOf3000AgainWithoutIndex",
-                          [](benchmark::State &state) { importFolder(state, 1, true); }, 3);
-            registerTimed("CheckStoredOf3000Dates", checkStored, 3);
+            registerTimed("CheckStoredOf3000Dates", [](benchmark::State &state) { checkStored(state, true); }, 3);
+            registerTimed("CheckNewOf3000Dates", [](benchmark::State &state) { checkStored(state, false); }, 3);
         },
         [] {});
 }

@@ -300,22 +300,52 @@ void TDataModule1::appendTrace(const TraceRecord &record)
         t.gotoBookmark(position);
 }
 
-void TDataModule1::visitSamplesOf(
-    const QString &deviceType, const std::function<void(const QString &date, const QByteArray &samples)> &visit) const
+namespace {
+
+const QString storedCheckContext = QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе");
+
+// `sql` prepared on `db`, run with each of `values` bound; `visit` is handed every row.
+// A failure is thrown as the check's error.
+void visitRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+               const std::function<void(const QSqlQuery &row)> &visit)
 {
-    const QString context = QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе");
-    QSqlQuery q(Database1.database());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
-                       .arg(Master::Date, Master::Points, t_master2.tableName(), Master::DeviceType)))
-        throwSqlError(context, q.lastError());
-    q.addBindValue(deviceType);
-    if (!q.exec())
-        throwSqlError(context, q.lastError());
-    while (q.next())
-        visit(q.value(0).toString(), q.value(1).toByteArray());
-    if (q.lastError().isValid())
-        throwSqlError(context, q.lastError());
+    if (!q.prepare(sql))
+        throwSqlError(storedCheckContext, q.lastError());
+    for (const QVariant &value : values) {
+        q.addBindValue(value);
+        if (!q.exec())
+            throwSqlError(storedCheckContext, q.lastError());
+        while (q.next())
+            visit(q);
+        if (q.lastError().isValid())
+            throwSqlError(storedCheckContext, q.lastError());
+    }
+}
+
+} // namespace
+
+void TDataModule1::visitDatesOf(const QString &deviceType,
+                                const std::function<void(qint64 recId, const QString &date)> &visit) const
+{
+    visitRows(Database1.database(),
+              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                  .arg(Master::RecId, Master::Date, t_master2.tableName(), Master::DeviceType),
+              {deviceType}, [&](const QSqlQuery &row) { visit(row.value(0).toLongLong(), row.value(1).toString()); });
+}
+
+void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
+                                  const std::function<void(const QByteArray &samples)> &visit) const
+{
+    if (recIds.isEmpty())
+        return;
+    QVariantList values;
+    for (qint64 recId : recIds)
+        values << recId;
+    visitRows(Database1.database(),
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(Master::Points, t_master2.tableName(), Master::RecId),
+              values, [&](const QSqlQuery &row) { visit(row.value(0).toByteArray()); });
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)

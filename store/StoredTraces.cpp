@@ -19,7 +19,9 @@ QByteArray digestOf(const TraceRecord &trace)
 
 bool StoredTraces::holds(const TraceRecord &trace)
 {
-    return digestsAt(trace).contains(digestOf(trace));
+    // A date without stored traces needs no digest of the new one.
+    const QSet<QByteArray> &digests = digestsAt(trace);
+    return !digests.isEmpty() && digests.contains(digestOf(trace));
 }
 
 void StoredTraces::add(const TraceRecord &trace)
@@ -30,13 +32,19 @@ void StoredTraces::add(const TraceRecord &trace)
 QSet<QByteArray> &StoredTraces::digestsAt(const TraceRecord &trace)
 {
     const QString type = trace.deviceType.value_or(QString());
-    auto found = m_digests.find(type);
-    if (found == m_digests.end()) {
-        QHash<QString, QSet<QByteArray>> byDate;
-        DataModule1->visitSamplesOf(type, [&](const QString &date, const QByteArray &samples) {
-            byDate[date].insert(digestOf(samples));
-        });
-        found = m_digests.insert(type, byDate);
+    const QString date = trace.date.value_or(QString());
+    const QString key = type + QLatin1Char('\n') + date;
+    auto found = m_digests.find(key);
+    if (found != m_digests.end())
+        return *found;
+    auto rows = m_rows.find(type);
+    if (rows == m_rows.end()) {
+        QHash<QString, QList<qint64>> byDate;
+        DataModule1->visitDatesOf(type, [&](qint64 recId, const QString &rowDate) { byDate[rowDate] << recId; });
+        rows = m_rows.insert(type, byDate);
     }
-    return (*found)[trace.date.value_or(QString())];
+    QSet<QByteArray> digests;
+    DataModule1->visitSamplesOf(rows->value(date),
+                                [&](const QByteArray &samples) { digests.insert(digestOf(samples)); });
+    return *m_digests.insert(key, digests);
 }
