@@ -235,6 +235,7 @@ void TestLinkWindow::storeStoppedPartWayKeepsTheRestTicked()
     QCOMPARE(exchanges, (QList<int>{ok, ok}));
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
     QCOMPARE(dm.MasterCount, 3); // the main list shows the stored ones at once
+    QCOMPARE(mainChild<DbGrid>("DBGridEh1")->model()->rowCount(), 3);
     QCOMPARE(column(dm.t_refl_list, QStringLiteral("PICTURE")), (QStringList{"False", "False", "False", "True", "True"}));
     const QStringList banks = column(dm.t_refl_list, QStringLiteral("BANK_NUM"));
     QCOMPARE(p->responder.shown.size(), 1);
