@@ -1,12 +1,15 @@
 // Importing a folder of 3,000 trace files: first into an empty trace database, then
 // the same folder again, where every file is found already stored and skipped (the
 // second import after an interrupted one). Each import runs from the link command to
-// the list queried again.
+// the list queried again. Then the check for a stored trace alone, on 3,000 stored
+// traces of 3,000 dates (files that keep the instrument's times), asked about each of
+// them and about 3,000 traces of other dates.
 //
 //   traceimport_bench [benchmark flags]
 
 #include "Dmodule.h"
 #include "ScratchProgram.h"
+#include "StoredTraces.h"
 #include "Velmar21.h"
 
 #include "BenchRun.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtEndian>
 
 #include <stdexcept>
@@ -68,6 +73,63 @@ void importFolder(benchmark::State &state, int before)
     }
 }
 
+// The `i`-th trace of `year`: a date and samples of its own.
+TraceRecord traceOf(int i, int year)
+{
+    TraceRecord trace;
+    trace.deviceType = QStringLiteral("Pelion ver.1");
+    trace.date = QStringLiteral("%1.%2.%3 %4:%5:%6").arg(1 + i % 28).arg(1 + i / 28 % 12).arg(year)
+                     .arg(i / 336 % 24).arg(i % 60).arg(i / 60 % 60);
+    QByteArray samples(kFileSize - 64, '\x05');
+    qToLittleEndian<qint32>(i, samples.data());
+    trace.points = samples;
+    return trace;
+}
+
+// Asks about 3,000 traces on a database of 3,000 traces of 2026: those traces
+// (`stored`) or 3,000 of the year before.
+void checkStored(benchmark::State &state, bool stored)
+{
+    for (auto _ : state) {
+        ScratchProgram program;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(program.defaultDb());
+            if (!db.open())
+                throw std::runtime_error("the trace database cannot be opened");
+            QSqlQuery q(db);
+            db.transaction();
+            q.prepare(QStringLiteral("INSERT INTO master (REC_ID, DATE, POINTS, DEVICE_TYPE) VALUES (?, ?, ?, ?)"));
+            for (int i = 0; i < kFiles; ++i) {
+                const TraceRecord trace = traceOf(i, 2026);
+                q.addBindValue(i + 1);
+                q.addBindValue(*trace.date);
+                q.addBindValue(*trace.points);
+                q.addBindValue(*trace.deviceType);
+                if (!q.exec())
+                    throw std::runtime_error("the traces cannot be stored");
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        program.writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+        program.start();
+        QVector<TraceRecord> traces;
+        for (int i = 0; i < kFiles; ++i)
+            traces << traceOf(i, stored ? 2026 : 2025);
+        QElapsedTimer timer;
+        timer.start();
+        StoredTraces check;
+        int found = 0;
+        for (const TraceRecord &trace : traces)
+            found += check.holds(trace) ? 1 : 0;
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (found != (stored ? kFiles : 0))
+            state.SkipWithError("the stored traces were not told apart");
+        program.stop();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,6 +139,8 @@ int main(int argc, char **argv)
         [] {
             registerTimed("ImportFolderOf3000", [](benchmark::State &state) { importFolder(state, 0); }, 3);
             registerTimed("ImportFolderOf3000Again", [](benchmark::State &state) { importFolder(state, 1); }, 3);
+            registerTimed("CheckStoredOf3000Dates", [](benchmark::State &state) { checkStored(state, true); }, 3);
+            registerTimed("CheckNewOf3000Dates", [](benchmark::State &state) { checkStored(state, false); }, 3);
         },
         [] {});
 }

@@ -4,11 +4,8 @@
 #include "FolderFiles.h"
 #include "NumberText.h"
 #include "PartialStore.h"
+#include "StoredTraces.h"
 #include "TraceFile.h"
-
-#include <QCryptographicHash>
-#include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -39,39 +36,6 @@ std::optional<TraceRecord> traceOf(const QString &folder, const FolderFiles::Ent
     trace.startPlan = 0.0;
     return trace;
 }
-
-// The traces of the type and dates met so far, as digests of their samples: the
-// rows of a date are read from the database once, however many files carry it (a
-// folder copied at once gives most of its files the same time).
-class StoredTraces
-{
-public:
-    bool holds(const TraceRecord &trace) { return digestsAt(trace).contains(digestOf(trace)); }
-    void add(const TraceRecord &trace) { digestsAt(trace).insert(digestOf(trace)); }
-
-private:
-    static QByteArray digestOf(const QByteArray &samples)
-    {
-        return QCryptographicHash::hash(samples, QCryptographicHash::Sha256);
-    }
-    static QByteArray digestOf(const TraceRecord &trace) { return digestOf(trace.points.value_or(QByteArray())); }
-
-    QSet<QByteArray> &digestsAt(const TraceRecord &trace)
-    {
-        const QString type = trace.deviceType.value_or(QString());
-        const QString date = trace.date.value_or(QString());
-        const QString key = type + QLatin1Char('\n') + date;
-        auto found = m_digests.find(key);
-        if (found == m_digests.end()) {
-            QSet<QByteArray> digests;
-            DataModule1->visitSamplesAt(type, date, [&](const QByteArray &samples) { digests.insert(digestOf(samples)); });
-            found = m_digests.insert(key, digests);
-        }
-        return *found;
-    }
-
-    QHash<QString, QSet<QByteArray>> m_digests;
-};
 
 } // namespace
 

@@ -109,6 +109,20 @@ void clearTick(Dataset &dataset, const QString &field)
     dataset.post();
 }
 
+// What the job is told of each trace command whose work is done: the row of `list`
+// the command was made from, found by its `key` column through `rowOf` (command
+// position → key), loses its tick.
+std::function<void(int position)> tickClearer(Dataset &list, const QString &key, const QHash<int, qint64> &rowOf)
+{
+    return [&list, key, &rowOf](int position) {
+        const qint64 number = rowOf.value(position, -1);
+        WalkQuietly(list, list.recordCount(), [&](Dataset &row) {
+            if (row.asInteger(key) == number)
+                clearTick(row, QStringLiteral("PICTURE"));
+        });
+    };
+}
+
 } // namespace
 
 TForm2::TForm2(const DisplayState &display, QWidget *parent) : QDialog(parent), m_display(display)
@@ -323,11 +337,11 @@ void TForm2::showKuPanels(bool kostra)
     SpeedButton2->move(kostra ? 330 : 400, 2);
 }
 
-void TForm2::exchangeAndStore(const std::function<void(int position)> &traceStored)
+void TForm2::exchangeAndStore(const std::function<void(int position)> &traceDone)
 {
     frmComm->cmdList = &job.commands;
     if (frmComm->exec() == QDialog::Accepted)
-        job.Run(traceStored);
+        job.Run(traceDone);
 }
 
 void TForm2::FormShow()
@@ -370,13 +384,7 @@ void TForm2::SpeedButton2Click()
     });
     if (job.commands.isEmpty())
         return;
-    exchangeAndStore([&list, &rowOfRead](int position) {
-        const qint64 number = rowOfRead.value(position, -1);
-        WalkQuietly(list, list.recordCount(), [number](Dataset &row) {
-            if (row.asInteger(QStringLiteral("REC_ID_LIST")) == number)
-                clearTick(row, QStringLiteral("PICTURE"));
-        });
-    });
+    exchangeAndStore(tickClearer(list, QStringLiteral("REC_ID_LIST"), rowOfRead));
 }
 
 void TForm2::SpeedButton5Click()
@@ -388,6 +396,9 @@ void TForm2::SpeedButton5Click()
     const int type = selectedType();
     Dataset &traces = dm.t_master;
     QStringList refused;
+    // A trace keeps its tick until the instrument has taken it, so that a stopped or
+    // failed exchange leaves the traces still to be written marked.
+    QHash<int, qint64> rowOfWrite; // command position → REC_ID
     WalkQuietly(traces, dm.MasterCount, [&](Dataset &row) {
         if (!row.asBoolean(QStringLiteral("PICTURE")))
             return;
@@ -401,8 +412,8 @@ void TForm2::SpeedButton5Click()
                            .arg(row.asString(QStringLiteral("REC_ID")), row.asString(QStringLiteral("MEMO")).trimmed(),
                                 *problem);
         } else {
+            rowOfWrite.insert(job.commands.count(), row.asInteger(QStringLiteral("REC_ID")));
             job.commands.append(MakeCommand(0x03, 0x01, int(bank), type), std::move(data));
-            clearTick(row, QStringLiteral("PICTURE"));
         }
     });
     if (!refused.isEmpty())
@@ -418,7 +429,7 @@ void TForm2::SpeedButton5Click()
         job.commands.append(MakeCommand(0x02, 0x04, 0, type));
     }
     ClearDeviceTraceList();
-    exchangeAndStore();
+    exchangeAndStore(tickClearer(traces, QStringLiteral("REC_ID"), rowOfWrite));
 }
 
 void TForm2::SpeedButton9Click()

@@ -94,8 +94,9 @@ private:
     // Velocity-factor panels for the Kostra family only.
     void showKuPanels(bool kostra);
     // Hands the job's list to the exchange dialog and stores the replies after OK;
-    // `traceStored` is told each trace read whose trace was stored.
-    void exchangeAndStore(const std::function<void(int position)> &traceStored = {});
+    // `traceDone` is told each trace read whose trace was stored and each trace
+    // write the instrument took.
+    void exchangeAndStore(const std::function<void(int position)> &traceDone = {});
 
     const DisplayState &m_display;
 };

@@ -55,7 +55,7 @@ int bankOf(const CommandFields &f, const dynamicArr *data)
 
 } // namespace
 
-void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
+void TExecutionCom::Run(const std::function<void(int position)> &traceDone)
 {
     if (commands.isEmpty())
         return;
@@ -84,8 +84,12 @@ void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
                 }
                 ++stored;
                 storing = -1;
-                if (traceStored)
-                    traceStored(i);
+                if (traceDone)
+                    traceDone(i);
+                break;
+            case 0x0301:
+                if (traceDone)
+                    traceDone(i);
                 break;
             case 0x0202:
                 StoreKuTable(i, commands.object(i));
@@ -95,7 +99,7 @@ void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
                     StoreTraceList(i, commands.object(i));
                 break;
             default:
-                break; // writes and imports bring nothing back
+                break; // the other writes and the imports bring nothing back
             }
         } catch (const DatabaseError &e) {
             if (storing == i)
@@ -105,10 +109,16 @@ void TExecutionCom::Run(const std::function<void(int position)> &traceStored)
                     ++traceReads;
                     notStored << traceName(rest);
                 }
+            // The lists show what was stored before the error; an error of their
+            // opening must not hide the one that stopped the run.
+            try {
+                DataModule1->reopenTraces();
+            } catch (const DatabaseError &) {
+            }
             if (traceReads == 0)
                 throw;
-            throw DatabaseError(PartialStore::Text(stored, traceReads, notStored)
-                                + QStringLiteral("\nЗапись остановлена ошибкой базы данных: ") + e.message());
+            e.rethrowWith(PartialStore::Text(stored, traceReads, notStored)
+                          + QStringLiteral("\nЗапись остановлена ошибкой базы данных: ") + e.message());
         }
     }
     DataModule1->reopenTraces();

@@ -16,12 +16,15 @@ public:
 
     // Stores the reply of every command in list order, then reconnects the trace
     // database so that the lists show the new rows. An empty list does nothing.
-    // `traceStored` is told the position of each trace read once its trace is stored.
+    // `traceDone` is told the position of each trace read once its trace is stored,
+    // and of each trace write (the exchange that attached the replies completed, so
+    // the instrument took every write of it).
     // A list reply that is not the instrument's list stores nothing of the list and is
     // said so; trace reads that stored nothing are counted and named. A database error
-    // stops the run where it happened and is passed on, led by how many traces were
-    // stored and which were not.
-    void Run(const std::function<void(int position)> &traceStored = {});
+    // stops the run where it happened and is passed on in its own class (a busy file
+    // stays DatabaseBusy), led by how many traces were stored and which were not; the
+    // lists are reconnected first, so that they show the traces stored before it.
+    void Run(const std::function<void(int position)> &traceDone = {});
 
     // Each is given the command's position in the list and its attached bytes
     // (nullptr when none); bytes too short for their layout store nothing (false).

@@ -11,6 +11,9 @@ class DatabaseError : public std::runtime_error
 public:
     explicit DatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
+    // Throws an error of this one's class with `message`: a caller that adds what it
+    // was doing keeps a busy file busy.
+    [[noreturn]] virtual void rethrowWith(const QString &message) const { throw DatabaseError(message); }
 };
 
 // The file is there and usable, but another program holds it: never to be taken
@@ -19,6 +22,7 @@ class DatabaseBusy : public DatabaseError
 {
 public:
     using DatabaseError::DatabaseError;
+    [[noreturn]] void rethrowWith(const QString &message) const override { throw DatabaseBusy(message); }
 };
 
 // Another program holds the file (SQLite's busy or locked).

@@ -306,21 +306,52 @@ void TDataModule1::appendTrace(const TraceRecord &record)
         t.gotoBookmark(position);
 }
 
-void TDataModule1::visitSamplesAt(const QString &deviceType, const QString &date,
+namespace {
+
+const QString storedCheckContext = QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе");
+
+// `sql` prepared on `db`, run with each of `values` bound; `visit` is handed every row.
+// A failure is thrown as the check's error.
+void visitRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+               const std::function<void(const QSqlQuery &row)> &visit)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throwSqlError(storedCheckContext, q.lastError());
+    for (const QVariant &value : values) {
+        q.addBindValue(value);
+        if (!q.exec())
+            throwSqlError(storedCheckContext, q.lastError());
+        while (q.next())
+            visit(q);
+        if (q.lastError().isValid())
+            throwSqlError(storedCheckContext, q.lastError());
+    }
+}
+
+} // namespace
+
+void TDataModule1::visitDatesOf(const QString &deviceType,
+                                const std::function<void(qint64 recId, const QString &date)> &visit) const
+{
+    visitRows(Database1.database(),
+              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                  .arg(Master::RecId, Master::Date, t_master2.tableName(), Master::DeviceType),
+              {deviceType}, [&](const QSqlQuery &row) { visit(row.value(0).toLongLong(), row.value(1).toString()); });
+}
+
+void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
                                   const std::function<void(const QByteArray &samples)> &visit) const
 {
-    QSqlQuery q(Database1.database());
-    q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
-                      .arg(Master::Points, t_master2.tableName(), Master::DeviceType, Master::Date))) {
-        q.addBindValue(deviceType);
-        q.addBindValue(date);
-    }
-    if (!q.exec())
-        throw DatabaseError(QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе: %1")
-                                .arg(q.lastError().text()));
-    while (q.next())
-        visit(q.value(0).toByteArray());
+    if (recIds.isEmpty())
+        return;
+    QVariantList values;
+    for (qint64 recId : recIds)
+        values << recId;
+    visitRows(Database1.database(),
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(Master::Points, t_master2.tableName(), Master::RecId),
+              values, [&](const QSqlQuery &row) { visit(row.value(0).toByteArray()); });
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)

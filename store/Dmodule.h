@@ -78,12 +78,14 @@ public:
     // not left half-built. The trace table returns to the row it was on.
     void appendTrace(const TraceRecord &record);
 
-    // Hands `visit` the samples of each row of the trace table of `deviceType`
-    // recorded at `date`: the rows a new trace of that type and date could repeat,
-    // found through the index on type and date, so that only theirs are read. Errors
-    // are thrown.
-    void visitSamplesAt(const QString &deviceType, const QString &date,
-                        const std::function<void(const QByteArray &samples)> &visit) const;
+    // Hands `visit` the REC_ID and date of each row of the trace table of
+    // `deviceType`, read in one pass through the index on the type; the samples of
+    // the rows `recIds`, one query prepared for them all. What a new trace could
+    // repeat is found with them without reading the samples of traces of other
+    // dates. Errors are thrown.
+    void visitDatesOf(const QString &deviceType,
+                      const std::function<void(qint64 recId, const QString &date)> &visit) const;
+    void visitSamplesOf(const QList<qint64> &recIds, const std::function<void(const QByteArray &samples)> &visit) const;
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.

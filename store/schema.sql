@@ -23,8 +23,6 @@ CREATE TABLE master (
   START_PLAN  REAL
 );
 CREATE INDEX master_device_type ON master (DEVICE_TYPE);
--- A trace already stored is found by its type and date before its samples are read.
-CREATE INDEX master_type_date ON master (DEVICE_TYPE, DATE);
 
 -- database vlm40_pic
 -- The comparison set: rows are copied from the trace table column by column, so

@@ -34,6 +34,7 @@ private slots:
     void kuTableReplacesTheTable();
     void writesOnlyStoreNothingButReconnect();
     void databaseErrorStopsWithoutHalfRow();
+    void busyDatabaseStaysBusy();
 
 private:
     void start(const QString &type);
@@ -325,13 +326,47 @@ void TestExecutionCom::databaseErrorStopsWithoutHalfRow()
                                             "Запись остановлена ошибкой базы данных: ")),
              qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("refused")), qPrintable(told));
-    // The first row is stored, the refused one cancelled, the rest not stored.
+    // The first row is stored, the refused one cancelled, the rest not stored; the
+    // lists are opened again, so the main list shows the stored one.
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
     QCOMPARE(dm.t_master2.recordCount(), 1);
     QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
     QVERIFY(!dm.t_master2.controlsDisabled());
-    // Without the reconnection the list does not show it yet.
-    QCOMPARE(dm.MasterCount, 0);
+    QCOMPARE(dm.MasterCount, 1);
+    QCOMPARE(column(dm.t_master, QStringLiteral("BANK_NUM")), QStringList{QStringLiteral("4")});
+}
+
+void TestExecutionCom::busyDatabaseStaysBusy()
+{
+    start(QStringLiteral("Kostra ver.1"));
+    for (int bank : {4, 5})
+        queue(MakeCommand(2, 1, bank, 3), RecordImages::Kostra(bank, 0, 240));
+    QString told;
+    bool busy = false;
+    {
+        // Another program holds the file while the traces are stored, and while the
+        // lists are opened again after the error: the first error is the one told.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(p->defaultDb());
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        try {
+            Form2->job.Run();
+        } catch (const DatabaseBusy &e) {
+            busy = true;
+            told = e.message();
+        } catch (const DatabaseError &e) {
+            told = e.message();
+        }
+        hold.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY2(busy, qPrintable(told));
+    QVERIFY2(told.startsWith(QStringLiteral("Сохранено 0 из 2 рефлектограмм; не сохранены: № рефл. 4, № рефл. 5.\n"
+                                            "Запись остановлена ошибкой базы данных: ")),
+             qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("база данных занята другой программой")), qPrintable(told));
 }
 
 VELMAR_TEST_MAIN(TestExecutionCom)

@@ -33,6 +33,7 @@ private slots:
     void readingTickedTraces();
     void storeStoppedPartWayKeepsTheRestTicked();
     void writingKostraTraces();
+    void refusedWriteKeepsTheTicks();
     void writingVarnelTracesRereadsEverySlot();
     void writingVelocityFactors();
     void nothingTickedQueuesNothing();
@@ -233,6 +234,8 @@ void TestLinkWindow::storeStoppedPartWayKeepsTheRestTicked()
     });
     QCOMPARE(exchanges, (QList<int>{ok, ok}));
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 3);
+    QCOMPARE(dm.MasterCount, 3); // the main list shows the stored ones at once
+    QCOMPARE(mainChild<DbGrid>("DBGridEh1")->model()->rowCount(), 3);
     QCOMPARE(column(dm.t_refl_list, QStringLiteral("PICTURE")), (QStringList{"False", "False", "False", "True", "True"}));
     const QStringList banks = column(dm.t_refl_list, QStringLiteral("BANK_NUM"));
     QCOMPARE(p->responder.shown.size(), 1);
@@ -280,6 +283,20 @@ void TestLinkWindow::writingKostraTraces()
     QCOMPARE(memory.records.at(5), record5);
     QCOMPARE(memory.records.at(12), record12);
     QCOMPARE(memory.records.size(), size_t(6));
+}
+
+// The instrument refuses every write: the exchange ends without OK and the ticked
+// traces stay ticked, to be written again.
+void TestLinkWindow::refusedWriteKeepsTheTicks()
+{
+    for (int bank : {5, 12})
+        ScratchProgram::addTrace(p->defaultDb(), bank, QStringLiteral("Kostra ver.1"),
+                                 {{QStringLiteral("BANK_NUM"), bank}, {QStringLiteral("PICTURE"), 1},
+                                  {QStringLiteral("POINTS"), KostraRecord(3, bank, 0, QStringLiteral("Запись"))}});
+    start(3, SampleMemories(), {QStringLiteral("--no-ack")});
+    inLinkWindow([] { Form2->SpeedButton5Click(); });
+    QCOMPARE(exchanges, (QList<int>{ok, cancel}));
+    QCOMPARE(column(DataModule1->t_master, QStringLiteral("PICTURE")), (QStringList{"True", "True"}));
 }
 
 void TestLinkWindow::writingVarnelTracesRereadsEverySlot()
@@ -359,8 +376,9 @@ void TestLinkWindow::nothingTickedQueuesNothing()
     QVERIFY(p->responder.shown.isEmpty());
 }
 
-// The instrument falls silent: each exchange ends with the message and Cancel; ticks
-// cleared by the action and the instrument list emptied before it stay so.
+// The instrument falls silent: each exchange ends with the message and Cancel; the
+// traces not written keep their ticks, and the instrument list emptied before the
+// write stays so.
 void TestLinkWindow::exchangeWithoutOkStoresNothing()
 {
     ScratchProgram::addTrace(p->defaultDb(), 1, QStringLiteral("Kostra-2 ver.2"),
@@ -387,7 +405,7 @@ void TestLinkWindow::exchangeWithoutOkStoresNothing()
     QCOMPARE(p->responder.shown.last().text, QStringLiteral("Устройство не отвечает! Операция прервана."));
     QCOMPARE(listRows, (QList<int>{2, 0}));
     QCOMPARE(dm.MasterCount, 1);
-    QCOMPARE(column(dm.t_master, QStringLiteral("PICTURE")), QStringList{"False"});
+    QCOMPARE(column(dm.t_master, QStringLiteral("PICTURE")), QStringList{"True"});
 }
 
 VELMAR_TEST_MAIN(TestLinkWindow)

@@ -1,8 +1,10 @@
+#include "DatabaseError.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
 #include "PartialStore.h"
 #include "Program.h"
 #include "ScratchProgram.h"
+#include "StoredTraces.h"
 #include "Velmar21.h"
 
 #include <QComboBox>
@@ -26,6 +28,9 @@ private slots:
     void skippedFilesAreCountedAndListed();
     void databaseErrorStillShowsTheList();
     void fullDiskIsReportedAndTheRestImportedLater();
+    void alreadyStoredMeansSameTypeDateAndSamples_data();
+    void alreadyStoredMeansSameTypeDateAndSamples();
+    void storedTraceCheckFailsInRussian();
     void lastNumberIsRefused();
     void nameInAnotherCodePage();
 
@@ -247,6 +252,61 @@ void TestTraceFileImport::fullDiskIsReportedAndTheRestImportedLater()
     QCOMPARE(p->responder.shown[0].text,
              QStringLiteral("Не загружено файлов: %1, из них уже в базе: %1.").arg(stored.size()));
     QVERIFY(p->responder.shown[0].details.contains(stored[0] + QStringLiteral(": уже в базе")));
+}
+
+// A file imported before is skipped only while the stored trace has its type, date and
+// samples; a stored trace that differs in one of them does not hide the file.
+void TestTraceFileImport::alreadyStoredMeansSameTypeDateAndSamples_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("traces");
+    QTest::newRow("unchanged") << QString() << 1;
+    QTest::newRow("other type") << "DEVICE_TYPE = 'Kostra ver.1'" << 2;
+    QTest::newRow("other date") << "DATE = '1.1.2001 0:0:0'" << 2;
+    QTest::newRow("other samples") << "POINTS = zeroblob(8512)" << 2;
+}
+
+void TestTraceFileImport::alreadyStoredMeansSameTypeDateAndSamples()
+{
+    QFETCH(QString, change);
+    QFETCH(int, traces);
+    writeFile(QStringLiteral("a.tdr"), 8512, 150);
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/a.tdr"))}};
+    Form1->bConnectClick();
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 1);
+    if (!change.isEmpty())
+        ScratchProgram::execSql(p->defaultDb(), QStringLiteral("UPDATE master SET ") + change);
+    p->responder.shown.clear();
+    p->responder.files = {{{}, p->path(QStringLiteral("field/a.tdr"))}};
+    Form1->bConnectClick();
+    QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), traces);
+    QCOMPARE(p->responder.shown.size(), traces == 1 ? 1 : 0);
+}
+
+// The check for a stored trace fails as every other query does, the Russian sentence
+// first: here its query cannot even be prepared, the trace table gone.
+void TestTraceFileImport::storedTraceCheckFailsInRussian()
+{
+    p->writeSettings(QStringLiteral("[Form1]\nType=Pelion ver.1\n"));
+    p->start();
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("DROP TABLE master"));
+    TraceRecord trace;
+    trace.deviceType = QStringLiteral("Pelion ver.1");
+    trace.date = QStringLiteral("1.1.2026 10:0:0");
+    trace.points = QByteArray(8512, '\x05');
+    QString told;
+    try {
+        StoredTraces().holds(trace);
+    } catch (const DatabaseError &e) {
+        told = e.message();
+    }
+    const QStringList lines = told.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Не удалось проверить, есть ли рефлектограмма уже в базе: ошибка базы данных"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("Подробности: ")) && lines[1].contains(QStringLiteral("no such table")),
+             qPrintable(lines[1]));
 }
 
 void TestTraceFileImport::lastNumberIsRefused()
