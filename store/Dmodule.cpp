@@ -318,15 +318,15 @@ void visitRows(const QSqlDatabase &db, const QString &sql, const QVariantList &v
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throwSqlError(storedCheckContext, q.lastError());
+        throwSqlError(storedCheckContext, QString(), q.lastError());
     for (const QVariant &value : values) {
         q.addBindValue(value);
         if (!q.exec())
-            throwSqlError(storedCheckContext, q.lastError());
+            throwSqlError(storedCheckContext, QString(), q.lastError());
         while (q.next())
             visit(q);
         if (q.lastError().isValid())
-            throwSqlError(storedCheckContext, q.lastError());
+            throwSqlError(storedCheckContext, QString(), q.lastError());
     }
 }
 
