@@ -18,7 +18,7 @@ public:
     explicit DifferenceTrace(TForm1 &form);
 
     void setShown(bool shown);
-    // Recomputes the line from the traces the charts hold now.
+    // Recomputes the line from the traces the last redraw drew.
     void update();
 
     static constexpr const char *SeriesTitle = "Разность";
@@ -27,7 +27,7 @@ private:
     struct Target {
         Chart *chart;
         int current;     // series of the current trace
-        int row1;        // series of comparison row 1
+        bool overview;   // the overview, which draws the whole range
         int difference;  // -1 until it is added
     };
     void addSeries();

@@ -108,6 +108,7 @@ public:
     // The report's charts join the redraw's chart set once the report window exists.
     void attachReportCharts(Chart *main, Chart *overview);
     const TraceRedraw &traceRedraw() const { return m_redraw; }
+    TraceRedraw &traceRedraw() { return m_redraw; }
     // The two charts, for what attaches to them: the main chart and the overview above it.
     Chart *mainChart() const { return TDBChart1; }
     Chart *overviewChart() const { return DBChart1; }

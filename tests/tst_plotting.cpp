@@ -60,6 +60,14 @@ QVector<QPointF> TestPlotting::points(Chart *chart, int series)
     return result;
 }
 
+QVector<QPointF> pointsOf(const QVector<double> &x, const QVector<double> &y)
+{
+    QVector<QPointF> result;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        result << QPointF(x[i], y[i]);
+    return result;
+}
+
 QVariantMap varnelRow(double scale, double zoom, double start, int shift = 0)
 {
     QByteArray samples(100, 0);
@@ -104,6 +112,20 @@ void TestPlotting::windowOfTheCurrentList()
     // Three traces shown, the fourth slot not.
     for (int slot = 0; slot < TraceSlotCount; ++slot)
         QCOMPARE(mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main), slot < 3);
+    // What the redraw says it drew is what the charts hold.
+    const DrawnTraces &drawn = Form1->traceRedraw().drawn();
+    QCOMPARE(drawn.window.lower, window.lower);
+    QCOMPARE(drawn.window.upper, window.upper);
+    QCOMPARE(drawn.overview.upper, mainChild<Chart>("DBChart1")->axisRange(Chart::Axis::Top).upper);
+    for (int slot = 0; slot < TraceSlotCount; ++slot) {
+        QCOMPARE(drawn.shown[slot], slot < 3);
+        if (!drawn.shown[slot])
+            continue;
+        const Plot::TracePoints &traced = drawn.traces[slot];
+        QCOMPARE(points(mainChild<Chart>("TDBChart1"), traceGroup(slot).main), pointsOf(traced.mainX, traced.mainY));
+        QCOMPARE(points(mainChild<Chart>("DBChart1"), traceGroup(slot).overview),
+                 pointsOf(traced.overviewX, traced.overviewY));
+    }
     // The current trace spans the whole range at its step of 2 m: flat up to its
     // window at 300 m (point 150), then its samples.
     const QVector<QPointF> trace = points(mainChild<Chart>("TDBChart1"), MainSeries::Trace);
@@ -126,6 +148,7 @@ void TestPlotting::emptyCurrentListDrawsNothing()
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
         QVERIFY(!mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main));
         QVERIFY(!form_print->QRChart1->seriesActive(traceGroup(slot).overview));
+        QVERIFY(!Form1->traceRedraw().drawn().shown[slot]);
     }
     // The next cursor step still moves in the window last drawn.
     QCOMPARE(Form1->lastGeometry.scaledStep, drawn.scaledStep);

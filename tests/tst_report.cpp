@@ -1,4 +1,3 @@
-#include "Chart.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
@@ -206,7 +205,7 @@ void TestReport::readings()
     mainChild<QLineEdit>("Edit_k1")->setText(QStringLiteral("12,5"));
     mainChild<QLineEdit>("Edit_k2")->setText(QStringLiteral("80"));
     mainChild<QLineEdit>("Edit_l")->setText(QStringLiteral("67,5"));
-    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, lower, upper);
+    Form1->traceRedraw().showWindow(lower, upper);
     print();
     QTEST(form_print->content.title, "title");
     QTEST(form_print->content.readings, "readings");
@@ -260,7 +259,7 @@ void TestReport::page()
     startWith(QStringLiteral("Type=Kostra ver.1\nScreen=%1\n").arg(twoScreens ? "False" : "True"), 1,
               {"/DATA/line7"});
     Form1->setDatabaseCaption(QStringLiteral("/mnt/DATA/line/"));
-    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, 0, 960);
+    Form1->traceRedraw().showWindow(0, 960);
     print([] { mainChild<ToolButton>("btPrint")->click(); });
     QCOMPARE(form_print->content.overviewShown, twoScreens);
 
