@@ -60,7 +60,7 @@ void TForm1::SetupDeviceType()
             zoomControl->setEnabled(zoomOnScreen);
         if (zoomOnScreen)
             showZoom(QStringLiteral("1"));
-        scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
+        m_display.scaleMax = float(Family::DefaultScaleMax(type).value_or(m_display.scaleMax));
         // The trace series step the other way for the families that zoom on screen.
         m_redraw.setTraceStepsInverted(zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
@@ -75,7 +75,7 @@ void TForm1::SetupDeviceType()
     // ignored: the redraw below runs in every case.
     try {
         DataModule1->selectDeviceType(Family::TypeName(type));
-        scaleMax = 60;
+        m_display.scaleMax = 60;
     } catch (const std::exception &) {
     }
     RedrawTraces(1);

@@ -321,7 +321,7 @@ int TForm1::zoomFactor() const
 
 bool TForm1::cursorStep(bool k2, int direction)
 {
-    placeCursor(k2, (k2 ? posK2 : posK1) + direction * repeatStep);
+    placeCursor(k2, (k2 ? m_display.posK2 : m_display.posK1) + direction * repeatStep);
     return true;
 }
 
@@ -349,7 +349,7 @@ bool TForm1::shiftStep(int direction)
 bool TForm1::zoomStep(int direction)
 {
     const int factor = zoomFactor();
-    if (direction > 0 ? factor >= zoomMax : factor <= zoomMin)
+    if (direction > 0 ? factor >= m_display.zoomMax : factor <= m_display.zoomMin)
         return false;
     showZoom(NumberText::intToStr(direction > 0 ? factor * 2 : factor / 2));
     ZoomOperation();
@@ -367,7 +367,7 @@ void TForm1::ZoomOperation()
     const int factor = zoomFactor();
     if (factor == 1 || factor == 2) {
         const ShownFloat &reading = K1Active() ? m_display.readingK1 : m_display.readingK2;
-        zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
+        m_display.zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
     }
     Label_k1->setEnabled(factor == 1);
     Label_k2->setEnabled(factor == 1);
@@ -376,8 +376,8 @@ void TForm1::ZoomOperation()
 
 void TForm1::placeCursor(bool k2, int position)
 {
-    int &target = k2 ? posK2 : posK1;
+    int &target = k2 ? m_display.posK2 : m_display.posK1;
     target = position;
-    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, target, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
+    MoveCursor(m_display.scaleMax, zoomFactor(), m_display.zoomCenter * 100, target, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
                k2 ? Edit_k2 : Edit_k1);
 }

@@ -234,8 +234,8 @@ void TForm1::attachDataModule(TDataModule1 &dm)
     connect(&dm, &TDataModule1::comparisonChanged, this, [this](int rows) { DBGridEh2->setEnabled(rows >= 1); });
     connect(&dm, &TDataModule1::comparisonExtended, this, [this] { RedrawTraces(0); });
     connect(&dm, &TDataModule1::rangeProbed, this, [this](qint64 scale) {
-        if (scale > scaleMax)
-            scaleMax = float(scale);
+        if (scale > m_display.scaleMax)
+            m_display.scaleMax = float(scale);
     });
     connect(&dm, &TDataModule1::warning, this, [](const QString &text) { Messages::warning(text); });
 }
@@ -254,7 +254,7 @@ void TForm1::showTraceValues(const TraceRowValues &values)
 {
     Edit_ku->setText(values.speed);
     if (values.hasRow)
-        currentList = 1;
+        m_display.currentList = 1;
     Edit_sdvig->setText(values.shift);
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (!values.hasRow || zoomFromRecord(deviceType()))
@@ -263,7 +263,7 @@ void TForm1::showTraceValues(const TraceRowValues &values)
 
 void TForm1::showComparisonRow(const TraceRowValues &values)
 {
-    currentList = 2;
+    m_display.currentList = 2;
     Edit_sdvig->setText(values.shift);
     if (zoomFromRecord(deviceType())) {
         showZoom(values.zoom);
@@ -274,7 +274,7 @@ void TForm1::showComparisonRow(const TraceRowValues &values)
 void TForm1::SetTraceShift(int value, int upper, int lower)
 {
     TDataModule1 &dm = *DataModule1;
-    if (!dm.SetTraceShift(currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
+    if (!dm.SetTraceShift(m_display.currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
         return;
     Edit_sdvig->setText(NumberText::intToStr(value));
     RedrawTraces(1);
@@ -293,7 +293,7 @@ void TForm1::DBGridEh1KeyDown(int key)
 
 void TForm1::DBGridEh1MouseDown()
 {
-    currentList = 1;
+    m_display.currentList = 1;
     TDataModule1 &dm = *DataModule1;
     if (dm.MasterCount <= 0)
         return;
@@ -327,7 +327,7 @@ void TForm1::DBGridEh2KeyDown(int key)
 
 void TForm1::DBGridEh2MouseDown()
 {
-    currentList = 2;
+    m_display.currentList = 2;
     const Dataset &picture = DataModule1->t_picture;
     if (!picture.isEmpty())
         showComparisonRow(RowValuesOf(picture));

@@ -293,10 +293,10 @@ void TForm1::FormCreate()
 {
     LoadSettings();
     btScreenClick();
-    currentList = 1;
+    m_display.currentList = 1;
     focusDatabaseList();
-    zoomMin = 1;
-    zoomMax = 1;
+    m_display.zoomMin = 1;
+    m_display.zoomMax = 1;
 }
 
 void TForm1::LoadSettings()
@@ -307,9 +307,9 @@ void TForm1::LoadSettings()
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
     Edit_k1->setText(readingFrom(ini, QStringLiteral("K1")));
-    posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
+    m_display.posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
     Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
-    posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
+    m_display.posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
     Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     showZoom(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
     m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
@@ -326,9 +326,9 @@ void TForm1::SaveSettings()
     ini.writeStrings(kSection, {
         {QStringLiteral("Type"), ComboBox_type->currentText()},
         {QStringLiteral("K1"), m_display.readingK1.text()},
-        {QStringLiteral("POS_K1"), NumberText::intToStr(posK1)},
+        {QStringLiteral("POS_K1"), NumberText::intToStr(m_display.posK1)},
         {QStringLiteral("K2"), m_display.readingK2.text()},
-        {QStringLiteral("POS_K2"), NumberText::intToStr(posK2)},
+        {QStringLiteral("POS_K2"), NumberText::intToStr(m_display.posK2)},
         {QStringLiteral("KU"), m_display.velocityFactor.text()},
         {QStringLiteral("Zoom"), m_display.zoom.text()},
         {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
@@ -676,8 +676,8 @@ void TForm1::ProbeScaleMax()
 void TForm1::UpdateScaleLimits()
 {
     ProbeScaleMax();
-    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), scaleMax))
-        zoomMax = *limit;
+    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), m_display.scaleMax))
+        m_display.zoomMax = *limit;
     emit scaleLimitsUpdated();
 }
 
@@ -711,7 +711,7 @@ void TForm1::RedrawTraces(int mode)
     // next cursor step moves in.
     if (geometry.scaledStep == 0)
         return;
-    lastGeometry = geometry;
+    m_redraw.lastGeometry = geometry;
     if (mode == 1 || mode == 3)
         PositionsFromReadings(geometry);
     if (mode == 2 || mode == 3)

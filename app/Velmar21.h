@@ -37,7 +37,7 @@ struct RepeatRule;
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
-    DisplayState m_display; // first: the shared fields below refer into it
+    DisplayState m_display; // first: the redraw refers into it
     TraceRedraw m_redraw{m_display};
 
 public:
@@ -103,8 +103,6 @@ public:
     Plot::PlotGeometry PlotVarnel();
     Plot::PlotGeometry PlotKostra();
     Plot::PlotGeometry PlotPelion();
-    // What the last plot drew on the main chart.
-    Plot::PlotGeometry &lastGeometry = m_redraw.lastGeometry;
     // The report's charts join the redraw's chart set once the report window exists.
     void attachReportCharts(Chart *main, Chart *overview);
     const TraceRedraw &traceRedraw() const { return m_redraw; }
@@ -123,19 +121,13 @@ public:
     void placeCursor(bool k2, int position);
 
     // What the window shows, written through the boxes (bindDisplayState) and
-    // showZoom; the shared fields below are its given names.
+    // showZoom. Its members are the shared fields (posK1, scaleMax, currentList, ...);
+    // tests and benchmarks set and read them here.
     const DisplayState &displayState() const { return m_display; }
+    DisplayState &displayState() { return m_display; }
     // Shows a magnification on Button_zoom, and holds it.
     void showZoom(const QString &text);
 
-    // Shared state.
-    float &zoomCenter = m_display.zoomCenter;
-    float &scaleMax = m_display.scaleMax;
-    int &zoomMax = m_display.zoomMax;
-    int &zoomMin = m_display.zoomMin;
-    qint8 &currentList = m_display.currentList;
-    int &posK1 = m_display.posK1;
-    int &posK2 = m_display.posK2;
     // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
     int repeatStep = 1;
 

@@ -228,7 +228,7 @@ void TestReport::walkLeavesListsAlone()
         const QModelIndex cell = grid->model()->index(1, 3);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     }
-    const int list = Form1->currentList;
+    const int list = Form1->displayState().currentList;
     const int row = dm.t_picture.recNo();
     const QString shift = mainChild<QLineEdit>("Edit_sdvig")->text();
     QCOMPARE(list, comparisonActive ? 2 : 1);
@@ -237,7 +237,7 @@ void TestReport::walkLeavesListsAlone()
     print([] { mainChild<QAction>("mnPrint")->trigger(); });
     QCOMPARE(form_print->content.columns[3][3], QStringLiteral("c")); // the walk reached the last row
     QCOMPARE(dm.t_picture.recNo(), row);
-    QCOMPARE(Form1->currentList, list);
+    QCOMPARE(Form1->displayState().currentList, list);
     QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), shift);
     QCOMPARE(redraws.size(), 0);
     QVERIFY(!dm.t_picture.controlsDisabled());
