@@ -3,7 +3,7 @@
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
-#include "ArrowButton.h"
+#include "NavigationColumn.h"
 #include "Chart.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPushButton>
 
 namespace {
 
@@ -55,9 +54,7 @@ void TForm1::SetupDeviceType()
     const std::optional<Family::Kind> family = Family::FamilyOf(type);
     if (family) {
         const bool zoomOnScreen = *family != Family::Kind::Varnel;
-        for (QWidget *zoomControl : {static_cast<QWidget *>(SpeedButton_zoom_dec),
-                                     static_cast<QWidget *>(SpeedButton_zoom_inc), static_cast<QWidget *>(Button_zoom)})
-            zoomControl->setEnabled(zoomOnScreen);
+        Panel2->setZoomEnabled(zoomOnScreen);
         if (zoomOnScreen)
             showZoom(QStringLiteral("1"));
         m_display.scaleMax = float(Family::DefaultScaleMax(type).value_or(m_display.scaleMax));

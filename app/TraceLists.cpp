@@ -6,10 +6,11 @@
 #include "DbNavigator.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
+#include "ListBars.h"
+#include "NavigationColumn.h"
 #include "Frm_edtfld.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "ProgramFiles.h"
 #include "QuietWalk.h"
 #include "ToolButton.h"
 #include "Velmar21.h"
@@ -40,16 +41,6 @@ QVector<DbGrid::Column> traceColumns(const QStringList &captions, const QList<in
     return columns;
 }
 
-QWidget *buttonBar(QWidget *parent)
-{
-    auto *bar = new QWidget(parent);
-    bar->setFixedHeight(25);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return bar;
-}
-
 // A trace list: its grid above a button bar that the caller fills.
 struct ListPanel {
     QWidget *panel;
@@ -73,27 +64,6 @@ ListPanel traceListPanel(const QString &panelName, const QString &gridName, cons
     QWidget *bar = buttonBar(panel);
     layout->addWidget(bar);
     return {panel, grid, bar};
-}
-
-ToolButton *listButton(const QString &name, const QString &hint, const QString &picture, int width, QWidget *bar)
-{
-    auto *button = new ToolButton(name, QString(), hint, bar);
-    button->setIcon(QPixmap(TheProgramFiles->file(picture)));
-    button->setFixedSize(width, 25);
-    bar->layout()->addWidget(button);
-    return button;
-}
-
-DbNavigator *navigator(const QString &name, const QString &hint, DbNavigator::Buttons buttons,
-                       const QStringList &buttonHints, QWidget *bar)
-{
-    auto *nav = new DbNavigator(bar);
-    nav->setObjectName(name);
-    nav->setVisibleButtons(buttons);
-    nav->setHint(hint);
-    nav->setButtonHints(buttonHints);
-    bar->layout()->addWidget(nav);
-    return nav;
 }
 
 // Deletes the current row as the program's own move; an empty list refuses with the
@@ -184,34 +154,6 @@ QWidget *TForm1::buildMasterPanel()
     return list.panel;
 }
 
-QWidget *TForm1::buildVelocityList()
-{
-    auto *panel = new QWidget;
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget *bar = buttonBar(panel);
-    DBNavigator3 = navigator(QStringLiteral("DBNavigator3"), QStringLiteral("навигация по списку КУ"),
-                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last
-                                 | DbNavigator::Insert | DbNavigator::Delete,
-                             {"Первый КУ", "Предыдущий КУ", "Следующий КУ", "Последний КУ", "Добавить КУ", "Удалить КУ"},
-                             bar);
-    SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
-                              QStringLiteral("set_ku.bmp"), 22, bar);
-    SpeedButton3->setFocusPolicy(Qt::ClickFocus); // a typed factor is stored before it is taken
-    layout->addWidget(bar);
-    DBGridEh3 = new DbGrid(panel);
-    DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
-    DBGridEh3->setHint(QStringLiteral("список коэффициентов укорочения (КУ)"));
-    DBGridEh3->setEditable(true);
-    DBGridEh3->setColumns({{ListKu::Name, QStringLiteral("   название"), 83, true},
-                           {ListKu::Value, QStringLiteral("  К.У."), 37, true},
-                           {ListKu::Picture, QString(), 0, false}});
-    layout->addWidget(DBGridEh3, 1);
-    connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
-    return panel;
-}
-
 void TForm1::attachDataModule(TDataModule1 &dm)
 {
     m_redraw.setDataModule(dm);
@@ -219,8 +161,7 @@ void TForm1::attachDataModule(TDataModule1 &dm)
     DBNavigator1->setDataSource(&dm.ds_master);
     DBGridEh2->setDataSource(&dm.ds_picture);
     DBNavigator2->setDataSource(&dm.ds_picture);
-    DBGridEh3->setDataSource(&dm.ds_ku_list);
-    DBNavigator3->setDataSource(&dm.ds_ku_list);
+    Panel2->setDataModule(dm);
 
     connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
     connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
@@ -252,10 +193,10 @@ void TForm1::showOpenedDatabases(const QString &traceFolder)
 
 void TForm1::showTraceValues(const TraceRowValues &values)
 {
-    Edit_ku->setText(values.speed);
+    Panel2->velocityFactorBox()->setText(values.speed);
     if (values.hasRow)
         m_display.currentList = 1;
-    Edit_sdvig->setText(values.shift);
+    Panel2->shiftBox()->setText(values.shift);
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (!values.hasRow || zoomFromRecord(deviceType()))
         showZoom(values.zoom);
@@ -264,7 +205,7 @@ void TForm1::showTraceValues(const TraceRowValues &values)
 void TForm1::showComparisonRow(const TraceRowValues &values)
 {
     m_display.currentList = 2;
-    Edit_sdvig->setText(values.shift);
+    Panel2->shiftBox()->setText(values.shift);
     if (zoomFromRecord(deviceType())) {
         showZoom(values.zoom);
         RedrawTraces(1); // no scale update: the set of traces is the same
@@ -276,7 +217,7 @@ void TForm1::SetTraceShift(int value, int upper, int lower)
     TDataModule1 &dm = *DataModule1;
     if (!dm.SetTraceShift(m_display.currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
         return;
-    Edit_sdvig->setText(NumberText::intToStr(value));
+    Panel2->shiftBox()->setText(NumberText::intToStr(value));
     RedrawTraces(1);
 }
 
@@ -298,7 +239,7 @@ void TForm1::DBGridEh1MouseDown()
     if (dm.MasterCount <= 0)
         return;
     const TraceRowValues values = RowValuesOf(dm.t_master);
-    Edit_sdvig->setText(values.shift);
+    Panel2->shiftBox()->setText(values.shift);
     if (!zoomFromRecord(deviceType()))
         return;
     showZoom(values.zoom);
@@ -383,10 +324,5 @@ void TForm1::SpeedButton_del_ref_pictureClick()
 
 void TForm1::SpeedButton3Click()
 {
-    Dataset &list = DataModule1->t_ku_list;
-    // An empty list offers no factor; a velocity factor of 0 would break every distance.
-    if (list.isEmpty())
-        return;
-    Edit_ku->setText(NumberText::formatFixed(list.asFloat(ListKu::Value), 4, 3));
-    RedrawTraces(2);
+    Panel2->SpeedButton3Click();
 }

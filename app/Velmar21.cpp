@@ -12,6 +12,7 @@
 #include "Frm_import.h"
 #include "IniFile.h"
 #include "Messages.h"
+#include "NavigationColumn.h"
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "ToolButton.h"
@@ -227,7 +228,12 @@ void TForm1::buildWorkPanel()
     auto *charts = new QHBoxLayout(chartArea);
     charts->setContentsMargins(0, 0, 0, 0);
     charts->setSpacing(0);
-    Panel2 = buildNavigationColumn(chartArea);
+    Panel2 = new NavigationColumn(m_display, m_redraw, font(), chartArea);
+    Panel2->setHandlers({[this](int mode) { RedrawTraces(mode); },
+                         [this](int value, int upper, int lower) { SetTraceShift(value, upper, lower); }});
+    m_redraw.setReadouts(Panel2->readouts());
+    m_display.deviceType = ComboBox_type->currentIndex();
+    connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
     charts->addWidget(Panel2);
 
     Splitter_charts = new QSplitter(Qt::Vertical, chartArea);
@@ -246,6 +252,7 @@ void TForm1::buildWorkPanel()
     TDBChart1 = new Chart;
     TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
     setupMainChart(*TDBChart1);
+    Panel2->setShiftChart(TDBChart1);
     connect(TDBChart1, &QCustomPlot::mouseMove, this,
             reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
     Splitter_charts->addWidget(Panel_up_chart);
@@ -306,11 +313,11 @@ void TForm1::LoadSettings()
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
-    Edit_k1->setText(readingFrom(ini, QStringLiteral("K1")));
+    Panel2->cursorBox(false)->setText(readingFrom(ini, QStringLiteral("K1")));
     m_display.posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
-    Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
+    Panel2->cursorBox(true)->setText(readingFrom(ini, QStringLiteral("K2")));
     m_display.posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
-    Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
+    Panel2->velocityFactorBox()->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     showZoom(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
     m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
     m_storedAproks = ini.readString(kSection, QStringLiteral("Сглаживание"), QStringLiteral("False")) != QLatin1String("False");
@@ -602,15 +609,6 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // The cursor reading boxes take no focus but choose the active cursor on a click.
-    if (event->type() == QEvent::MouseButtonPress) {
-        reportingErrors([&] {
-            if (watched == Edit_k1)
-                Edit_k1Click();
-            else if (watched == Edit_k2)
-                Edit_k2Click();
-        });
-    }
     if (event->type() == QEvent::Resize && watched == Panel_master_table)
         Panel_master_table->setMaximumHeight(height() - 450);
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == Splitter_table
@@ -625,6 +623,58 @@ void TForm1::showEvent(QShowEvent *event)
     if (!m_tableHeightApplied)
         setTableHeight(m_pendingTableHeight);
     takeListFocus();
+}
+
+// The left column's given names, handled by the column.
+
+void TForm1::showZoom(const QString &text)
+{
+    Panel2->showZoom(text);
+}
+
+bool TForm1::K1Active() const
+{
+    return m_display.activeCursor == ActiveCursor::K1;
+}
+
+void TForm1::Label_k1Click()
+{
+    Panel2->Label_k1Click();
+}
+
+void TForm1::Label_k2Click()
+{
+    Panel2->Label_k2Click();
+}
+
+void TForm1::Edit_k1Click()
+{
+    Panel2->Edit_k1Click();
+}
+
+void TForm1::Edit_k2Click()
+{
+    Panel2->Edit_k2Click();
+}
+
+void TForm1::cngTimeoutTimer()
+{
+    Panel2->cngTimeoutTimer();
+}
+
+void TForm1::Button_zoomClick()
+{
+    Panel2->Button_zoomClick();
+}
+
+void TForm1::ZoomOperation()
+{
+    Panel2->ZoomOperation();
+}
+
+void TForm1::placeCursor(bool k2, int position)
+{
+    Panel2->placeCursor(k2, position);
 }
 
 // The cursors' given names, drawn by the redraw object.

@@ -6,7 +6,6 @@
 #include "TracePoints.h"
 
 #include <QMainWindow>
-#include <functional>
 
 class Chart;
 class DbGrid;
@@ -25,11 +24,7 @@ class QWidget;
 class TDataModule1;
 struct TraceRowValues;
 class ToolButton;
-class ArrowButton;
-class ClickLabel;
-class QTimer;
-class QToolButton;
-struct RepeatRule;
+class NavigationColumn;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
 // and the shared state that the engine and the navigation controls read and write.
@@ -120,18 +115,14 @@ public:
     // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.
     void placeCursor(bool k2, int position);
 
-    // What the window shows, written through the boxes (bindDisplayState) and
-    // showZoom. Its members are the shared fields (posK1, scaleMax, currentList, ...);
+    // What the window shows, written through the left column's boxes and showZoom. Its members are the shared fields (posK1, scaleMax, currentList, ...);
     // tests and benchmarks set and read them here.
     const DisplayState &displayState() const { return m_display; }
     DisplayState &displayState() { return m_display; }
     // Shows a magnification on Button_zoom, and holds it.
     void showZoom(const QString &text);
 
-    // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
-    int repeatStep = 1;
-
-    // The left column.
+    // The left column's given names, handled by the column.
     void Label_k1Click();
     void Label_k2Click();
     void Edit_k1Click();
@@ -194,7 +185,8 @@ private:
     DbGrid *DBGridEh2;
     DbNavigator *DBNavigator2;
     ToolButton *SpeedButton_del_ref_picture;
-    QWidget *Panel2;
+    // The left column, with the velocity-factor list.
+    NavigationColumn *Panel2;
     QWidget *Panel_up_chart;
     Chart *DBChart1;
     Chart *TDBChart1;
@@ -205,50 +197,8 @@ private:
     DbNavigator *DBNavigator1;
     ToolButton *SpeedButton_inc_ref_master;
     ToolButton *SpeedButton_del_ref_master;
-    DbGrid *DBGridEh3;
-    DbNavigator *DBNavigator3;
-    ToolButton *SpeedButton3;
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
-
-    // The left column: cursors, distance, velocity factor, shift and zoom.
-    ClickLabel *Label_k1;
-    ClickLabel *Label_k2;
-    QLabel *Label9;
-    QLabel *Label_ku;
-    QToolButton *SpeedButton2;
-    QToolButton *Edit_zoom;
-    ArrowButton *SpeedButton_k1_dec;
-    ArrowButton *SpeedButton_k1_inc;
-    ArrowButton *SpeedButton_k2_dec;
-    ArrowButton *SpeedButton_k2_inc;
-    ArrowButton *SpeedButton_l1;
-    ArrowButton *SpeedButton_l2;
-    ArrowButton *SpeedButton_ku_dec;
-    ArrowButton *SpeedButton_ku_inc;
-    ArrowButton *SpeedButton_sdvig_dec;
-    ArrowButton *SpeedButton_sdvig_inc;
-    ArrowButton *SpeedButton_zoom_dec;
-    ArrowButton *SpeedButton_zoom_inc;
-    QTimer *Timer_k1_inc;
-    QTimer *Timer_k1_dec;
-    QTimer *Timer_k2_inc;
-    QTimer *Timer_k2_dec;
-    QTimer *Timer_ku_inc;
-    QTimer *Timer_ku_dec;
-    QTimer *Timer_zoom_inc;
-    QTimer *Timer_zoom_dec;
-    QTimer *TimerSdvigUp;
-    QTimer *TimerSdvigDown;
-    QTimer *cngTimeout;
-
-    // Value boxes of the left column.
-    QLineEdit *Edit_k1;
-    QLineEdit *Edit_k2;
-    QLineEdit *Edit_l;
-    QLineEdit *Edit_ku;
-    QLineEdit *Edit_sdvig;
-    QPushButton *Button_zoom;
 
     // What the data module announces: the first traces once the databases are
     // open, and the values of the row the user moved to.
@@ -262,18 +212,6 @@ private:
     void buildWorkPanel();
     QWidget *buildComparisonPanel();
     QWidget *buildMasterPanel();
-    QWidget *buildVelocityList();
-    QWidget *buildNavigationColumn(QWidget *parent);
-    void wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
-                   const std::function<bool()> &step);
-    // The boxes write what they show into the display state as their text changes.
-    void bindDisplayState();
-    void setActiveCursor(bool k1);
-    int zoomFactor() const;
-    bool cursorStep(bool k2, int direction);
-    bool kuStep(int direction);
-    bool shiftStep(int direction);
-    bool zoomStep(int direction);
     void loadPicture(ToolButton *button, const QString &file);
     // The database list takes the keyboard focus now, or as soon as it is on screen.
     void focusDatabaseList();

@@ -2,6 +2,7 @@
 #include "Chart.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
+#include "NavigationColumn.h"
 #include "NumberText.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -177,7 +178,7 @@ void TestNavigation::shortClickMovesOneSample()
     QCOMPARE(Form1->K1Active(), !k2);
     QVERIFY(!timerOf(b)->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 }
 
 void TestNavigation::holdRepeatsAndAccelerates_data()
@@ -202,7 +203,7 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QList<std::pair<int, int>> repeats;
     int last = position;
     connect(timer, &QTimer::timeout, this, [&] {
-        repeats << std::pair(position - last, Form1->repeatStep);
+        repeats << std::pair(position - last, mainChild<NavigationColumn>("Panel2")->repeatStep);
         last = position;
     });
 
@@ -217,16 +218,16 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QTest::qWait(250); // the first repeat is not due yet
     QCOMPARE(position, start + direction);
     QVERIFY(repeats.isEmpty());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 
     QTest::qWait(400); // past the first repeat
     QVERIFY(!repeats.isEmpty());
     QCOMPARE(timer->interval(), 100);
-    QVERIFY(Form1->repeatStep >= 2);
+    QVERIFY(mainChild<NavigationColumn>("Panel2")->repeatStep >= 2);
 
     QTest::qWait(600); // the step grows again after another 500 ms
     QVERIFY2(repeats.size() >= 4, qPrintable(QString::number(repeats.size())));
-    QVERIFY(Form1->repeatStep >= 3);
+    QVERIFY(mainChild<NavigationColumn>("Panel2")->repeatStep >= 3);
     int previousStep = 1;
     for (const auto &[moved, step] : std::as_const(repeats)) {
         QCOMPARE(moved, direction * step);
@@ -238,7 +239,7 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QTest::mouseRelease(b, Qt::LeftButton);
     QVERIFY(!timer->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
     QCOMPARE(position, last);
 }
 
@@ -468,7 +469,7 @@ void TestNavigation::kuSteps()
     startKostra();
     mainChild<QLineEdit>("Edit_ku")->setText(ku);
     QFETCH(int, repeatStep);
-    Form1->repeatStep = repeatStep;
+    mainChild<NavigationColumn>("Panel2")->repeatStep = repeatStep;
     ArrowButton *b = button(arrow);
     QTimer *timer = timerOf(b);
 
@@ -484,7 +485,7 @@ void TestNavigation::kuSteps()
 
     QVERIFY(!timer->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 }
 
 void TestNavigation::shiftSteps_data()
