@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "NavigationColumn.h"
+#include "TraceListPanels.h"
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "ToolButton.h"
@@ -219,9 +220,12 @@ void TForm1::buildWorkPanel()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    // Comparison panel: the comparison list above its button bar.
-    Panel_picture = buildComparisonPanel();
-    main->addWidget(Panel_picture);
+    // The comparison list above its button bar, and the database list below the charts.
+    m_lists = new TraceListPanels(m_display, this);
+    m_lists->setHandlers({[this](int mode) { RedrawTraces(mode); }, [this] { UpdateScaleLimits(); },
+                          [this](const QString &shift) { Panel2->shiftBox()->setText(shift); },
+                          [this](const QString &zoom) { showZoom(zoom); }});
+    main->addWidget(m_lists->comparisonPanel());
 
     // Chart area: the left column beside the overview and the main chart.
     auto *chartArea = new QWidget;
@@ -262,14 +266,13 @@ void TForm1::buildWorkPanel()
     charts->addWidget(Splitter_charts, 1);
 
     // Bottom panel: the database list above its button bar.
-    Panel_master_table = buildMasterPanel();
-    Panel_master_table->installEventFilter(this);
+    m_lists->databasePanel()->installEventFilter(this);
 
     Splitter_table = new QSplitter(Qt::Vertical, Panel_main);
     Splitter_table->setObjectName(QStringLiteral("Splitter_table"));
     Splitter_table->setChildrenCollapsible(false);
     Splitter_table->addWidget(chartArea);
-    Splitter_table->addWidget(Panel_master_table);
+    Splitter_table->addWidget(m_lists->databasePanel());
     Splitter_table->setStretchFactor(0, 1);
     Splitter_table->setStretchFactor(1, 0);
     Splitter_table->installEventFilter(this);
@@ -361,8 +364,8 @@ void TForm1::focusDatabaseList()
 void TForm1::takeListFocus()
 {
     // A hidden list cannot take the focus: it is given when the list comes on screen.
-    if (m_listWantsFocus && DBGridEh1->isVisible()) {
-        DBGridEh1->setFocus();
+    if (m_listWantsFocus && m_lists->databaseGrid()->isVisible()) {
+        m_lists->databaseGrid()->setFocus();
         m_listWantsFocus = false;
     }
 }
@@ -566,7 +569,7 @@ void TForm1::btAproksClick()
 
 int TForm1::tableHeight() const
 {
-    return m_tableHeightApplied ? Panel_master_table->height() : m_pendingTableHeight;
+    return m_tableHeightApplied ? m_lists->databasePanel()->height() : m_pendingTableHeight;
 }
 
 void TForm1::setTableHeight(int height)
@@ -609,8 +612,8 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == Panel_master_table)
-        Panel_master_table->setMaximumHeight(height() - 450);
+    if (event->type() == QEvent::Resize && watched == m_lists->databasePanel())
+        m_lists->databasePanel()->setMaximumHeight(height() - 450);
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == Splitter_table
         && !m_tableHeightApplied)
         setTableHeight(m_pendingTableHeight);

@@ -25,6 +25,7 @@ class TDataModule1;
 struct TraceRowValues;
 class ToolButton;
 class NavigationColumn;
+class TraceListPanels;
 
 // The main window: tool bar, menus, the work panel with the lists and the charts,
 // and the shared state that the engine and the navigation controls read and write.
@@ -152,7 +153,7 @@ protected:
 
 private:
     // The additions put their commands into the window's menus and their search box
-    // into the database list's panel.
+    // into the database list's panel (m_lists).
     friend void installAdditions(TForm1 &form);
 
     // The controls. Each carries its member's name as its object name, by which
@@ -181,10 +182,8 @@ private:
     // Work panel.
     QWidget *Panel_main;
     QLabel *Image1;
-    QWidget *Panel_picture;
-    DbGrid *DBGridEh2;
-    DbNavigator *DBNavigator2;
-    ToolButton *SpeedButton_del_ref_picture;
+    // The comparison list above the charts and the database list below them.
+    TraceListPanels *m_lists;
     // The left column, with the velocity-factor list.
     NavigationColumn *Panel2;
     QWidget *Panel_up_chart;
@@ -192,11 +191,6 @@ private:
     Chart *TDBChart1;
     QSplitter *Splitter_charts;
     QSplitter *Splitter_table;
-    QWidget *Panel_master_table;
-    DbGrid *DBGridEh1;
-    DbNavigator *DBNavigator1;
-    ToolButton *SpeedButton_inc_ref_master;
-    ToolButton *SpeedButton_del_ref_master;
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
 
@@ -204,14 +198,11 @@ private:
     // open, and the values of the row the user moved to.
     void showOpenedDatabases(const QString &traceFolder);
     void showTraceValues(const TraceRowValues &values);
-    void showComparisonRow(const TraceRowValues &values);
     // Connects the trace database the registry names, opens its lists and redraws.
     void reopenTraceDatabase();
     void buildToolBar();
     void buildMenus();
     void buildWorkPanel();
-    QWidget *buildComparisonPanel();
-    QWidget *buildMasterPanel();
     void loadPicture(ToolButton *button, const QString &file);
     // The database list takes the keyboard focus now, or as soon as it is on screen.
     void focusDatabaseList();
