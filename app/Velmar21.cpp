@@ -3,6 +3,7 @@
 #include "About.h"
 #include "Connect_ref.h"
 #include "Chart.h"
+#include "ChartsPanel.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "DbGrid.h"
@@ -13,11 +14,11 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "NavigationColumn.h"
-#include "TraceListPanels.h"
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "ToolButton.h"
 #include "TraceFileImport.h"
+#include "TraceListPanels.h"
 #include "TraceCharts.h"
 #include "Vlm_printer.h"
 
@@ -240,29 +241,10 @@ void TForm1::buildWorkPanel()
     connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
     charts->addWidget(Panel2);
 
-    Splitter_charts = new QSplitter(Qt::Vertical, chartArea);
-    Splitter_charts->setObjectName(QStringLiteral("Splitter_charts"));
-    Splitter_charts->setChildrenCollapsible(false);
-    Panel_up_chart = new QWidget;
-    Panel_up_chart->setObjectName(QStringLiteral("Panel_up_chart"));
-    Panel_up_chart->setMinimumHeight(80);
-    Panel_up_chart->setMaximumHeight(150);
-    auto *up = new QVBoxLayout(Panel_up_chart);
-    up->setContentsMargins(0, 0, 0, 0);
-    DBChart1 = new Chart(Panel_up_chart);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    setupOverviewChart(*DBChart1);
-    up->addWidget(DBChart1);
-    TDBChart1 = new Chart;
-    TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
-    setupMainChart(*TDBChart1);
-    Panel2->setShiftChart(TDBChart1);
-    connect(TDBChart1, &QCustomPlot::mouseMove, this,
+    Splitter_charts = new ChartsPanel(chartArea);
+    Panel2->setShiftChart(Splitter_charts->mainChart());
+    connect(Splitter_charts->mainChart(), &QCustomPlot::mouseMove, this,
             reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
-    Splitter_charts->addWidget(Panel_up_chart);
-    Splitter_charts->addWidget(TDBChart1);
-    Splitter_charts->setStretchFactor(1, 1);
-    Splitter_charts->setSizes({100, 10000});
     charts->addWidget(Splitter_charts, 1);
 
     // Bottom panel: the database list above its button bar.
@@ -549,12 +531,12 @@ void TForm1::btScreenClick()
         mnScreen->setChecked(true);
         btScreen->Tag = 0;
         loadPicture(btScreen, QStringLiteral("down_two.BMP"));
-        Panel_up_chart->show();
+        Splitter_charts->setOverviewShown(true);
     } else {
         mnScreen->setChecked(false);
         btScreen->Tag = 1;
         loadPicture(btScreen, QStringLiteral("down_one.BMP"));
-        Panel_up_chart->hide();
+        Splitter_charts->setOverviewShown(false);
     }
 }
 
@@ -682,9 +664,19 @@ void TForm1::placeCursor(bool k2, int position)
 
 // The cursors' given names, drawn by the redraw object.
 
+Chart *TForm1::mainChart() const
+{
+    return Splitter_charts->mainChart();
+}
+
+Chart *TForm1::overviewChart() const
+{
+    return Splitter_charts->overviewChart();
+}
+
 void TForm1::attachReportCharts(Chart *main, Chart *overview)
 {
-    m_redraw.setCharts({{TDBChart1, main}, {DBChart1, overview}});
+    m_redraw.setCharts(Splitter_charts->withReport(main, overview));
 }
 
 void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
@@ -710,13 +702,8 @@ void TForm1::MoveCursor(float range, int zoom, float, int &position, int series,
 
 void TForm1::TDBChart1MouseMove(const QPoint &position)
 {
-    const QRect plot = TDBChart1->plotRect();
-    // The area below the plotting rectangle counts as well.
-    if (!(plot.left() < position.x() && position.x() < plot.right() && plot.top() < position.y()
-          && position.y() < 5 * plot.bottom()))
-        return;
-    const QPointF value = TDBChart1->pixelToCoord(position);
-    StatusPanel0->setText(TDBChart1->bottomAxisText(value.x()));
+    if (const std::optional<QString> distance = Splitter_charts->distanceTextAt(position))
+        StatusPanel0->setText(*distance);
 }
 
 // The plotters' given names, drawn by the redraw object for the selected type.

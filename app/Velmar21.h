@@ -24,6 +24,7 @@ class QWidget;
 class TDataModule1;
 struct TraceRowValues;
 class ToolButton;
+class ChartsPanel;
 class NavigationColumn;
 class TraceListPanels;
 
@@ -104,8 +105,8 @@ public:
     const TraceRedraw &traceRedraw() const { return m_redraw; }
     TraceRedraw &traceRedraw() { return m_redraw; }
     // The two charts, for what attaches to them: the main chart and the overview above it.
-    Chart *mainChart() const { return TDBChart1; }
-    Chart *overviewChart() const { return DBChart1; }
+    Chart *mainChart() const;
+    Chart *overviewChart() const;
 
     // Cursors.
     void PositionsFromReadings(const Plot::PlotGeometry &geometry);
@@ -186,10 +187,8 @@ private:
     TraceListPanels *m_lists;
     // The left column, with the velocity-factor list.
     NavigationColumn *Panel2;
-    QWidget *Panel_up_chart;
-    Chart *DBChart1;
-    Chart *TDBChart1;
-    QSplitter *Splitter_charts;
+    // The overview above the main chart.
+    ChartsPanel *Splitter_charts;
     QSplitter *Splitter_table;
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
