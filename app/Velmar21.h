@@ -8,29 +8,26 @@
 #include <QMainWindow>
 
 class Chart;
-class DbGrid;
-class DbNavigator;
+class ChartsPanel;
+class NavigationColumn;
 class QAction;
 class QColor;
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
-class QPushButton;
 class QSplitter;
 class QWidget;
 class TDataModule1;
 struct TraceRowValues;
 class ToolButton;
-class ChartsPanel;
-class NavigationColumn;
 class TraceListPanels;
 
-// The main window: tool bar, menus, the work panel with the lists and the charts,
-// and the shared state that the engine and the navigation controls read and write.
-// It listens to the data module and shows what that announces.
+// The main window: tool bar, menus, the work panel with the lists, the left column
+// and the charts, each a panel of its own, and the display state they write and the
+// redraw reads. It wires the panels to each other, listens to the data module and
+// shows what that announces.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
