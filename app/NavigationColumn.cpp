@@ -58,14 +58,13 @@ void paint(QWidget *w, const QColor &background, const QColor &text)
 NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, const QFont &baseFont, QWidget *parent)
     : QFrame(parent), m_display(display), m_redraw(redraw)
 {
-    QFrame *column = this;
-    column->setObjectName(QStringLiteral("Panel2"));
+    setObjectName(QStringLiteral("Panel2"));
     // A one-pixel frame and no gaps between the columns: label, two arrows and the
     // 75-pixel value box (the 76-pixel zoom button) fit the 160 pixels side by side.
-    column->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    column->setLineWidth(1);
-    column->setFixedWidth(160);
-    auto *layout = new QVBoxLayout(column);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setFixedWidth(160);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 2, 0, 1);
     layout->setSpacing(2);
     auto *rows = new QGridLayout;
@@ -103,8 +102,8 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
         l->setFixedSize(33, 23);
         return l;
     };
-    Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), column), QStringLiteral("Label_k1")));
-    Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), column), QStringLiteral("Label_k2")));
+    Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), this), QStringLiteral("Label_k1")));
+    Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), this), QStringLiteral("Label_k2")));
     Label_k1->setFont(pixelFont(labelFont, 21, true)); // K1 is active at start
     for (ClickLabel *l : {Label_k1, Label_k2}) {
         l->setToolTip(QStringLiteral("Выбор активного курсора"));
@@ -112,10 +111,10 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     }
     paint(Label_k1, Qt::yellow, Qt::black);
     paint(Label_k2, QColor(0, 0, 255), Qt::white);
-    Label9 = label(new QLabel(QStringLiteral("  L"), column), QStringLiteral("Label9"));
-    Label_ku = label(new QLabel(QStringLiteral(" КУ"), column), QStringLiteral("Label_ku"));
+    Label9 = label(new QLabel(QStringLiteral("  L"), this), QStringLiteral("Label9"));
+    Label_ku = label(new QLabel(QStringLiteral(" КУ"), this), QStringLiteral("Label_ku"));
     auto iconButton = [&](const QString &name, QStyle::StandardPixmap icon) {
-        auto *b = new QToolButton(column);
+        auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -127,7 +126,7 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     Edit_zoom = iconButton(QStringLiteral("Edit_zoom"), QStyle::SP_FileDialogContentsView);
 
     auto arrow = [&](const QString &name, Qt::ArrowType type, const QString &hint) {
-        auto *b = new ArrowButton(name, type, hint, column);
+        auto *b = new ArrowButton(name, type, hint, this);
         b->setFixedSize(24, 23);
         return b;
     };
@@ -145,7 +144,7 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     SpeedButton_zoom_inc = arrow(QStringLiteral("SpeedButton_zoom_inc"), Qt::UpArrow, QStringLiteral("Увеличить кратность лупы"));
 
     auto box = [&](const QString &name, const QString &hint, const QString &text, bool enabled) {
-        auto *edit = new QLineEdit(text, column);
+        auto *edit = new QLineEdit(text, this);
         edit->setObjectName(name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
@@ -167,7 +166,7 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     paint(Edit_k2, QColor(0, 0, 255), Qt::white);
     Edit_k1->installEventFilter(this);
     Edit_k2->installEventFilter(this);
-    Button_zoom = new QPushButton(QStringLiteral("1"), column);
+    Button_zoom = new QPushButton(QStringLiteral("1"), this);
     Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
     Button_zoom->setToolTip(QStringLiteral("Сброс лупы"));
     Button_zoom->setStatusTip(Button_zoom->toolTip());
