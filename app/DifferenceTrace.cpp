@@ -78,29 +78,31 @@ void DifferenceTrace::update()
     // Where either trace recorded nothing the charts draw it flat at its shift.
     const Plot::Span where =
         m_shown ? Plot::OverlapOf(m_redraw.recordedLayout(0), m_redraw.recordedLayout(1)) : Plot::Span::Nowhere();
-    for (Target &target : m_targets)
-        if (target.difference >= 0)
-            refill(target, where);
-}
-
-void DifferenceTrace::refill(Target &target, const Plot::Span &where)
-{
-    Chart &chart = *target.chart;
     const DrawnTraces &traces = m_redraw.drawn();
     const bool drawn = m_shown && traces.shown[0] && traces.shown[1];
-    if (drawn) {
+    const Plot::TracePoints current = drawn ? traces.inKeyOrder(0) : Plot::TracePoints();
+    const Plot::TracePoints row1 = drawn ? traces.inKeyOrder(1) : Plot::TracePoints();
+    for (Target &target : m_targets)
+        if (target.difference >= 0)
+            refill(target, drawn ? Drawn{&current, &row1, &traces} : Drawn{}, where);
+}
+
+void DifferenceTrace::refill(Target &target, const Drawn &drawn, const Plot::Span &where)
+{
+    Chart &chart = *target.chart;
+    if (drawn.current) {
         // Draws as the traces do: steps or lines, in the same direction.
         chart.setStepDrawing(target.difference, chart.stepDrawing(target.current));
         chart.setStepsInverted(target.difference, chart.stepsInverted(target.current));
-        const Plot::TracePoints &current = traces.traces[0], &row1 = traces.traces[1];
+        const Plot::TracePoints &current = *drawn.current, &row1 = *drawn.row1;
         if (target.overview)
-            Plot::DifferenceOf(shownPoints(current.overviewX, current.overviewY, traces.overview),
+            Plot::DifferenceOf(shownPoints(current.overviewX, current.overviewY, drawn.traces->overview),
                                allPoints(row1.overviewX, row1.overviewY), m_line, where);
         else
-            Plot::DifferenceOf(shownPoints(current.mainX, current.mainY, traces.window),
+            Plot::DifferenceOf(shownPoints(current.mainX, current.mainY, drawn.traces->window),
                                allPoints(row1.mainX, row1.mainY), m_line, where);
         chart.setSeriesData(target.difference, m_line.x, m_line.y);
     }
-    chart.setSeriesActive(target.difference, drawn);
+    chart.setSeriesActive(target.difference, drawn.current != nullptr);
     chart.replot(QCustomPlot::rpQueuedReplot);
 }

@@ -73,7 +73,7 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
             traces.append({heading, std::move(recorded.x), std::move(recorded.y)});
         } else {
             const Plot::Span own = Plot::RecordedSpan(redraw.recordedLayout(slot));
-            const Plot::TracePoints &points = drawn.traces[slot];
+            const Plot::TracePoints points = drawn.inKeyOrder(slot);
             traces.append(Plot::Within({heading, points.mainX, points.mainY}, std::max(window.lower, own.lower),
                                        std::min(window.upper, own.upper)));
         }

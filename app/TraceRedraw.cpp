@@ -24,8 +24,6 @@ static_assert(DrawnTraces::SlotCount == TraceSlotCount);
 
 namespace {
 
-// The charts hold a series' points in increasing key order and sort those that
-// come otherwise; the drawn points are kept as they hold them.
 void keyOrder(QVector<double> &x, QVector<double> &y)
 {
     if (std::is_sorted(x.cbegin(), x.cend()))
@@ -50,6 +48,14 @@ Plot::Span spanOf(const QCPRange &range)
 
 } // namespace
 
+Plot::TracePoints DrawnTraces::inKeyOrder(int slot) const
+{
+    Plot::TracePoints points = traces[slot]; // shared with the drawn points, copied only when out of order
+    keyOrder(points.mainX, points.mainY);
+    keyOrder(points.overviewX, points.overviewY);
+    return points;
+}
+
 void TraceRedraw::setCharts(const ChartSet &charts)
 {
     // Until the first redraw the screen's charts show what they were set up with;
@@ -67,10 +73,7 @@ void TraceRedraw::setCharts(const ChartSet &charts)
 void TraceRedraw::showGroup(int slot)
 {
     m_charts.showGroup(slot, m_points);
-    Plot::TracePoints &drawn = m_drawn.traces[slot];
-    std::swap(drawn, m_points);
-    keyOrder(drawn.mainX, drawn.mainY);
-    keyOrder(drawn.overviewX, drawn.overviewY);
+    std::swap(m_drawn.traces[slot], m_points);
     m_drawn.shown[slot] = true;
 }
 

@@ -14,16 +14,20 @@ class QLineEdit;
 class TDataModule1;
 
 // What the last redraw drew: the points of each trace group (0 the current trace,
-// 1 to 3 the comparison rows) in increasing distance, as the charts hold them,
-// whether the group is shown, and the distances the main chart's window and the
-// overview span. The export, the difference trace and the report read it rather
-// than the charts.
+// 1 to 3 the comparison rows) as the plotters laid them out, whether the group is
+// shown, and the distances the main chart's window and the overview span. The
+// export, the difference trace and the report read it rather than the charts.
 struct DrawnTraces {
     static constexpr int SlotCount = 4;
     Plot::TracePoints traces[SlotCount];
     bool shown[SlotCount] = {};
     Plot::Span window;   // the main chart's distance axis
     Plot::Span overview; // the overview's distance axis
+
+    // A group's points as the charts hold them: in increasing distance. The charts
+    // sort points that come otherwise; sorted here only when read, so that a redraw
+    // pays nothing for it.
+    Plot::TracePoints inKeyOrder(int slot) const;
 };
 
 // The window side of a redraw: the family plotters, which read the data module's
