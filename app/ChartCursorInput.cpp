@@ -114,7 +114,8 @@ bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)
         const bool k2 = !m_form.K1Active();
         const int step = (key->modifiers() & Qt::ShiftModifier) ? 10 : 1;
         const int direction = key->key() == Qt::Key_Right ? 1 : -1;
-        m_form.placeCursor(k2, (k2 ? m_form.displayState().posK2 : m_form.displayState().posK1) + direction * step);
+        const DisplayState &shown = m_form.displayState();
+        m_form.placeCursor(k2, (k2 ? shown.posK2 : shown.posK1) + direction * step);
         return true;
     }
     default:

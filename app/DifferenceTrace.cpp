@@ -45,7 +45,8 @@ DrawnRun shownPoints(const QVector<double> &x, const QVector<double> &y, const P
 
 DifferenceTrace::DifferenceTrace(TForm1 &form)
     : QObject(&form), m_redraw(form.traceRedraw()),
-      m_targets{{form.mainChart(), traceGroup(0).main, false, -1}, {form.overviewChart(), traceGroup(0).overview, true, -1}}
+      m_targets{{form.mainChart(), traceGroup(0).main, false, -1},
+                {form.overviewChart(), traceGroup(0).overview, true, -1}}
 {
     connect(&form, &TForm1::tracesRedrawn, this, [this] {
         if (m_shown)

@@ -280,8 +280,8 @@ void NavigationColumn::SpeedButton3Click()
     m_handlers.redraw(2);
 }
 
-void NavigationColumn::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
-                       const std::function<bool()> &step)
+void NavigationColumn::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule,
+                                 const std::function<void()> &onPress, const std::function<bool()> &step)
 {
     const auto release = [=] {
         timer->stop();
@@ -423,7 +423,8 @@ void NavigationColumn::ZoomOperation()
 {
     const int factor = m_display.zoomFactor();
     if (factor == 1 || factor == 2) {
-        const ShownFloat &reading = m_display.activeCursor == ActiveCursor::K1 ? m_display.readingK1 : m_display.readingK2;
+        const bool k1 = m_display.activeCursor == ActiveCursor::K1;
+        const ShownFloat &reading = k1 ? m_display.readingK1 : m_display.readingK2;
         m_display.zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
     }
     Label_k1->setEnabled(factor == 1);

@@ -114,8 +114,9 @@ public:
     // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.
     void placeCursor(bool k2, int position);
 
-    // What the window shows, written through the left column's boxes and showZoom. Its members are the shared fields (posK1, scaleMax, currentList, ...);
-    // tests and benchmarks set and read them here.
+    // What the window shows, written through the left column's boxes and showZoom.
+    // Its members are the shared fields (posK1, scaleMax, currentList, ...); tests
+    // and benchmarks set and read them here.
     const DisplayState &displayState() const { return m_display; }
     DisplayState &displayState() { return m_display; }
     // Shows a magnification on Button_zoom, and holds it.
