@@ -3,6 +3,7 @@
 #include "DbGrid.h"
 #include "DifferenceTrace.h"
 #include "ExportCommands.h"
+#include "TraceListPanels.h"
 #include "TraceSearchBox.h"
 #include "Velmar21.h"
 
@@ -53,9 +54,10 @@ void installAdditions(TForm1 &form)
 
     // The search box sits above the database list, in the list's own panel; it is
     // shown only while the user asks for it, so the list keeps its rows otherwise.
-    auto *search = new TraceSearchBox(form.Panel_master_table);
+    QWidget *listPanel = form.m_lists->databasePanel();
+    auto *search = new TraceSearchBox(listPanel);
     search->hide();
-    if (auto *layout = qobject_cast<QBoxLayout *>(form.Panel_master_table->layout()))
+    if (auto *layout = qobject_cast<QBoxLayout *>(listPanel->layout()))
         layout->insertWidget(0, search);
     if (QMenu *view = menuOf(form.mnScreen)) {
         QAction *find = newAction(&form, QStringLiteral("Поиск рефлектограммы"), "mnSearch");
@@ -67,7 +69,7 @@ void installAdditions(TForm1 &form)
             if (shown)
                 search->setFocus();
             else
-                form.DBGridEh1->setFocus();
+                form.m_lists->databaseGrid()->setFocus();
         });
     }
 }

@@ -42,10 +42,10 @@ ChartCursorInput::Hold ChartCursorInput::lineAt(int x) const
 void ChartCursorInput::placeAt(bool k2, const QPoint &pixel)
 {
     // Nothing drawn yet: no window to measure in.
-    if (m_form.lastGeometry.scaledStep == 0)
+    if (m_form.traceRedraw().lastGeometry.scaledStep == 0)
         return;
     const double metres = m_form.mainChart()->pixelToCoord(pixel).x();
-    m_form.placeCursor(k2, Cursor::PositionAt(metres, m_form.lastGeometry));
+    m_form.placeCursor(k2, Cursor::PositionAt(metres, m_form.traceRedraw().lastGeometry));
 }
 
 bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)
@@ -109,12 +109,13 @@ bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
             return false;
-        if (m_form.lastGeometry.scaledStep == 0)
+        if (m_form.traceRedraw().lastGeometry.scaledStep == 0)
             return true;
         const bool k2 = !m_form.K1Active();
         const int step = (key->modifiers() & Qt::ShiftModifier) ? 10 : 1;
         const int direction = key->key() == Qt::Key_Right ? 1 : -1;
-        m_form.placeCursor(k2, (k2 ? m_form.posK2 : m_form.posK1) + direction * step);
+        const DisplayState &shown = m_form.displayState();
+        m_form.placeCursor(k2, (k2 ? shown.posK2 : shown.posK1) + direction * step);
         return true;
     }
     default:

@@ -1,11 +1,13 @@
 #pragma once
 #include "TraceDifference.h"
+#include "TracePoints.h"
 
 #include <QObject>
 
 class Chart;
 class TForm1;
 class TraceRedraw;
+struct DrawnTraces;
 
 // The current trace minus comparison row 1, as a white line on both charts of the
 // main window, while the user has it on and the set holds a row 1, over the
@@ -18,7 +20,7 @@ public:
     explicit DifferenceTrace(TForm1 &form);
 
     void setShown(bool shown);
-    // Recomputes the line from the traces the charts hold now.
+    // Recomputes the line from the traces the last redraw drew.
     void update();
 
     static constexpr const char *SeriesTitle = "Разность";
@@ -27,11 +29,17 @@ private:
     struct Target {
         Chart *chart;
         int current;     // series of the current trace
-        int row1;        // series of comparison row 1
+        bool overview;   // the overview, which draws the whole range
         int difference;  // -1 until it is added
     };
+    // The two traces the line is drawn from; none while it is not drawn.
+    struct Drawn {
+        const Plot::TracePoints *current = nullptr;
+        const Plot::TracePoints *row1 = nullptr;
+        const DrawnTraces *traces = nullptr;
+    };
     void addSeries();
-    void refill(Target &target, const Plot::Span &where);
+    void refill(Target &target, const Drawn &drawn, const Plot::Span &where);
 
     const TraceRedraw &m_redraw;
     bool m_shown = false;

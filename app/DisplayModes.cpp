@@ -3,7 +3,7 @@
 
 #include "Dmodule.h"
 #include "FamilyTables.h"
-#include "ArrowButton.h"
+#include "NavigationColumn.h"
 #include "Chart.h"
 #include "ToolButton.h"
 #include "TraceCharts.h"
@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPushButton>
 
 namespace {
 
@@ -55,12 +54,10 @@ void TForm1::SetupDeviceType()
     const std::optional<Family::Kind> family = Family::FamilyOf(type);
     if (family) {
         const bool zoomOnScreen = *family != Family::Kind::Varnel;
-        for (QWidget *zoomControl : {static_cast<QWidget *>(SpeedButton_zoom_dec),
-                                     static_cast<QWidget *>(SpeedButton_zoom_inc), static_cast<QWidget *>(Button_zoom)})
-            zoomControl->setEnabled(zoomOnScreen);
+        Panel2->setZoomEnabled(zoomOnScreen);
         if (zoomOnScreen)
             showZoom(QStringLiteral("1"));
-        scaleMax = float(Family::DefaultScaleMax(type).value_or(scaleMax));
+        m_display.scaleMax = float(Family::DefaultScaleMax(type).value_or(m_display.scaleMax));
         // The trace series step the other way for the families that zoom on screen.
         m_redraw.setTraceStepsInverted(zoomOnScreen);
         if (*family == Family::Kind::Pelion) {
@@ -75,7 +72,7 @@ void TForm1::SetupDeviceType()
     // ignored: the redraw below runs in every case.
     try {
         DataModule1->selectDeviceType(Family::TypeName(type));
-        scaleMax = 60;
+        m_display.scaleMax = 60;
     } catch (const std::exception &) {
     }
     RedrawTraces(1);

@@ -1,5 +1,4 @@
 #include "ExportCommands.h"
-#include "Chart.h"
 #include "Dmodule.h"
 #include "Messages.h"
 #include "TraceCharts.h"
@@ -17,23 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-struct SeriesPoints {
-    QVector<double> x, y;
-};
-
-SeriesPoints pointsOf(const Chart &chart, int series)
-{
-    SeriesPoints points;
-    const auto data = chart.graph(series)->data();
-    points.x.reserve(data->size());
-    points.y.reserve(data->size());
-    for (const QCPGraphData &d : *data) {
-        points.x.append(d.key);
-        points.y.append(d.value);
-    }
-    return points;
-}
 
 // The current trace goes by its number in the database, a comparison row by its
 // position in the set (its own number): "№ 1" alone would say neither. Starting
@@ -67,14 +49,13 @@ void reportWriteFailure(const QString &path, const QString &reason)
 QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
 {
     const TDataModule1 &dm = *DataModule1;
-    const Chart &main = *form.mainChart();
     const TraceRedraw &redraw = form.traceRedraw();
-    const QCPRange window = main.axisRange(Chart::Axis::Bottom);
+    const DrawnTraces &drawn = redraw.drawn();
+    const Plot::Span &window = drawn.window;
 
     QVector<Plot::CsvTrace> traces;
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
-        const TraceGroup group = traceGroup(slot);
-        if (!main.seriesActive(group.main) || !redraw.rowOfGroup(slot))
+        if (!drawn.shown[slot] || !redraw.rowOfGroup(slot))
             continue;
         QString heading;
         if (slot == 0) {
@@ -92,9 +73,9 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
             traces.append({heading, std::move(recorded.x), std::move(recorded.y)});
         } else {
             const Plot::Span own = Plot::RecordedSpan(redraw.recordedLayout(slot));
-            SeriesPoints points = pointsOf(main, group.main);
-            traces.append(Plot::Within({heading, std::move(points.x), std::move(points.y)},
-                                       std::max(window.lower, own.lower), std::min(window.upper, own.upper)));
+            const Plot::TracePoints points = drawn.inKeyOrder(slot);
+            traces.append(Plot::Within({heading, points.mainX, points.mainY}, std::max(window.lower, own.lower),
+                                       std::min(window.upper, own.upper)));
         }
     }
     return traces;

@@ -1,5 +1,4 @@
 // The main window's print command lives with the report it fills.
-#include "Chart.h"
 #include "Dmodule.h"
 #include "QuietWalk.h"
 #include "ReportText.h"
@@ -44,7 +43,7 @@ void TForm1::fillReport()
         ++k;
         report.columns[k] = Report::parameterColumn(k + 1, Report::comparisonPlace(row.asString(Master::Memo)), textOf(row));
     });
-    const QCPRange visible = TDBChart1->axisRange(Chart::Axis::Bottom);
+    const Plot::Span &visible = m_redraw.drawn().window;
     const DisplayState &shown = displayState();
     report.readings = Report::readings({type, shown.velocityFactor.text(), shown.zoom.text(), shown.readingK1.text(),
                                         shown.readingK2.text(), shown.distance, visible.lower, visible.upper});

@@ -1,226 +1,21 @@
-// The main window's three lists: the traces of the selected type, the comparison
-#include "Application.h"
-// set and the user's velocity factors, with their buttons and navigators.
+// The main window's lists wired to the data module: what it announces shown in the
+// lists and the left column, and the lists' given names.
 
 #include "DbGrid.h"
-#include "DbNavigator.h"
 #include "Dmodule.h"
-#include "FamilyTables.h"
-#include "Frm_edtfld.h"
 #include "Messages.h"
+#include "NavigationColumn.h"
 #include "NumberText.h"
-#include "ProgramFiles.h"
-#include "QuietWalk.h"
-#include "ToolButton.h"
+#include "TraceListPanels.h"
 #include "Velmar21.h"
-#include "Columns.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPalette>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-using namespace Columns;
-
-namespace {
-
-// The trace lists show every column but the flags and the samples.
-QVector<DbGrid::Column> traceColumns(const QStringList &captions, const QList<int> &widths)
-{
-    const QStringList fields{Master::Picture, Master::RecId, Master::BankNum, Master::Memo,
-                             Master::Scale,   Master::Dlit,  Master::Ampl,    Master::Nakopl,
-                             Master::Soglas,  Master::Speed, Master::Date,    Master::Sdvig};
-    QVector<DbGrid::Column> columns;
-    for (int i = 0; i < captions.size(); ++i)
-        columns.append({fields[i], captions[i], widths[i], true});
-    for (const QString &hidden : {Master::ZoomL, Master::Points, Master::DeviceType})
-        columns.append({hidden, QString(), 0, false});
-    return columns;
-}
-
-QWidget *buttonBar(QWidget *parent)
-{
-    auto *bar = new QWidget(parent);
-    bar->setFixedHeight(25);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return bar;
-}
-
-// A trace list: its grid above a button bar that the caller fills.
-struct ListPanel {
-    QWidget *panel;
-    DbGrid *grid;
-    QWidget *bar;
-};
-
-ListPanel traceListPanel(const QString &panelName, const QString &gridName, const QString &hint,
-                         const QStringList &captions, const QList<int> &widths)
-{
-    auto *panel = new QWidget;
-    panel->setObjectName(panelName);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *grid = new DbGrid(panel);
-    grid->setObjectName(gridName);
-    grid->setHint(hint);
-    grid->setColumns(traceColumns(captions, widths));
-    layout->addWidget(grid, 1);
-    QWidget *bar = buttonBar(panel);
-    layout->addWidget(bar);
-    return {panel, grid, bar};
-}
-
-ToolButton *listButton(const QString &name, const QString &hint, const QString &picture, int width, QWidget *bar)
-{
-    auto *button = new ToolButton(name, QString(), hint, bar);
-    button->setIcon(QPixmap(TheProgramFiles->file(picture)));
-    button->setFixedSize(width, 25);
-    bar->layout()->addWidget(button);
-    return button;
-}
-
-DbNavigator *navigator(const QString &name, const QString &hint, DbNavigator::Buttons buttons,
-                       const QStringList &buttonHints, QWidget *bar)
-{
-    auto *nav = new DbNavigator(bar);
-    nav->setObjectName(name);
-    nav->setVisibleButtons(buttons);
-    nav->setHint(hint);
-    nav->setButtonHints(buttonHints);
-    bar->layout()->addWidget(nav);
-    return nav;
-}
-
-// Deletes the current row as the program's own move; an empty list refuses with the
-// data layer's error and then nothing is left changed, the tag included.
-void deleteCurrentRow(Dataset &dataset)
-{
-    dataset.tag = 2;
-    try {
-        dataset.remove();
-    } catch (...) {
-        dataset.tag = 0;
-        throw;
-    }
-}
-
-// Only the Varnel instruments magnify themselves and store the factor with a trace.
-bool zoomFromRecord(int deviceType)
-{
-    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-}
-
-} // namespace
-
-QWidget *TForm1::buildComparisonPanel()
-{
-    const ListPanel list = traceListPanel(QStringLiteral("Panel_picture"), QStringLiteral("DBGridEh2"),
-                                          QStringLiteral("список рефлектограмм для сравнения"),
-                                          {"  ", "  № ", " № рефл. ", "                 имя рефлектограммы", "  масш.",
-                                           "  имп.", "  усил.", " осредн.", "  согл.", "   К.У.", "   дата записи",
-                                           "  сдвиг"},
-                                          {19, 36, 52, 212, 47, 40, 44, 46, 45, 37, 105, 58});
-    list.panel->setFixedHeight(105);
-    DBGridEh2 = list.grid;
-    DBGridEh2->setRowSelect(false);
-    SpeedButton_del_ref_picture = listButton(QStringLiteral("SpeedButton_del_ref_picture"),
-                                             QStringLiteral("Удалить рефлектограмму из списка сравнения"),
-                                             QStringLiteral("delete_trace.bmp"), 92, list.bar);
-    DBNavigator2 = navigator(QStringLiteral("DBNavigator2"), QString(),
-                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
-                             {"Первая рефлектограмма", "Предыдущая рефлектограмма", "Следующая рефлектограмма",
-                              "Последняя рефлектограмма"},
-                             list.bar);
-    static_cast<QHBoxLayout *>(list.bar->layout())->addStretch();
-
-    connect(DBGridEh2, &DbGrid::keyDown, this, [this](int key) { DBGridEh2KeyDown(key); });
-    connect(DBGridEh2, &DbGrid::mouseDown, this, &TForm1::DBGridEh2MouseDown);
-    DBGridEh2->setCellColours([this](int row, const QString &, bool selected, QColor &background, QColor &text) {
-        DBGridEh2DrawColumnCell(row, selected, background, text);
-    });
-    connect(SpeedButton_del_ref_picture, &QToolButton::clicked, this, reporting([this] { SpeedButton_del_ref_pictureClick(); }));
-    return list.panel;
-}
-
-QWidget *TForm1::buildMasterPanel()
-{
-    const ListPanel list = traceListPanel(QStringLiteral("Panel_master_table"), QStringLiteral("DBGridEh1"),
-                                          QStringLiteral("список рефлектограмм в БД"),
-                                          {"  ", "  №", "  № рефл.", "                  имя рефлектограммы", "  масш. ",
-                                           "  имп.", "   усил.", " осредн.", "   согл.", "   К.У.", "     дата записи",
-                                           "  сдвиг"},
-                                          {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
-    list.panel->setMinimumSize(790, 85);
-    DBGridEh1 = list.grid;
-    QPalette silver = DBGridEh1->palette(); // rows other than the selected one
-    silver.setColor(QPalette::Base, QColor(192, 192, 192));
-    DBGridEh1->setPalette(silver);
-    SpeedButton_inc_ref_master = listButton(QStringLiteral("SpeedButton_inc_ref_master"),
-                                            QStringLiteral("Добавить в сравнение"), QStringLiteral("add_compare.bmp"),
-                                            92, list.bar);
-    SpeedButton_del_ref_master = listButton(QStringLiteral("SpeedButton_del_ref_master"),
-                                            QStringLiteral("Удалить рефлектограмму из БД"),
-                                            QStringLiteral("delete_trace.bmp"), 92, list.bar);
-    DBNavigator1 = navigator(QStringLiteral("DBNavigator1"), QStringLiteral("навигация по списку рефлектограмм в БД"),
-                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last,
-                             {"Первая рефлектограмма в БД", "Предыдущая рефлектограмма в БД",
-                              "Следующая рефлектограмма в БД", "Последняя рефлектограмма в БД"},
-                             list.bar);
-    static_cast<QHBoxLayout *>(list.bar->layout())->addStretch();
-
-    connect(DBGridEh1, &DbGrid::doubleClicked, this, &TForm1::DBGridEh1DblClick);
-    connect(DBGridEh1, &DbGrid::keyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
-    connect(DBGridEh1, &DbGrid::mouseDown, this, &TForm1::DBGridEh1MouseDown);
-    DBGridEh1->setCellColours([this](int row, const QString &, bool, QColor &background, QColor &text) {
-        DBGridEh1DrawColumnCell(row, background, text);
-    });
-    connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_inc_ref_masterClick(); }));
-    connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_del_ref_masterClick(); }));
-    return list.panel;
-}
-
-QWidget *TForm1::buildVelocityList()
-{
-    auto *panel = new QWidget;
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget *bar = buttonBar(panel);
-    DBNavigator3 = navigator(QStringLiteral("DBNavigator3"), QStringLiteral("навигация по списку КУ"),
-                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last
-                                 | DbNavigator::Insert | DbNavigator::Delete,
-                             {"Первый КУ", "Предыдущий КУ", "Следующий КУ", "Последний КУ", "Добавить КУ", "Удалить КУ"},
-                             bar);
-    SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
-                              QStringLiteral("set_ku.bmp"), 22, bar);
-    SpeedButton3->setFocusPolicy(Qt::ClickFocus); // a typed factor is stored before it is taken
-    layout->addWidget(bar);
-    DBGridEh3 = new DbGrid(panel);
-    DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
-    DBGridEh3->setHint(QStringLiteral("список коэффициентов укорочения (КУ)"));
-    DBGridEh3->setEditable(true);
-    DBGridEh3->setColumns({{ListKu::Name, QStringLiteral("   название"), 83, true},
-                           {ListKu::Value, QStringLiteral("  К.У."), 37, true},
-                           {ListKu::Picture, QString(), 0, false}});
-    layout->addWidget(DBGridEh3, 1);
-    connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
-    return panel;
-}
 
 void TForm1::attachDataModule(TDataModule1 &dm)
 {
     m_redraw.setDataModule(dm);
-    DBGridEh1->setDataSource(&dm.ds_master);
-    DBNavigator1->setDataSource(&dm.ds_master);
-    DBGridEh2->setDataSource(&dm.ds_picture);
-    DBNavigator2->setDataSource(&dm.ds_picture);
-    DBGridEh3->setDataSource(&dm.ds_ku_list);
-    DBNavigator3->setDataSource(&dm.ds_ku_list);
+    m_lists->setDataModule(dm);
+    Panel2->setDataModule(dm);
 
     connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
     connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
@@ -230,12 +25,12 @@ void TForm1::attachDataModule(TDataModule1 &dm)
         UpdateScaleLimits();
         RedrawTraces(1);
     });
-    connect(&dm, &TDataModule1::comparisonRowChanged, this, &TForm1::showComparisonRow);
-    connect(&dm, &TDataModule1::comparisonChanged, this, [this](int rows) { DBGridEh2->setEnabled(rows >= 1); });
+    connect(&dm, &TDataModule1::comparisonRowChanged, m_lists, &TraceListPanels::showComparisonRow);
+    connect(&dm, &TDataModule1::comparisonChanged, this, [this](int rows) { m_lists->comparisonGrid()->setEnabled(rows >= 1); });
     connect(&dm, &TDataModule1::comparisonExtended, this, [this] { RedrawTraces(0); });
     connect(&dm, &TDataModule1::rangeProbed, this, [this](qint64 scale) {
-        if (scale > scaleMax)
-            scaleMax = float(scale);
+        if (scale > m_display.scaleMax)
+            m_display.scaleMax = float(scale);
     });
     connect(&dm, &TDataModule1::warning, this, [](const QString &text) { Messages::warning(text); });
 }
@@ -252,141 +47,77 @@ void TForm1::showOpenedDatabases(const QString &traceFolder)
 
 void TForm1::showTraceValues(const TraceRowValues &values)
 {
-    Edit_ku->setText(values.speed);
+    Panel2->velocityFactorBox()->setText(values.speed);
     if (values.hasRow)
-        currentList = 1;
-    Edit_sdvig->setText(values.shift);
+        m_display.currentList = 1;
+    Panel2->shiftBox()->setText(values.shift);
     // The Kostra and Pelion families magnify on screen: their records carry no zoom.
     if (!values.hasRow || zoomFromRecord(deviceType()))
         showZoom(values.zoom);
 }
 
-void TForm1::showComparisonRow(const TraceRowValues &values)
-{
-    currentList = 2;
-    Edit_sdvig->setText(values.shift);
-    if (zoomFromRecord(deviceType())) {
-        showZoom(values.zoom);
-        RedrawTraces(1); // no scale update: the set of traces is the same
-    }
-}
-
 void TForm1::SetTraceShift(int value, int upper, int lower)
 {
     TDataModule1 &dm = *DataModule1;
-    if (!dm.SetTraceShift(currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
+    if (!dm.SetTraceShift(m_display.currentList == 2 ? dm.t_picture : dm.t_master, value, upper, lower))
         return;
-    Edit_sdvig->setText(NumberText::intToStr(value));
+    Panel2->shiftBox()->setText(NumberText::intToStr(value));
     RedrawTraces(1);
 }
 
+// The lists' given names, handled by the lists and the left column.
+
 void TForm1::DBGridEh1DblClick()
 {
-    frmEdtFld->exec();
+    m_lists->DBGridEh1DblClick();
 }
 
 void TForm1::DBGridEh1KeyDown(int key)
 {
-    if (key == Qt::Key_Delete)
-        deleteCurrentRow(DataModule1->t_master);
+    m_lists->DBGridEh1KeyDown(key);
 }
 
 void TForm1::DBGridEh1MouseDown()
 {
-    currentList = 1;
-    TDataModule1 &dm = *DataModule1;
-    if (dm.MasterCount <= 0)
-        return;
-    const TraceRowValues values = RowValuesOf(dm.t_master);
-    Edit_sdvig->setText(values.shift);
-    if (!zoomFromRecord(deviceType()))
-        return;
-    showZoom(values.zoom);
-    RedrawTraces(1);
+    m_lists->DBGridEh1MouseDown();
 }
 
 void TForm1::DBGridEh1DrawColumnCell(int row, QColor &background, QColor &text)
 {
-    if (row == DataModule1->t_master.recNo()) {
-        background = QColor(0, 255, 0);
-        text = Qt::black;
-    }
+    m_lists->DBGridEh1DrawColumnCell(row, background, text);
 }
 
 void TForm1::DBGridEh2KeyDown(int key)
 {
-    TDataModule1 &dm = *DataModule1;
-    if (key == Qt::Key_Delete)
-        deleteCurrentRow(dm.t_picture);
-    // Any key renumbers: positions 1, 2, 3 and shifts 0, 5, 10 in row order.
-    if (!dm.t_picture.isEmpty())
-        dm.RenumberComparison(dm.t_picture);
-    UpdateScaleLimits();
-    RedrawTraces(1);
+    m_lists->DBGridEh2KeyDown(key);
 }
 
 void TForm1::DBGridEh2MouseDown()
 {
-    currentList = 2;
-    const Dataset &picture = DataModule1->t_picture;
-    if (!picture.isEmpty())
-        showComparisonRow(RowValuesOf(picture));
+    m_lists->DBGridEh2MouseDown();
 }
 
 void TForm1::DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text)
 {
-    if (selected)
-        return; // the highlight colours stay
-    // The colour of a row is that of its position's series on the charts.
-    const QVariant position = DataModule1->t_picture.valueAt(row, 0);
-    switch (position.toInt()) {
-    case 1: background = QColor(0, 255, 255); text = Qt::black; break;
-    case 2: background = QColor(255, 0, 255); text = Qt::white; break;
-    case 3: background = QColor(255, 128, 0); text = Qt::white; break;
-    default: break;
-    }
+    m_lists->DBGridEh2DrawColumnCell(row, selected, background, text);
 }
 
 void TForm1::SpeedButton_inc_ref_masterClick()
 {
-    TDataModule1 &dm = *DataModule1;
-    Dataset &traces = dm.t_master;
-    QString refusal;
-    try {
-        WalkQuietly(traces, dm.MasterCount, [&dm](Dataset &row) {
-            if (row.asBoolean(Master::Picture))
-                dm.AddToComparison(row, dm.t_picture);
-        });
-    } catch (const ComparisonFull &full) {
-        refusal = QString::fromStdString(full.what());
-    }
-    // Shown once the list is back on its row and shows its rows again: a suspended
-    // list would stand blank behind the message.
-    if (!refusal.isEmpty())
-        Messages::information(refusal);
+    m_lists->SpeedButton_inc_ref_masterClick();
 }
 
 void TForm1::SpeedButton_del_ref_masterClick()
 {
-    DataModule1->DeleteMarked(DataModule1->t_master);
+    m_lists->SpeedButton_del_ref_masterClick();
 }
 
 void TForm1::SpeedButton_del_ref_pictureClick()
 {
-    TDataModule1 &dm = *DataModule1;
-    dm.DeleteMarked(dm.t_picture);
-    if (!dm.t_picture.isEmpty())
-        dm.RenumberComparison(dm.t_picture);
-    UpdateScaleLimits();
-    RedrawTraces(1);
+    m_lists->SpeedButton_del_ref_pictureClick();
 }
 
 void TForm1::SpeedButton3Click()
 {
-    Dataset &list = DataModule1->t_ku_list;
-    // An empty list offers no factor; a velocity factor of 0 would break every distance.
-    if (list.isEmpty())
-        return;
-    Edit_ku->setText(NumberText::formatFixed(list.asFloat(ListKu::Value), 4, 3));
-    RedrawTraces(2);
+    Panel2->SpeedButton3Click();
 }

@@ -14,7 +14,87 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
 using namespace Columns;
+
+static_assert(DrawnTraces::SlotCount == TraceSlotCount);
+
+namespace {
+
+void keyOrder(QVector<double> &x, QVector<double> &y)
+{
+    if (std::is_sorted(x.cbegin(), x.cend()))
+        return;
+    const qsizetype n = std::min(x.size(), y.size());
+    QVector<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&x](qsizetype a, qsizetype b) { return x[a] < x[b]; });
+    QVector<double> sortedX(n), sortedY(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        sortedX[i] = x[order[i]];
+        sortedY[i] = y[order[i]];
+    }
+    x = std::move(sortedX);
+    y = std::move(sortedY);
+}
+
+Plot::Span spanOf(const QCPRange &range)
+{
+    return {range.lower, range.upper};
+}
+
+} // namespace
+
+Plot::TracePoints DrawnTraces::inKeyOrder(int slot) const
+{
+    Plot::TracePoints points = traces[slot]; // shared with the drawn points, copied only when out of order
+    keyOrder(points.mainX, points.mainY);
+    keyOrder(points.overviewX, points.overviewY);
+    return points;
+}
+
+void TraceRedraw::setCharts(const ChartSet &charts)
+{
+    // Until the first redraw the screen's charts show what they were set up with;
+    // the report's charts joining the set change nothing drawn.
+    if (charts.main[0] != m_charts.main[0]) {
+        m_drawn = {};
+        for (int slot = 0; slot < TraceSlotCount; ++slot)
+            m_drawn.shown[slot] = charts.groupShown(slot);
+        m_drawn.window = spanOf(charts.main[0]->axisRange(Chart::Axis::Bottom));
+        m_drawn.overview = spanOf(charts.overview[0]->axisRange(Chart::Axis::Top));
+    }
+    m_charts = charts;
+}
+
+void TraceRedraw::showGroup(int slot)
+{
+    m_charts.showGroup(slot, m_points);
+    std::swap(m_drawn.traces[slot], m_points);
+    m_drawn.shown[slot] = true;
+}
+
+void TraceRedraw::hideGroup(int slot)
+{
+    m_charts.hideGroup(slot);
+    m_drawn.shown[slot] = false;
+}
+
+// An axis keeps its range when handed an empty one: what it holds is what is shown.
+void TraceRedraw::showOverviewRange(double right)
+{
+    m_charts.setOverviewRange(right);
+    m_drawn.overview = spanOf(m_charts.overview[0]->axisRange(Chart::Axis::Top));
+}
+
+void TraceRedraw::showWindow(double left, double right)
+{
+    m_charts.setWindow(left, right);
+    m_drawn.window = spanOf(m_charts.main[0]->axisRange(Chart::Axis::Bottom));
+}
 
 // Read by position: finding the largest range moves no list.
 void TraceRedraw::probeScaleMax(int type)
@@ -48,11 +128,11 @@ Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
     const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
     for (int slot = 1; slot <= rows; ++slot) {
         plan.trace(traceRowAt(picture, slot - 1), m_points);
-        charts.showGroup(slot, m_points);
+        showGroup(slot);
     }
     for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
         if (charts.groupShown(slot))
-            charts.hideGroup(slot);
+            hideGroup(slot);
     // A drawn comparison set ends the range probing: the user's next move of the
     // list shows its row. An empty one keeps the skip for its next change.
     picture.tag = picture.isEmpty() ? 2 : 0;
@@ -60,15 +140,15 @@ Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
     if (!dm.t_master.isEmpty()) {
         const Plot::TraceRow current = traceRowOf(dm.t_master);
         plan.trace(current, m_points);
-        charts.showGroup(0, m_points);
+        showGroup(0);
         if (plan.afterCurrent)
             plan.afterCurrent(current);
     } else {
-        charts.hideGroup(0);
+        hideGroup(0);
     }
 
-    charts.setOverviewRange(plan.overviewAxisMax);
-    charts.setWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
+    showOverviewRange(plan.overviewAxisMax);
+    showWindow(plan.winLeft * 0.01, plan.winRight * 0.01);
     if (plan.drawFrame) {
         const QCPRange amplitude = m_charts.overview[0]->axisRange(Chart::Axis::Left);
         if (plan.frameClearsEnvelopes)
@@ -90,10 +170,10 @@ Plot::PlotGeometry TraceRedraw::plotVarnel(int type)
     Dataset &current = m_display.currentList == 1 ? dm.t_master : dm.t_picture;
     if (current.isEmpty()) {
         const ChartSet &charts = m_charts;
-        charts.hideGroup(0);
+        hideGroup(0);
         for (int slot = 1; slot < TraceSlotCount; ++slot)
             if (charts.groupShown(slot))
-                charts.hideGroup(slot);
+                hideGroup(slot);
         charts.replotScreen();
         return {};
     }
@@ -164,6 +244,6 @@ void TraceRedraw::keepReadingsInWindow(const Plot::PlotGeometry &geometry) const
     const double windowEnd = double(geometry.count) * double(geometry.scaledStep);
     for (const auto &[reading, box] : {std::pair{&m_display.readingK1, m_readouts.k1}, std::pair{&m_display.readingK2, m_readouts.k2}})
         if (reading->value() > windowEnd)
-            box->setText(Cursor::ReadingText(m_charts.main[0]->axisRange(Chart::Axis::Bottom).upper));
+            box->setText(Cursor::ReadingText(m_drawn.window.upper));
 }
 

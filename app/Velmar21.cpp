@@ -3,6 +3,7 @@
 #include "About.h"
 #include "Connect_ref.h"
 #include "Chart.h"
+#include "ChartsPanel.h"
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "DbGrid.h"
@@ -12,10 +13,12 @@
 #include "Frm_import.h"
 #include "IniFile.h"
 #include "Messages.h"
+#include "NavigationColumn.h"
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "ToolButton.h"
 #include "TraceFileImport.h"
+#include "TraceListPanels.h"
 #include "TraceCharts.h"
 #include "Vlm_printer.h"
 
@@ -218,51 +221,40 @@ void TForm1::buildWorkPanel()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    // Comparison panel: the comparison list above its button bar.
-    Panel_picture = buildComparisonPanel();
-    main->addWidget(Panel_picture);
+    // The comparison list above its button bar, and the database list below the charts.
+    m_lists = new TraceListPanels(m_display, this);
+    m_lists->setHandlers({[this](int mode) { RedrawTraces(mode); }, [this] { UpdateScaleLimits(); },
+                          [this](const QString &shift) { Panel2->shiftBox()->setText(shift); },
+                          [this](const QString &zoom) { showZoom(zoom); }});
+    main->addWidget(m_lists->comparisonPanel());
 
     // Chart area: the left column beside the overview and the main chart.
     auto *chartArea = new QWidget;
     auto *charts = new QHBoxLayout(chartArea);
     charts->setContentsMargins(0, 0, 0, 0);
     charts->setSpacing(0);
-    Panel2 = buildNavigationColumn(chartArea);
+    Panel2 = new NavigationColumn(m_display, m_redraw, font(), chartArea);
+    Panel2->setHandlers({[this](int mode) { RedrawTraces(mode); },
+                         [this](int value, int upper, int lower) { SetTraceShift(value, upper, lower); }});
+    m_redraw.setReadouts(Panel2->readouts());
+    m_display.deviceType = ComboBox_type->currentIndex();
+    connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
     charts->addWidget(Panel2);
 
-    Splitter_charts = new QSplitter(Qt::Vertical, chartArea);
-    Splitter_charts->setObjectName(QStringLiteral("Splitter_charts"));
-    Splitter_charts->setChildrenCollapsible(false);
-    Panel_up_chart = new QWidget;
-    Panel_up_chart->setObjectName(QStringLiteral("Panel_up_chart"));
-    Panel_up_chart->setMinimumHeight(80);
-    Panel_up_chart->setMaximumHeight(150);
-    auto *up = new QVBoxLayout(Panel_up_chart);
-    up->setContentsMargins(0, 0, 0, 0);
-    DBChart1 = new Chart(Panel_up_chart);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    setupOverviewChart(*DBChart1);
-    up->addWidget(DBChart1);
-    TDBChart1 = new Chart;
-    TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
-    setupMainChart(*TDBChart1);
-    connect(TDBChart1, &QCustomPlot::mouseMove, this,
+    Splitter_charts = new ChartsPanel(chartArea);
+    Panel2->setShiftChart(Splitter_charts->mainChart());
+    connect(Splitter_charts->mainChart(), &QCustomPlot::mouseMove, this,
             reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
-    Splitter_charts->addWidget(Panel_up_chart);
-    Splitter_charts->addWidget(TDBChart1);
-    Splitter_charts->setStretchFactor(1, 1);
-    Splitter_charts->setSizes({100, 10000});
     charts->addWidget(Splitter_charts, 1);
 
     // Bottom panel: the database list above its button bar.
-    Panel_master_table = buildMasterPanel();
-    Panel_master_table->installEventFilter(this);
+    m_lists->databasePanel()->installEventFilter(this);
 
     Splitter_table = new QSplitter(Qt::Vertical, Panel_main);
     Splitter_table->setObjectName(QStringLiteral("Splitter_table"));
     Splitter_table->setChildrenCollapsible(false);
     Splitter_table->addWidget(chartArea);
-    Splitter_table->addWidget(Panel_master_table);
+    Splitter_table->addWidget(m_lists->databasePanel());
     Splitter_table->setStretchFactor(0, 1);
     Splitter_table->setStretchFactor(1, 0);
     Splitter_table->installEventFilter(this);
@@ -293,10 +285,10 @@ void TForm1::FormCreate()
 {
     LoadSettings();
     btScreenClick();
-    currentList = 1;
+    m_display.currentList = 1;
     focusDatabaseList();
-    zoomMin = 1;
-    zoomMax = 1;
+    m_display.zoomMin = 1;
+    m_display.zoomMax = 1;
 }
 
 void TForm1::LoadSettings()
@@ -308,11 +300,11 @@ void TForm1::LoadSettings()
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
-    Edit_k1->setText(readingFrom(ini, QStringLiteral("K1")));
-    posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
-    Edit_k2->setText(readingFrom(ini, QStringLiteral("K2")));
-    posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
-    Edit_ku->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
+    Panel2->cursorBox(false)->setText(readingFrom(ini, QStringLiteral("K1")));
+    m_display.posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
+    Panel2->cursorBox(true)->setText(readingFrom(ini, QStringLiteral("K2")));
+    m_display.posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
+    Panel2->velocityFactorBox()->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     showZoom(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
     m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
     m_storedAproks = ini.readString(kSection, QStringLiteral("Сглаживание"), QStringLiteral("False")) != QLatin1String("False");
@@ -328,9 +320,9 @@ void TForm1::SaveSettings()
     ini.writeStrings(kSection, {
         {QStringLiteral("Type"), ComboBox_type->currentText()},
         {QStringLiteral("K1"), m_display.readingK1.text()},
-        {QStringLiteral("POS_K1"), NumberText::intToStr(posK1)},
+        {QStringLiteral("POS_K1"), NumberText::intToStr(m_display.posK1)},
         {QStringLiteral("K2"), m_display.readingK2.text()},
-        {QStringLiteral("POS_K2"), NumberText::intToStr(posK2)},
+        {QStringLiteral("POS_K2"), NumberText::intToStr(m_display.posK2)},
         {QStringLiteral("KU"), m_display.velocityFactor.text()},
         {QStringLiteral("Zoom"), m_display.zoom.text()},
         {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
@@ -373,8 +365,8 @@ void TForm1::focusDatabaseList()
 void TForm1::takeListFocus()
 {
     // A hidden list cannot take the focus: it is given when the list comes on screen.
-    if (m_listWantsFocus && DBGridEh1->isVisible()) {
-        DBGridEh1->setFocus();
+    if (m_listWantsFocus && m_lists->databaseGrid()->isVisible()) {
+        m_lists->databaseGrid()->setFocus();
         m_listWantsFocus = false;
     }
 }
@@ -547,12 +539,12 @@ void TForm1::btScreenClick()
         mnScreen->setChecked(true);
         btScreen->Tag = 0;
         loadPicture(btScreen, QStringLiteral("down_two.BMP"));
-        Panel_up_chart->show();
+        Splitter_charts->setOverviewShown(true);
     } else {
         mnScreen->setChecked(false);
         btScreen->Tag = 1;
         loadPicture(btScreen, QStringLiteral("down_one.BMP"));
-        Panel_up_chart->hide();
+        Splitter_charts->setOverviewShown(false);
     }
 }
 
@@ -567,7 +559,7 @@ void TForm1::btAproksClick()
 
 int TForm1::tableHeight() const
 {
-    return m_tableHeightApplied ? Panel_master_table->height() : m_pendingTableHeight;
+    return m_tableHeightApplied ? m_lists->databasePanel()->height() : m_pendingTableHeight;
 }
 
 void TForm1::setTableHeight(int height)
@@ -610,17 +602,8 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // The cursor reading boxes take no focus but choose the active cursor on a click.
-    if (event->type() == QEvent::MouseButtonPress) {
-        reportingErrors([&] {
-            if (watched == Edit_k1)
-                Edit_k1Click();
-            else if (watched == Edit_k2)
-                Edit_k2Click();
-        });
-    }
-    if (event->type() == QEvent::Resize && watched == Panel_master_table)
-        Panel_master_table->setMaximumHeight(height() - 450);
+    if (event->type() == QEvent::Resize && watched == m_lists->databasePanel())
+        m_lists->databasePanel()->setMaximumHeight(height() - 450);
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == Splitter_table
         && !m_tableHeightApplied)
         setTableHeight(m_pendingTableHeight);
@@ -635,11 +618,73 @@ void TForm1::showEvent(QShowEvent *event)
     takeListFocus();
 }
 
+// The left column's given names, handled by the column.
+
+void TForm1::showZoom(const QString &text)
+{
+    Panel2->showZoom(text);
+}
+
+bool TForm1::K1Active() const
+{
+    return m_display.activeCursor == ActiveCursor::K1;
+}
+
+void TForm1::Label_k1Click()
+{
+    Panel2->Label_k1Click();
+}
+
+void TForm1::Label_k2Click()
+{
+    Panel2->Label_k2Click();
+}
+
+void TForm1::Edit_k1Click()
+{
+    Panel2->Edit_k1Click();
+}
+
+void TForm1::Edit_k2Click()
+{
+    Panel2->Edit_k2Click();
+}
+
+void TForm1::cngTimeoutTimer()
+{
+    Panel2->cngTimeoutTimer();
+}
+
+void TForm1::Button_zoomClick()
+{
+    Panel2->Button_zoomClick();
+}
+
+void TForm1::ZoomOperation()
+{
+    Panel2->ZoomOperation();
+}
+
+void TForm1::placeCursor(bool k2, int position)
+{
+    Panel2->placeCursor(k2, position);
+}
+
 // The cursors' given names, drawn by the redraw object.
+
+Chart *TForm1::mainChart() const
+{
+    return Splitter_charts->mainChart();
+}
+
+Chart *TForm1::overviewChart() const
+{
+    return Splitter_charts->overviewChart();
+}
 
 void TForm1::attachReportCharts(Chart *main, Chart *overview)
 {
-    m_redraw.setCharts({{TDBChart1, main}, {DBChart1, overview}});
+    m_redraw.setCharts(Splitter_charts->withReport(main, overview));
 }
 
 void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
@@ -665,13 +710,8 @@ void TForm1::MoveCursor(float range, int zoom, float, int &position, int series,
 
 void TForm1::TDBChart1MouseMove(const QPoint &position)
 {
-    const QRect plot = TDBChart1->plotRect();
-    // The area below the plotting rectangle counts as well.
-    if (!(plot.left() < position.x() && position.x() < plot.right() && plot.top() < position.y()
-          && position.y() < 5 * plot.bottom()))
-        return;
-    const QPointF value = TDBChart1->pixelToCoord(position);
-    StatusPanel0->setText(TDBChart1->bottomAxisText(value.x()));
+    if (const std::optional<QString> distance = Splitter_charts->distanceTextAt(position))
+        StatusPanel0->setText(*distance);
 }
 
 // The plotters' given names, drawn by the redraw object for the selected type.
@@ -684,8 +724,8 @@ void TForm1::ProbeScaleMax()
 void TForm1::UpdateScaleLimits()
 {
     ProbeScaleMax();
-    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), scaleMax))
-        zoomMax = *limit;
+    if (const std::optional<int> limit = Family::ZoomMaxFor(deviceType(), m_display.scaleMax))
+        m_display.zoomMax = *limit;
     emit scaleLimitsUpdated();
 }
 
@@ -719,7 +759,7 @@ void TForm1::RedrawTraces(int mode)
     // next cursor step moves in.
     if (geometry.scaledStep == 0)
         return;
-    lastGeometry = geometry;
+    m_redraw.lastGeometry = geometry;
     if (mode == 1 || mode == 3)
         PositionsFromReadings(geometry);
     if (mode == 2 || mode == 3)

@@ -6,38 +6,32 @@
 #include "TracePoints.h"
 
 #include <QMainWindow>
-#include <functional>
 
 class Chart;
-class DbGrid;
-class DbNavigator;
+class ChartsPanel;
+class NavigationColumn;
 class QAction;
 class QColor;
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
-class QPushButton;
 class QSplitter;
 class QWidget;
 class TDataModule1;
 struct TraceRowValues;
 class ToolButton;
-class ArrowButton;
-class ClickLabel;
-class QTimer;
-class QToolButton;
-struct RepeatRule;
+class TraceListPanels;
 
-// The main window: tool bar, menus, the work panel with the lists and the charts,
-// and the shared state that the engine and the navigation controls read and write.
-// It listens to the data module and shows what that announces.
+// The main window: tool bar, menus, the work panel with the lists, the left column
+// and the charts, each a panel of its own, and the display state they write and the
+// redraw reads. It wires the panels to each other, listens to the data module and
+// shows what that announces.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
-    DisplayState m_display; // first: the shared fields below refer into it
+    DisplayState m_display; // first: the redraw refers into it
     TraceRedraw m_redraw{m_display};
 
 public:
@@ -109,14 +103,13 @@ public:
     Plot::PlotGeometry PlotVarnel();
     Plot::PlotGeometry PlotKostra();
     Plot::PlotGeometry PlotPelion();
-    // What the last plot drew on the main chart.
-    Plot::PlotGeometry &lastGeometry = m_redraw.lastGeometry;
     // The report's charts join the redraw's chart set once the report window exists.
     void attachReportCharts(Chart *main, Chart *overview);
     const TraceRedraw &traceRedraw() const { return m_redraw; }
+    TraceRedraw &traceRedraw() { return m_redraw; }
     // The two charts, for what attaches to them: the main chart and the overview above it.
-    Chart *mainChart() const { return TDBChart1; }
-    Chart *overviewChart() const { return DBChart1; }
+    Chart *mainChart() const;
+    Chart *overviewChart() const;
 
     // Cursors.
     void PositionsFromReadings(const Plot::PlotGeometry &geometry);
@@ -127,24 +120,15 @@ public:
     // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.
     void placeCursor(bool k2, int position);
 
-    // What the window shows, written through the boxes (bindDisplayState) and
-    // showZoom; the shared fields below are its given names.
+    // What the window shows, written through the left column's boxes and showZoom.
+    // Its members are the shared fields (posK1, scaleMax, currentList, ...); tests
+    // and benchmarks set and read them here.
     const DisplayState &displayState() const { return m_display; }
+    DisplayState &displayState() { return m_display; }
     // Shows a magnification on Button_zoom, and holds it.
     void showZoom(const QString &text);
 
-    // Shared state.
-    float &zoomCenter = m_display.zoomCenter;
-    float &scaleMax = m_display.scaleMax;
-    int &zoomMax = m_display.zoomMax;
-    int &zoomMin = m_display.zoomMin;
-    qint8 &currentList = m_display.currentList;
-    int &posK1 = m_display.posK1;
-    int &posK2 = m_display.posK2;
-    // Size multiplier of a cursor or velocity-factor step; grows while a button is held.
-    int repeatStep = 1;
-
-    // The left column.
+    // The left column's given names, handled by the column.
     void Label_k1Click();
     void Label_k2Click();
     void Edit_k1Click();
@@ -174,7 +158,7 @@ protected:
 
 private:
     // The additions put their commands into the window's menus and their search box
-    // into the database list's panel.
+    // into the database list's panel (m_lists).
     friend void installAdditions(TForm1 &form);
 
     // The controls. Each carries its member's name as its object name, by which
@@ -203,90 +187,25 @@ private:
     // Work panel.
     QWidget *Panel_main;
     QLabel *Image1;
-    QWidget *Panel_picture;
-    DbGrid *DBGridEh2;
-    DbNavigator *DBNavigator2;
-    ToolButton *SpeedButton_del_ref_picture;
-    QWidget *Panel2;
-    QWidget *Panel_up_chart;
-    Chart *DBChart1;
-    Chart *TDBChart1;
-    QSplitter *Splitter_charts;
+    // The comparison list above the charts and the database list below them.
+    TraceListPanels *m_lists;
+    // The left column, with the velocity-factor list.
+    NavigationColumn *Panel2;
+    // The overview above the main chart.
+    ChartsPanel *Splitter_charts;
     QSplitter *Splitter_table;
-    QWidget *Panel_master_table;
-    DbGrid *DBGridEh1;
-    DbNavigator *DBNavigator1;
-    ToolButton *SpeedButton_inc_ref_master;
-    ToolButton *SpeedButton_del_ref_master;
-    DbGrid *DBGridEh3;
-    DbNavigator *DBNavigator3;
-    ToolButton *SpeedButton3;
     QLabel *StatusPanel0;
     QLabel *StatusPanel1;
-
-    // The left column: cursors, distance, velocity factor, shift and zoom.
-    ClickLabel *Label_k1;
-    ClickLabel *Label_k2;
-    QLabel *Label9;
-    QLabel *Label_ku;
-    QToolButton *SpeedButton2;
-    QToolButton *Edit_zoom;
-    ArrowButton *SpeedButton_k1_dec;
-    ArrowButton *SpeedButton_k1_inc;
-    ArrowButton *SpeedButton_k2_dec;
-    ArrowButton *SpeedButton_k2_inc;
-    ArrowButton *SpeedButton_l1;
-    ArrowButton *SpeedButton_l2;
-    ArrowButton *SpeedButton_ku_dec;
-    ArrowButton *SpeedButton_ku_inc;
-    ArrowButton *SpeedButton_sdvig_dec;
-    ArrowButton *SpeedButton_sdvig_inc;
-    ArrowButton *SpeedButton_zoom_dec;
-    ArrowButton *SpeedButton_zoom_inc;
-    QTimer *Timer_k1_inc;
-    QTimer *Timer_k1_dec;
-    QTimer *Timer_k2_inc;
-    QTimer *Timer_k2_dec;
-    QTimer *Timer_ku_inc;
-    QTimer *Timer_ku_dec;
-    QTimer *Timer_zoom_inc;
-    QTimer *Timer_zoom_dec;
-    QTimer *TimerSdvigUp;
-    QTimer *TimerSdvigDown;
-    QTimer *cngTimeout;
-
-    // Value boxes of the left column.
-    QLineEdit *Edit_k1;
-    QLineEdit *Edit_k2;
-    QLineEdit *Edit_l;
-    QLineEdit *Edit_ku;
-    QLineEdit *Edit_sdvig;
-    QPushButton *Button_zoom;
 
     // What the data module announces: the first traces once the databases are
     // open, and the values of the row the user moved to.
     void showOpenedDatabases(const QString &traceFolder);
     void showTraceValues(const TraceRowValues &values);
-    void showComparisonRow(const TraceRowValues &values);
     // Connects the trace database the registry names, opens its lists and redraws.
     void reopenTraceDatabase();
     void buildToolBar();
     void buildMenus();
     void buildWorkPanel();
-    QWidget *buildComparisonPanel();
-    QWidget *buildMasterPanel();
-    QWidget *buildVelocityList();
-    QWidget *buildNavigationColumn(QWidget *parent);
-    void wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
-                   const std::function<bool()> &step);
-    // The boxes write what they show into the display state as their text changes.
-    void bindDisplayState();
-    void setActiveCursor(bool k1);
-    int zoomFactor() const;
-    bool cursorStep(bool k2, int direction);
-    bool kuStep(int direction);
-    bool shiftStep(int direction);
-    bool zoomStep(int direction);
     void loadPicture(ToolButton *button, const QString &file);
     // The database list takes the keyboard focus now, or as soon as it is on screen.
     void focusDatabaseList();

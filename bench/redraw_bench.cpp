@@ -231,7 +231,7 @@ void startOn(const Scenario &s)
     // The magnification as the zoom buttons leave it, within the limits of the range.
     Form1->UpdateScaleLimits();
     Form1->showZoom(QString::number(s.zoom));
-    Form1->zoomCenter = s.zoomCenter;
+    Form1->displayState().zoomCenter = s.zoomCenter;
     Form1->RedrawTraces(1);
 
     // A set-up that measured something else than intended is an error, not a figure.
@@ -241,13 +241,13 @@ void startOn(const Scenario &s)
         throw std::runtime_error("another device type is selected");
     if (DataModule1->MasterCount != 1 || DataModule1->t_picture.recordCount() != int(s.comparison.size()))
         throw std::runtime_error("the lists do not hold the scenario's traces");
-    if (Form1->currentList != 1)
+    if (Form1->displayState().currentList != 1)
         throw std::runtime_error("the current trace is not the database list's");
     if (Form1->size() != kWindowSize)
         throw std::runtime_error("the main window is not 1280 x 800");
-    if (s.zoom > Form1->zoomMax)
+    if (s.zoom > Form1->displayState().zoomMax)
         throw std::runtime_error("the range does not allow the scenario's magnification");
-    if (Form1->lastGeometry.scaledStep == 0)
+    if (Form1->traceRedraw().lastGeometry.scaledStep == 0)
         throw std::runtime_error("the redraw drew nothing");
     runningScenario = &s;
 }
@@ -379,8 +379,8 @@ void moveCursor(benchmark::State &state, const Scenario &s)
     QLineEdit *readingK1 = nullptr;
     timeEach(state, s, [&] { readingK1 = mainChild<QLineEdit>("Edit_k1"); }, [&] {
         TForm1 &form = *Form1;
-        form.posK1 = (form.posK1 + 1) % (Family::CursorLimit(s.type) + 1);
-        form.MoveCursor(form.scaleMax, s.zoom, form.zoomCenter * 100, form.posK1, MainSeries::K1, form.deviceType(),
+        form.displayState().posK1 = (form.displayState().posK1 + 1) % (Family::CursorLimit(s.type) + 1);
+        form.MoveCursor(form.displayState().scaleMax, s.zoom, form.displayState().zoomCenter * 100, form.displayState().posK1, MainSeries::K1, form.deviceType(),
                         readingK1);
     });
 }

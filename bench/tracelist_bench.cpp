@@ -75,7 +75,7 @@ void startOn(int type)
     Dataset &traces = DataModule1->t_master;
     traces.gotoBookmark(traces.bookmarkAt(kMiddleRow));
     QCoreApplication::processEvents();
-    if (Form1->currentList != 1)
+    if (Form1->displayState().currentList != 1)
         throw std::runtime_error("the current list is not the database list");
     runningType = type;
 }

@@ -216,7 +216,7 @@ void TestAdditions::exportCsv()
     start({current}, comparison, type);
     mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->showZoom(QString::number(zoom));
-    Form1->zoomCenter = 200;
+    Form1->displayState().zoomCenter = 200;
     Form1->RedrawTraces(2);
 
     const QString file = p->path(QStringLiteral("export.csv"));
@@ -476,11 +476,11 @@ void TestAdditions::clickAtPixel()
     start({type.startsWith(QLatin1String("Varnel")) ? varnel(100, 0) : QVariantMap()}, {}, type);
     mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->showZoom(QString::number(zoom));
-    Form1->zoomCenter = centre;
+    Form1->displayState().zoomCenter = centre;
     Form1->RedrawTraces(2);
     mainChild<Chart>("TDBChart1")->replot();
     QTest::mouseClick(mainChild<Chart>("TDBChart1"), Qt::LeftButton, {}, pixelAt(metres));
-    QTEST(Form1->posK1, "position");
+    QTEST(Form1->displayState().posK1, "position");
     QTEST(mainChild<QLineEdit>("Edit_k1")->text(), "reading");
     QCOMPARE(pointsOf(mainChild<Chart>("TDBChart1"), MainSeries::K1).value(0).x(), metres);
 }
@@ -527,7 +527,7 @@ void TestAdditions::clickAndDrag()
                     Qt::NoModifier);
     QApplication::sendEvent(chart, &far);
     QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(chart->width() - 1, pixelAt(60).y()));
-    QCOMPARE(Form1->posK1, 100);
+    QCOMPARE(Form1->displayState().posK1, 100);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("100,00"));
 }
 
@@ -560,12 +560,12 @@ void TestAdditions::keySteps()
     start({varnel(100, 0)});
     if (k2)
         Form1->Label_k2Click();
-    (k2 ? Form1->posK2 : Form1->posK1) = from;
+    (k2 ? Form1->displayState().posK2 : Form1->displayState().posK1) = from;
     mainChild<Chart>("TDBChart1")->setFocus();
     QTest::keyClick(mainChild<Chart>("TDBChart1"), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
-    QTEST(k2 ? Form1->posK2 : Form1->posK1, "to");
+    QTEST(k2 ? Form1->displayState().posK2 : Form1->displayState().posK1, "to");
     QTEST((k2 ? mainChild<QLineEdit>("Edit_k2") : mainChild<QLineEdit>("Edit_k1"))->text(), "reading");
-    QCOMPARE((k2 ? Form1->posK1 : Form1->posK2), 0);
+    QCOMPARE((k2 ? Form1->displayState().posK1 : Form1->displayState().posK2), 0);
 }
 
 void TestAdditions::search()

@@ -177,9 +177,9 @@ void TestCursors::kostraZoomWindow()
     QFETCH(QString, ku);
     QFETCH(QString, reading);
     start(QStringLiteral("Kostra ver.1"), {QVariantMap()});
-    QCOMPARE(Form1->scaleMax, 240.0f);
+    QCOMPARE(Form1->displayState().scaleMax, 240.0f);
     Form1->showZoom(QStringLiteral("2"));
-    Form1->zoomCenter = centre;
+    Form1->displayState().zoomCenter = centre;
     mainChild<QLineEdit>("Edit_ku")->setText(ku);
     Form1->RedrawTraces(0);
     const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
@@ -187,8 +187,8 @@ void TestCursors::kostraZoomWindow()
     QTEST(window.upper, "right");
 
     QFETCH(int, position);
-    Form1->posK1 = position;
-    Form1->MoveCursor(Form1->scaleMax, 2, Form1->zoomCenter * 100, Form1->posK1, MainSeries::K1, Form1->deviceType(),
+    Form1->displayState().posK1 = position;
+    Form1->MoveCursor(Form1->displayState().scaleMax, 2, Form1->displayState().zoomCenter * 100, Form1->displayState().posK1, MainSeries::K1, Form1->deviceType(),
                       mainChild<QLineEdit>("Edit_k1"));
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), reading);
     verifyLine(MainSeries::K1, NumberText::strToFloat(reading));
@@ -214,12 +214,12 @@ void TestCursors::redrawModes()
     QFETCH(int, mode);
     QFETCH(QString, reading);
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {}, QStringLiteral("K1=100,00\nK2=0\n"));
-    QCOMPARE(Form1->posK1, 100);
+    QCOMPARE(Form1->displayState().posK1, 100);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("100,00"));
 
     mainChild<QLineEdit>("Edit_ku")->setText(QStringLiteral("2,000"));
     Form1->RedrawTraces(mode);
-    QTEST(Form1->posK1, "position");
+    QTEST(Form1->displayState().posK1, "position");
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), reading);
     QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), reading);
     QFETCH(double, line);
@@ -232,13 +232,13 @@ void TestCursors::redrawModes()
 void TestCursors::stepWithLongerComparisonRow()
 {
     start(QStringLiteral("Varnel ver.3"), {varnelRow(100)}, {varnelRow(1000)}, QStringLiteral("K1=0\n"));
-    QCOMPARE(Form1->scaleMax, 1000.0f);
+    QCOMPARE(Form1->displayState().scaleMax, 1000.0f);
     QTest::mouseClick(mainChild<ArrowButton>("SpeedButton_k1_inc"), Qt::LeftButton);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("1,00"));
     verifyLine(MainSeries::K1, 1);
     Form1->RedrawTraces(1);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("1,00"));
-    QCOMPARE(Form1->posK1, 1);
+    QCOMPARE(Form1->displayState().posK1, 1);
 }
 
 void TestCursors::nothingDrawnKeepsCursors_data()
@@ -255,12 +255,12 @@ void TestCursors::nothingDrawnKeepsCursors()
     if (noType)
         mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(-1);
     else
-        Form1->currentList = 2; // the comparison list, which is empty
+        Form1->displayState().currentList = 2; // the comparison list, which is empty
     mainChild<QLineEdit>("Edit_ku")->setText(QStringLiteral("3,000"));
     for (int mode = 1; mode <= 3; ++mode) {
         Form1->RedrawTraces(mode);
-        QCOMPARE(Form1->posK1, 37);
-        QCOMPARE(Form1->posK2, 12);
+        QCOMPARE(Form1->displayState().posK1, 37);
+        QCOMPARE(Form1->displayState().posK2, 12);
         QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("37,00"));
         QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("12,00"));
         QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), QStringLiteral("25,00"));
@@ -274,17 +274,17 @@ void TestCursors::nothingDrawnKeepsCursors()
 void TestCursors::stepAfterEmptyingCurrentList()
 {
     start(QStringLiteral("Varnel ver.3"), {varnelRow(200)}, {varnelRow(200)}, QStringLiteral("K1=36,00\nK2=0\n"));
-    QCOMPARE(Form1->posK1, 18); // 2 m a point
+    QCOMPARE(Form1->displayState().posK1, 18); // 2 m a point
     DbGrid *comparison = mainChild<DbGrid>("DBGridEh2");
     QTest::mouseClick(comparison->viewport(), Qt::LeftButton, {},
                       comparison->visualRect(comparison->model()->index(0, 3)).center());
-    QCOMPARE(Form1->currentList, qint8(2));
+    QCOMPARE(Form1->displayState().currentList, qint8(2));
     QTest::keyClick(comparison, Qt::Key_Delete);
     QVERIFY(DataModule1->t_picture.isEmpty());
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("36,00"));
 
     QTest::mouseClick(mainChild<ArrowButton>("SpeedButton_k1_inc"), Qt::LeftButton);
-    QCOMPARE(Form1->posK1, 19);
+    QCOMPARE(Form1->displayState().posK1, 19);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("38,00"));
     verifyLine(MainSeries::K1, 38);
 }
@@ -309,7 +309,7 @@ void TestCursors::cursorsStayOverRedrawsAndRestarts()
     start(type, {row}, {}, QStringLiteral("K1=37,00\nK2=12,34\n"));
     QCOMPARE(mainChild<QLineEdit>("Edit_ku")->text(), QStringLiteral("1,520"));
     const auto state = [] {
-        return QStringLiteral("%1 %2 %3 %4 %5").arg(Form1->posK1).arg(Form1->posK2)
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(Form1->displayState().posK1).arg(Form1->displayState().posK2)
             .arg(mainChild<QLineEdit>("Edit_k1")->text(), mainChild<QLineEdit>("Edit_k2")->text(),
                  mainChild<QLineEdit>("Edit_l")->text());
     };
@@ -503,7 +503,7 @@ void TestCursors::typeSetup()
     mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
     Form1->ComboBox_typeChange();
     QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
-    QTEST(Form1->scaleMax, "scaleMax");
+    QTEST(Form1->displayState().scaleMax, "scaleMax");
     // The zoom controls, whether or not the work area is shown for the type.
     for (QWidget *w : {mainChild<QWidget>("Button_zoom"), mainChild<QWidget>("SpeedButton_zoom_dec"),
                        mainChild<QWidget>("SpeedButton_zoom_inc")})

@@ -148,10 +148,10 @@ void TestDataModule::tagProtocol()
     QFETCH(QString, action);
     startWith(type, 3, {3, 7, 9});
     TDataModule1 &dm = *DataModule1;
-    Form1->currentList = 1;
+    Form1->displayState().currentList = 1;
     mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("x"));
     Form1->showZoom(QStringLiteral("m"));
-    Form1->scaleMax = 0;
+    Form1->displayState().scaleMax = 0;
     redrawSpy->clear();
     scaleSpy->clear();
     if (action == QLatin1String("renumber")) {
@@ -169,9 +169,9 @@ void TestDataModule::tagProtocol()
         dm.t_picture.tag = 1;
         dm.t_picture.last();
         QCOMPARE(dm.t_picture.tag, 1);
-        QCOMPARE(Form1->scaleMax, 1440.0f);
+        QCOMPARE(Form1->displayState().scaleMax, 1440.0f);
     }
-    QTEST(int(Form1->currentList), "currentList");
+    QTEST(int(Form1->displayState().currentList), "currentList");
     QTEST(mainChild<QLineEdit>("Edit_sdvig")->text(), "shift");
     QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QTEST(redraws(), "redraws");
@@ -192,10 +192,10 @@ void TestDataModule::probingAndRedrawLeaveTheComparisonRow()
     picture.next();
     QCOMPARE(picture.recNo(), 1);
     QSignalSpy rowSpy(&dm, &TDataModule1::comparisonRowChanged);
-    Form1->scaleMax = 0;
+    Form1->displayState().scaleMax = 0;
 
     Form1->UpdateScaleLimits();
-    QCOMPARE(Form1->scaleMax, 1440.0f);
+    QCOMPARE(Form1->displayState().scaleMax, 1440.0f);
     QCOMPARE(picture.tag, 1);
     QCOMPARE(picture.recNo(), 1);
 
@@ -389,7 +389,7 @@ void TestDataModule::traceShift()
     QFETCH(int, list);
     QFETCH(int, value);
     startWith(QStringLiteral("Kostra ver.1"), 2, {0, 5});
-    Form1->currentList = qint8(list);
+    Form1->displayState().currentList = qint8(list);
     mainChild<QLineEdit>("Edit_sdvig")->setText(QStringLiteral("x"));
     redrawSpy->clear();
     Form1->SetTraceShift(value, 130, -130);

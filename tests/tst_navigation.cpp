@@ -2,6 +2,7 @@
 #include "Chart.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
+#include "NavigationColumn.h"
 #include "NumberText.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
@@ -166,18 +167,18 @@ void TestNavigation::shortClickMovesOneSample()
     QFETCH(int, mouse);
     QFETCH(bool, k2);
     startKostra();
-    QCOMPARE(Form1->posK1, 5);
-    QCOMPARE(Form1->posK2, 100);
+    QCOMPARE(Form1->displayState().posK1, 5);
+    QCOMPARE(Form1->displayState().posK2, 100);
     ArrowButton *b = button(arrow);
     hold(b, 0, Qt::MouseButton(mouse));
-    QTEST(k2 ? Form1->posK2 : Form1->posK1, "position");
+    QTEST(k2 ? Form1->displayState().posK2 : Form1->displayState().posK1, "position");
     QTEST((k2 ? mainChild<QLineEdit>("Edit_k2") : mainChild<QLineEdit>("Edit_k1"))->text(), "reading");
-    QCOMPARE(k2 ? Form1->posK1 : Form1->posK2, k2 ? 5 : 100);
+    QCOMPARE(k2 ? Form1->displayState().posK1 : Form1->displayState().posK2, k2 ? 5 : 100);
     // At factor 1 the cursor pressed becomes the active one.
     QCOMPARE(Form1->K1Active(), !k2);
     QVERIFY(!timerOf(b)->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 }
 
 void TestNavigation::holdRepeatsAndAccelerates_data()
@@ -195,14 +196,14 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QFETCH(bool, k2);
     QFETCH(int, direction);
     startKostra();
-    const int &position = k2 ? Form1->posK2 : Form1->posK1;
+    const int &position = k2 ? Form1->displayState().posK2 : Form1->displayState().posK1;
     ArrowButton *b = button(arrow);
     QTimer *timer = timerOf(b);
     // Each repeat: how far it moved and the step size it was made with.
     QList<std::pair<int, int>> repeats;
     int last = position;
     connect(timer, &QTimer::timeout, this, [&] {
-        repeats << std::pair(position - last, Form1->repeatStep);
+        repeats << std::pair(position - last, mainChild<NavigationColumn>("Panel2")->repeatStep);
         last = position;
     });
 
@@ -217,16 +218,16 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QTest::qWait(250); // the first repeat is not due yet
     QCOMPARE(position, start + direction);
     QVERIFY(repeats.isEmpty());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 
     QTest::qWait(400); // past the first repeat
     QVERIFY(!repeats.isEmpty());
     QCOMPARE(timer->interval(), 100);
-    QVERIFY(Form1->repeatStep >= 2);
+    QVERIFY(mainChild<NavigationColumn>("Panel2")->repeatStep >= 2);
 
     QTest::qWait(600); // the step grows again after another 500 ms
     QVERIFY2(repeats.size() >= 4, qPrintable(QString::number(repeats.size())));
-    QVERIFY(Form1->repeatStep >= 3);
+    QVERIFY(mainChild<NavigationColumn>("Panel2")->repeatStep >= 3);
     int previousStep = 1;
     for (const auto &[moved, step] : std::as_const(repeats)) {
         QCOMPARE(moved, direction * step);
@@ -238,7 +239,7 @@ void TestNavigation::holdRepeatsAndAccelerates()
     QTest::mouseRelease(b, Qt::LeftButton);
     QVERIFY(!timer->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
     QCOMPARE(position, last);
 }
 
@@ -267,21 +268,21 @@ void TestNavigation::cursorStopsAtTheEnds()
     startWith(QStringLiteral("Varnel ver.4"),
               {{{QStringLiteral("SCALE"), 100}, {QStringLiteral("ZOOM_L"), 1}, {QStringLiteral("POINTS"), samples}}},
               settings);
-    QTEST(Form1->posK1, "startPosition");
+    QTEST(Form1->displayState().posK1, "startPosition");
     ArrowButton *b = button(arrow);
     QTest::mousePress(b, Qt::LeftButton);
     // Every step, the press's and each repeat's, leaves the cursor inside the trace.
-    int lowest = Form1->posK1, highest = Form1->posK1;
+    int lowest = Form1->displayState().posK1, highest = Form1->displayState().posK1;
     connect(timerOf(b), &QTimer::timeout, this, [&] {
-        lowest = std::min(lowest, Form1->posK1);
-        highest = std::max(highest, Form1->posK1);
+        lowest = std::min(lowest, Form1->displayState().posK1);
+        highest = std::max(highest, Form1->displayState().posK1);
     });
     if (holdMs > 0)
         QTest::qWait(holdMs);
     QTest::mouseRelease(b, Qt::LeftButton);
     QVERIFY(lowest >= 0);
     QVERIFY(highest <= 100);
-    QTEST(Form1->posK1, "position");
+    QTEST(Form1->displayState().posK1, "position");
     QTEST(mainChild<QLineEdit>("Edit_k1")->text(), "reading");
 }
 
@@ -296,11 +297,11 @@ void TestNavigation::zoomedK2StepKeepsK1Active()
     QTest::mouseClick(mainChild<ClickLabel>("Label_k2"), Qt::LeftButton);
     QTest::mouseClick(mainChild<QLineEdit>("Edit_k2"), Qt::LeftButton);
     QVERIFY(Form1->K1Active());
-    const int k1 = Form1->posK1, k2 = Form1->posK2;
+    const int k1 = Form1->displayState().posK1, k2 = Form1->displayState().posK2;
     hold(mainChild<ArrowButton>("SpeedButton_k2_inc"), 0);
-    QCOMPARE(Form1->posK2, k2 + 1);
+    QCOMPARE(Form1->displayState().posK2, k2 + 1);
     QVERIFY(Form1->K1Active());
-    QCOMPARE(Form1->posK1, k1);
+    QCOMPARE(Form1->displayState().posK1, k1);
 
     // Back at factor 1 the labels and boxes choose again.
     QTest::mouseClick(mainChild<QPushButton>("Button_zoom"), Qt::LeftButton);
@@ -328,9 +329,9 @@ void TestNavigation::zoomArrowAtItsLimit()
     QFETCH(QString, factor);
     QFETCH(QString, arrow);
     startWith(QStringLiteral("Kostra ver.1"), {{{QStringLiteral("SCALE"), scale}}});
-    QTEST(Form1->zoomMax, "zoomMax");
+    QTEST(Form1->displayState().zoomMax, "zoomMax");
     Form1->showZoom(factor);
-    const float centre = Form1->zoomCenter = 7;
+    const float centre = Form1->displayState().zoomCenter = 7;
     ArrowButton *b = button(arrow);
     QTest::mousePress(b, Qt::LeftButton);
     QVERIFY(!timerOf(b)->isActive());
@@ -338,14 +339,14 @@ void TestNavigation::zoomArrowAtItsLimit()
     QTest::mouseRelease(b, Qt::LeftButton);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), factor);
     QCOMPARE(redraws(), QString());
-    QCOMPARE(Form1->zoomCenter, centre);
+    QCOMPARE(Form1->displayState().zoomCenter, centre);
     QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
 }
 
 void TestNavigation::heldZoomRunsToTheLimits()
 {
     startKostra();
-    QCOMPARE(Form1->zoomMax, 16);
+    QCOMPARE(Form1->displayState().zoomMax, 16);
     QTest::mousePress(mainChild<ArrowButton>("SpeedButton_zoom_inc"), Qt::LeftButton);
     QTest::qWait(700);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("16"));
@@ -381,24 +382,24 @@ void TestNavigation::zoomCentreFollowsTheActiveCursor()
 
     hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("2"));
-    QCOMPARE(Form1->zoomCenter, centreOf(reading));
-    const float centreAt2 = Form1->zoomCenter;
+    QCOMPARE(Form1->displayState().zoomCenter, centreOf(reading));
+    const float centreAt2 = Form1->displayState().zoomCenter;
     hold(cursorArrow, 0);
     hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("4"));
-    QCOMPARE(Form1->zoomCenter, centreAt2); // beyond 2 the centre stays
+    QCOMPARE(Form1->displayState().zoomCenter, centreAt2); // beyond 2 the centre stays
 
     hold(cursorArrow, 0);
     hold(mainChild<ArrowButton>("SpeedButton_zoom_dec"), 0);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("2"));
-    QVERIFY(Form1->zoomCenter != centreAt2);
-    QCOMPARE(Form1->zoomCenter, centreOf(reading));
+    QVERIFY(Form1->displayState().zoomCenter != centreAt2);
+    QCOMPARE(Form1->displayState().zoomCenter, centreOf(reading));
     QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
 
     hold(cursorArrow, 0);
     hold(mainChild<ArrowButton>("SpeedButton_zoom_dec"), 0);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
-    QCOMPARE(Form1->zoomCenter, centreOf(reading));
+    QCOMPARE(Form1->displayState().zoomCenter, centreOf(reading));
     QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
     QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
     QCOMPARE(Form1->K1Active(), !k2);
@@ -410,19 +411,19 @@ void TestNavigation::resetAfterARecordChangeWroteTheCaption()
     startKostra();
     hold(mainChild<ArrowButton>("SpeedButton_zoom_inc"), 0);
     hold(mainChild<ArrowButton>("SpeedButton_k1_inc"), 0);
-    const float staleCentre = Form1->zoomCenter;
+    const float staleCentre = Form1->displayState().zoomCenter;
     // Another trace: the record change writes "1" and does not zoom.
     DataModule1->t_master.next();
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
     QVERIFY(!mainChild<ClickLabel>("Label_k1")->isEnabled());
     QVERIFY(!mainChild<ClickLabel>("Label_k2")->isEnabled());
-    QCOMPARE(Form1->zoomCenter, staleCentre);
+    QCOMPARE(Form1->displayState().zoomCenter, staleCentre);
 
     redrawSpy->clear();
     QTest::mouseClick(mainChild<QPushButton>("Button_zoom"), Qt::LeftButton);
     QCOMPARE(mainChild<QPushButton>("Button_zoom")->text(), QStringLiteral("1"));
-    QVERIFY(Form1->zoomCenter != staleCentre);
-    QCOMPARE(Form1->zoomCenter, centreOf(mainChild<QLineEdit>("Edit_k1")));
+    QVERIFY(Form1->displayState().zoomCenter != staleCentre);
+    QCOMPARE(Form1->displayState().zoomCenter, centreOf(mainChild<QLineEdit>("Edit_k1")));
     QVERIFY(mainChild<ClickLabel>("Label_k1")->isEnabled());
     QVERIFY(mainChild<ClickLabel>("Label_k2")->isEnabled());
     QCOMPARE(redraws(), QStringLiteral("1"));
@@ -468,7 +469,7 @@ void TestNavigation::kuSteps()
     startKostra();
     mainChild<QLineEdit>("Edit_ku")->setText(ku);
     QFETCH(int, repeatStep);
-    Form1->repeatStep = repeatStep;
+    mainChild<NavigationColumn>("Panel2")->repeatStep = repeatStep;
     ArrowButton *b = button(arrow);
     QTimer *timer = timerOf(b);
 
@@ -484,7 +485,7 @@ void TestNavigation::kuSteps()
 
     QVERIFY(!timer->isActive());
     QVERIFY(!mainChild<QTimer>("cngTimeout")->isActive());
-    QCOMPARE(Form1->repeatStep, 1);
+    QCOMPARE(mainChild<NavigationColumn>("Panel2")->repeatStep, 1);
 }
 
 void TestNavigation::shiftSteps_data()

@@ -60,6 +60,14 @@ QVector<QPointF> TestPlotting::points(Chart *chart, int series)
     return result;
 }
 
+QVector<QPointF> pointsOf(const QVector<double> &x, const QVector<double> &y)
+{
+    QVector<QPointF> result;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        result << QPointF(x[i], y[i]);
+    return result;
+}
+
 QVariantMap varnelRow(double scale, double zoom, double start, int shift = 0)
 {
     QByteArray samples(100, 0);
@@ -85,14 +93,14 @@ void TestPlotting::windowOfTheCurrentList()
 {
     QFETCH(int, currentList);
     start(QStringLiteral("Varnel ver.3"), {varnelRow(2000, 10, 300)}, {varnelRow(1000, 1, 0, 5), varnelRow(400, 1, 0, 10)});
-    Form1->currentList = qint8(currentList);
+    Form1->displayState().currentList = qint8(currentList);
     Form1->RedrawTraces(0);
     const QCPRange window = mainChild<Chart>("TDBChart1")->axisRange(Chart::Axis::Bottom);
     QTEST(window.lower, "left");
     QTEST(window.upper, "right");
     QCOMPARE(form_print->QRChart2->axisRange(Chart::Axis::Bottom), window);
-    QCOMPARE(Form1->scaleMax, 2000.0f);
-    QCOMPARE(Form1->lastGeometry.count, 100);
+    QCOMPARE(Form1->displayState().scaleMax, 2000.0f);
+    QCOMPARE(Form1->traceRedraw().lastGeometry.count, 100);
 
     // The report's charts hold exactly the screen's points, series by series.
     for (int s = 0; s < MainSeries::Count; ++s) {
@@ -104,6 +112,20 @@ void TestPlotting::windowOfTheCurrentList()
     // Three traces shown, the fourth slot not.
     for (int slot = 0; slot < TraceSlotCount; ++slot)
         QCOMPARE(mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main), slot < 3);
+    // What the redraw says it drew is what the charts hold.
+    const DrawnTraces &drawn = Form1->traceRedraw().drawn();
+    QCOMPARE(drawn.window.lower, window.lower);
+    QCOMPARE(drawn.window.upper, window.upper);
+    QCOMPARE(drawn.overview.upper, mainChild<Chart>("DBChart1")->axisRange(Chart::Axis::Top).upper);
+    for (int slot = 0; slot < TraceSlotCount; ++slot) {
+        QCOMPARE(drawn.shown[slot], slot < 3);
+        if (!drawn.shown[slot])
+            continue;
+        const Plot::TracePoints &traced = drawn.traces[slot];
+        QCOMPARE(points(mainChild<Chart>("TDBChart1"), traceGroup(slot).main), pointsOf(traced.mainX, traced.mainY));
+        QCOMPARE(points(mainChild<Chart>("DBChart1"), traceGroup(slot).overview),
+                 pointsOf(traced.overviewX, traced.overviewY));
+    }
     // The current trace spans the whole range at its step of 2 m: flat up to its
     // window at 300 m (point 150), then its samples.
     const QVector<QPointF> trace = points(mainChild<Chart>("TDBChart1"), MainSeries::Trace);
@@ -120,16 +142,17 @@ void TestPlotting::emptyCurrentListDrawsNothing()
     start(QStringLiteral("Varnel ver.4"), {varnelRow(100, 1, 0), varnelRow(200, 1, 0)}, {});
     Form1->RedrawTraces(0);
     QVERIFY(mainChild<Chart>("TDBChart1")->seriesActive(MainSeries::Trace));
-    const Plot::PlotGeometry drawn = Form1->lastGeometry;
-    Form1->currentList = 2;
+    const Plot::PlotGeometry drawn = Form1->traceRedraw().lastGeometry;
+    Form1->displayState().currentList = 2;
     Form1->RedrawTraces(0);
     for (int slot = 0; slot < TraceSlotCount; ++slot) {
         QVERIFY(!mainChild<Chart>("TDBChart1")->seriesActive(traceGroup(slot).main));
         QVERIFY(!form_print->QRChart1->seriesActive(traceGroup(slot).overview));
+        QVERIFY(!Form1->traceRedraw().drawn().shown[slot]);
     }
     // The next cursor step still moves in the window last drawn.
-    QCOMPARE(Form1->lastGeometry.scaledStep, drawn.scaledStep);
-    QCOMPARE(Form1->lastGeometry.start, drawn.start);
+    QCOMPARE(Form1->traceRedraw().lastGeometry.scaledStep, drawn.scaledStep);
+    QCOMPARE(Form1->traceRedraw().lastGeometry.start, drawn.start);
     QVERIFY(drawn.scaledStep != 0);
 }
 
@@ -137,14 +160,14 @@ void TestPlotting::largestRangeShown()
 {
     start(QStringLiteral("Varnel-2 ver.5"), {varnelRow(500, 1, 0)}, {varnelRow(12500, 1, 0), varnelRow(250, 1, 0)});
     Form1->UpdateScaleLimits();
-    QCOMPARE(Form1->scaleMax, 12500.0f);
+    QCOMPARE(Form1->displayState().scaleMax, 12500.0f);
     QCOMPARE(DataModule1->t_picture.tag, 1); // probing leaves the tag at 1
-    QCOMPARE(Form1->zoomMax, 1);             // not changed for this family
+    QCOMPARE(Form1->displayState().zoomMax, 1);             // not changed for this family
     DataModule1->t_picture.tag = 2;
     DataModule1->t_picture.first();
     DataModule1->t_picture.remove();
     Form1->UpdateScaleLimits();
-    QCOMPARE(Form1->scaleMax, 500.0f);
+    QCOMPARE(Form1->displayState().scaleMax, 500.0f);
 }
 
 void TestPlotting::stepDrawingOnEveryChart()
@@ -201,7 +224,7 @@ void TestPlotting::magnifyingFamilies()
     QFETCH(int, samples);
     start(type, {recordRow(scale, samples)}, {recordRow(scale, samples)});
     Form1->UpdateScaleLimits();
-    Form1->zoomCenter = 500;
+    Form1->displayState().zoomCenter = 500;
     QFETCH(QString, zoom);
     Form1->showZoom(zoom);
     Form1->RedrawTraces(0);
@@ -217,7 +240,7 @@ void TestPlotting::magnifyingFamilies()
         QCOMPARE(points(form_print->QRChart2, s), points(mainChild<Chart>("TDBChart1"), s));
     for (int s = 0; s < OverviewSeries::Count; ++s)
         QCOMPARE(points(form_print->QRChart1, s), points(mainChild<Chart>("DBChart1"), s));
-    QVERIFY(Form1->lastGeometry.scaledStep > 0);
+    QVERIFY(Form1->traceRedraw().lastGeometry.scaledStep > 0);
 }
 
 void TestPlotting::envelopeOfTheCurrentTrace()

@@ -1,4 +1,3 @@
-#include "Chart.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
@@ -206,7 +205,7 @@ void TestReport::readings()
     mainChild<QLineEdit>("Edit_k1")->setText(QStringLiteral("12,5"));
     mainChild<QLineEdit>("Edit_k2")->setText(QStringLiteral("80"));
     mainChild<QLineEdit>("Edit_l")->setText(QStringLiteral("67,5"));
-    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, lower, upper);
+    Form1->traceRedraw().showWindow(lower, upper);
     print();
     QTEST(form_print->content.title, "title");
     QTEST(form_print->content.readings, "readings");
@@ -229,7 +228,7 @@ void TestReport::walkLeavesListsAlone()
         const QModelIndex cell = grid->model()->index(1, 3);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     }
-    const int list = Form1->currentList;
+    const int list = Form1->displayState().currentList;
     const int row = dm.t_picture.recNo();
     const QString shift = mainChild<QLineEdit>("Edit_sdvig")->text();
     QCOMPARE(list, comparisonActive ? 2 : 1);
@@ -238,7 +237,7 @@ void TestReport::walkLeavesListsAlone()
     print([] { mainChild<QAction>("mnPrint")->trigger(); });
     QCOMPARE(form_print->content.columns[3][3], QStringLiteral("c")); // the walk reached the last row
     QCOMPARE(dm.t_picture.recNo(), row);
-    QCOMPARE(Form1->currentList, list);
+    QCOMPARE(Form1->displayState().currentList, list);
     QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), shift);
     QCOMPARE(redraws.size(), 0);
     QVERIFY(!dm.t_picture.controlsDisabled());
@@ -260,7 +259,7 @@ void TestReport::page()
     startWith(QStringLiteral("Type=Kostra ver.1\nScreen=%1\n").arg(twoScreens ? "False" : "True"), 1,
               {"/DATA/line7"});
     Form1->setDatabaseCaption(QStringLiteral("/mnt/DATA/line/"));
-    mainChild<Chart>("TDBChart1")->setAxisRange(Chart::Axis::Bottom, 0, 960);
+    Form1->traceRedraw().showWindow(0, 960);
     print([] { mainChild<ToolButton>("btPrint")->click(); });
     QCOMPARE(form_print->content.overviewShown, twoScreens);
 

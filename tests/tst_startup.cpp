@@ -112,7 +112,7 @@ void TestStartup::firstStartWithoutSettings()
     // Both readings 0, shown in the reading format once the first redraw ran.
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
     QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->posK1, 0);
+    QCOMPARE(Form1->displayState().posK1, 0);
     QCOMPARE(mainChild<ToolButton>("btScreen")->Tag, 0);
     QVERIFY(!mainChild<QWidget>("Panel_up_chart")->isHidden());
     QVERIFY(mainChild<QAction>("mnScreen")->isChecked());
@@ -385,7 +385,7 @@ void TestStartup::settingsRoundTrip()
     Form1->btScreenClick();
     Form1->btAproksClick();
     mainChild<QLineEdit>("Edit_k1")->setText(QStringLiteral("12,34"));
-    Form1->posK1 = 37;
+    Form1->displayState().posK1 = 37;
     mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(2);
     p->responder.answers = {Messages::Button::Yes};
     QVERIFY(Form1->close());
@@ -410,7 +410,7 @@ void TestStartup::settingsRoundTrip()
         QVERIFY(!mainChild<QAction>("mnScreen")->isChecked());
         QCOMPARE(mainChild<ToolButton>("btAproks")->Tag, 1);
         QCOMPARE(mainChild<QComboBox>("ComboBox_type")->currentIndex(), 2);
-        QCOMPARE(Form1->posK1, 37);
+        QCOMPARE(Form1->displayState().posK1, 37);
         p->responder.answers = {Messages::Button::Yes};
         QVERIFY(Form1->close());
         QVERIFY(p->readSettings().contains(QStringLiteral("Screen=True")));
@@ -539,7 +539,7 @@ void TestStartup::badNumberStopsCreationHandler()
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("5,00"));
     // The keys after the failing one are not read.
     QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->zoomMax, 1);
+    QCOMPARE(Form1->displayState().zoomMax, 1);
     // The rest of start-up goes on.
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
 }

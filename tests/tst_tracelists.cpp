@@ -281,13 +281,13 @@ void TestTraceLists::clickUpdatesReadouts()
     QFETCH(QString, type);
     QFETCH(QString, grid);
     startWith(type, 2, 2);
-    Form1->currentList = grid == QLatin1String("DBGridEh1") ? 2 : 1;
+    Form1->displayState().currentList = grid == QLatin1String("DBGridEh1") ? 2 : 1;
     Form1->showZoom(QStringLiteral("x"));
     DbGrid *g = mainChild<DbGrid>(grid);
     DataModule1->t_picture.tag = 0;
     redrawSpy->clear();
     clickRow(g, 0);
-    QTEST(int(Form1->currentList), "currentList");
+    QTEST(int(Form1->displayState().currentList), "currentList");
     QTEST(mainChild<QLineEdit>("Edit_sdvig")->text(), "shift");
     QTEST(mainChild<QPushButton>("Button_zoom")->text(), "zoom");
     QFETCH(bool, redrawn);

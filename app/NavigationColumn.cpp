@@ -1,14 +1,14 @@
-// The left column of the main window: cursors K1 and K2, the distance, the velocity
+#include "NavigationColumn.h"
 #include "Application.h"
-// factor, the shift and the zoom, with buttons that act on the press, repeat while
-// held and (cursors, velocity factor) accelerate.
-
 #include "ArrowButton.h"
 #include "Chart.h"
+#include "DbGrid.h"
 #include "Dmodule.h"
+#include "ListBars.h"
 #include "NumberText.h"
+#include "ToolButton.h"
 #include "TraceCharts.h"
-#include "Velmar21.h"
+#include "Columns.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -55,16 +55,16 @@ void paint(QWidget *w, const QColor &background, const QColor &text)
 
 } // namespace
 
-QWidget *TForm1::buildNavigationColumn(QWidget *parent)
+NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, const QFont &baseFont, QWidget *parent)
+    : QFrame(parent), m_display(display), m_redraw(redraw)
 {
-    auto *column = new QFrame(parent);
-    column->setObjectName(QStringLiteral("Panel2"));
+    setObjectName(QStringLiteral("Panel2"));
     // A one-pixel frame and no gaps between the columns: label, two arrows and the
     // 75-pixel value box (the 76-pixel zoom button) fit the 160 pixels side by side.
-    column->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    column->setLineWidth(1);
-    column->setFixedWidth(160);
-    auto *layout = new QVBoxLayout(column);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setFixedWidth(160);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 2, 0, 1);
     layout->setSpacing(2);
     auto *rows = new QGridLayout;
@@ -92,18 +92,18 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     connect(cngTimeout, &QTimer::timeout, this, reporting([this] { cngTimeoutTimer(); }));
 
     // The 21-pixel captions keep their blanks (" K1 ") in a 33-pixel label: condensed.
-    QFont labelFont = pixelFont(font(), 21);
+    QFont labelFont = pixelFont(baseFont, 21);
     labelFont.setStretch(QFont::SemiCondensed);
     labelFont.setLetterSpacing(QFont::PercentageSpacing, 90);
-    const QFont boxFont = pixelFont(font(), 17);
+    const QFont boxFont = pixelFont(baseFont, 17);
     auto label = [&](QLabel *l, const QString &name) {
         l->setObjectName(name);
         l->setFont(labelFont);
         l->setFixedSize(33, 23);
         return l;
     };
-    Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), column), QStringLiteral("Label_k1")));
-    Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), column), QStringLiteral("Label_k2")));
+    Label_k1 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" K1 "), this), QStringLiteral("Label_k1")));
+    Label_k2 = static_cast<ClickLabel *>(label(new ClickLabel(QStringLiteral(" К2 "), this), QStringLiteral("Label_k2")));
     Label_k1->setFont(pixelFont(labelFont, 21, true)); // K1 is active at start
     for (ClickLabel *l : {Label_k1, Label_k2}) {
         l->setToolTip(QStringLiteral("Выбор активного курсора"));
@@ -111,10 +111,10 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     }
     paint(Label_k1, Qt::yellow, Qt::black);
     paint(Label_k2, QColor(0, 0, 255), Qt::white);
-    Label9 = label(new QLabel(QStringLiteral("  L"), column), QStringLiteral("Label9"));
-    Label_ku = label(new QLabel(QStringLiteral(" КУ"), column), QStringLiteral("Label_ku"));
+    Label9 = label(new QLabel(QStringLiteral("  L"), this), QStringLiteral("Label9"));
+    Label_ku = label(new QLabel(QStringLiteral(" КУ"), this), QStringLiteral("Label_ku"));
     auto iconButton = [&](const QString &name, QStyle::StandardPixmap icon) {
-        auto *b = new QToolButton(column);
+        auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -126,7 +126,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     Edit_zoom = iconButton(QStringLiteral("Edit_zoom"), QStyle::SP_FileDialogContentsView);
 
     auto arrow = [&](const QString &name, Qt::ArrowType type, const QString &hint) {
-        auto *b = new ArrowButton(name, type, hint, column);
+        auto *b = new ArrowButton(name, type, hint, this);
         b->setFixedSize(24, 23);
         return b;
     };
@@ -144,7 +144,7 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     SpeedButton_zoom_inc = arrow(QStringLiteral("SpeedButton_zoom_inc"), Qt::UpArrow, QStringLiteral("Увеличить кратность лупы"));
 
     auto box = [&](const QString &name, const QString &hint, const QString &text, bool enabled) {
-        auto *edit = new QLineEdit(text, column);
+        auto *edit = new QLineEdit(text, this);
         edit->setObjectName(name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
@@ -160,14 +160,13 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     Edit_k1 = box(QStringLiteral("Edit_k1"), QStringLiteral("Значение изм. курсора K1"), QStringLiteral("0"), true);
     Edit_k2 = box(QStringLiteral("Edit_k2"), QStringLiteral("Значение изм. курсора K2"), QStringLiteral("0"), true);
     Edit_l = box(QStringLiteral("Edit_l"), QString(), QStringLiteral("0"), false);
-    m_redraw.setReadouts({Edit_k1, Edit_k2, Edit_l});
     Edit_ku = box(QStringLiteral("Edit_ku"), QStringLiteral("Значение КУ"), QStringLiteral("1,500"), false);
     Edit_sdvig = box(QStringLiteral("Edit_sdvig"), QStringLiteral("Значение смещениея графика"), QStringLiteral("0"), false);
     paint(Edit_k1, Qt::yellow, Qt::black);
     paint(Edit_k2, QColor(0, 0, 255), Qt::white);
     Edit_k1->installEventFilter(this);
     Edit_k2->installEventFilter(this);
-    Button_zoom = new QPushButton(QStringLiteral("1"), column);
+    Button_zoom = new QPushButton(QStringLiteral("1"), this);
     Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
     Button_zoom->setToolTip(QStringLiteral("Сброс лупы"));
     Button_zoom->setStatusTip(Button_zoom->toolTip());
@@ -208,11 +207,81 @@ QWidget *TForm1::buildNavigationColumn(QWidget *parent)
     wireArrow(SpeedButton_sdvig_dec, TimerSdvigDown, kShiftRepeat, {}, [this] { return shiftStep(-1); });
     wireArrow(SpeedButton_zoom_inc, Timer_zoom_inc, kZoomRepeat, {}, [this] { return zoomStep(+1); });
     wireArrow(SpeedButton_zoom_dec, Timer_zoom_dec, kZoomRepeat, {}, [this] { return zoomStep(-1); });
-    return column;
 }
 
-void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
-                       const std::function<bool()> &step)
+QWidget *NavigationColumn::buildVelocityList()
+{
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget *bar = buttonBar(panel);
+    DBNavigator3 = navigator(QStringLiteral("DBNavigator3"), QStringLiteral("навигация по списку КУ"),
+                             DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last
+                                 | DbNavigator::Insert | DbNavigator::Delete,
+                             {"Первый КУ", "Предыдущий КУ", "Следующий КУ", "Последний КУ", "Добавить КУ", "Удалить КУ"},
+                             bar);
+    SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
+                              QStringLiteral("set_ku.bmp"), 22, bar);
+    SpeedButton3->setFocusPolicy(Qt::ClickFocus); // a typed factor is stored before it is taken
+    layout->addWidget(bar);
+    DBGridEh3 = new DbGrid(panel);
+    DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
+    DBGridEh3->setHint(QStringLiteral("список коэффициентов укорочения (КУ)"));
+    DBGridEh3->setEditable(true);
+    DBGridEh3->setColumns({{Columns::ListKu::Name, QStringLiteral("   название"), 83, true},
+                           {Columns::ListKu::Value, QStringLiteral("  К.У."), 37, true},
+                           {Columns::ListKu::Picture, QString(), 0, false}});
+    layout->addWidget(DBGridEh3, 1);
+    connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
+    return panel;
+}
+
+void NavigationColumn::setDataModule(TDataModule1 &data)
+{
+    m_data = &data;
+    DBGridEh3->setDataSource(&data.ds_ku_list);
+    DBNavigator3->setDataSource(&data.ds_ku_list);
+}
+
+TraceRedraw::Readouts NavigationColumn::readouts() const
+{
+    return {Edit_k1, Edit_k2, Edit_l};
+}
+
+void NavigationColumn::setZoomEnabled(bool enabled)
+{
+    for (QWidget *zoomControl : {static_cast<QWidget *>(SpeedButton_zoom_dec),
+                                 static_cast<QWidget *>(SpeedButton_zoom_inc), static_cast<QWidget *>(Button_zoom)})
+        zoomControl->setEnabled(enabled);
+}
+
+bool NavigationColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cursor reading boxes take no focus but choose the active cursor on a click.
+    if (event->type() == QEvent::MouseButtonPress) {
+        reportingErrors([&] {
+            if (watched == Edit_k1)
+                Edit_k1Click();
+            else if (watched == Edit_k2)
+                Edit_k2Click();
+        });
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void NavigationColumn::SpeedButton3Click()
+{
+    Dataset &list = m_data->t_ku_list;
+    // An empty list offers no factor; a velocity factor of 0 would break every distance.
+    if (list.isEmpty())
+        return;
+    Edit_ku->setText(NumberText::formatFixed(list.asFloat(Columns::ListKu::Value), 4, 3));
+    m_handlers.redraw(2);
+}
+
+void NavigationColumn::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule,
+                                 const std::function<void()> &onPress, const std::function<bool()> &step)
 {
     const auto release = [=] {
         timer->stop();
@@ -247,7 +316,7 @@ void TForm1::wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rul
     connect(button, &ArrowButton::mouseUp, this, reporting(release));
 }
 
-void TForm1::bindDisplayState()
+void NavigationColumn::bindDisplayState()
 {
     // Held as each box shows it, whoever sets its text.
     const std::pair<QLineEdit *, ShownFloat DisplayState::*> numbers[] = {{Edit_ku, &DisplayState::velocityFactor},
@@ -263,22 +332,15 @@ void TForm1::bindDisplayState()
     m_display.distance = Edit_l->text();
     connect(Edit_l, &QLineEdit::textChanged, this, [this](const QString &text) { m_display.distance = text; });
     m_display.zoom.show(Button_zoom->text());
-    m_display.deviceType = ComboBox_type->currentIndex();
-    connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
 }
 
-void TForm1::showZoom(const QString &text)
+void NavigationColumn::showZoom(const QString &text)
 {
     Button_zoom->setText(text);
     m_display.zoom.show(text);
 }
 
-bool TForm1::K1Active() const
-{
-    return m_display.activeCursor == ActiveCursor::K1;
-}
-
-void TForm1::setActiveCursor(bool k1)
+void NavigationColumn::setActiveCursor(bool k1)
 {
     m_display.activeCursor = k1 ? ActiveCursor::K1 : ActiveCursor::K2;
     ClickLabel *active = k1 ? Label_k1 : Label_k2;
@@ -287,97 +349,93 @@ void TForm1::setActiveCursor(bool k1)
     active->setFont(pixelFont(active->font(), 21, true));
 }
 
-void TForm1::Label_k1Click()
+void NavigationColumn::Label_k1Click()
 {
     setActiveCursor(true);
 }
 
-void TForm1::Label_k2Click()
+void NavigationColumn::Label_k2Click()
 {
     setActiveCursor(false);
 }
 
-void TForm1::Edit_k1Click()
+void NavigationColumn::Edit_k1Click()
 {
     if (Label_k1->isEnabled())
         setActiveCursor(true);
 }
 
-void TForm1::Edit_k2Click()
+void NavigationColumn::Edit_k2Click()
 {
     if (Label_k2->isEnabled())
         setActiveCursor(false);
 }
 
-void TForm1::cngTimeoutTimer()
+void NavigationColumn::cngTimeoutTimer()
 {
     ++repeatStep;
 }
 
-int TForm1::zoomFactor() const
+bool NavigationColumn::cursorStep(bool k2, int direction)
 {
-    return m_display.zoomFactor();
-}
-
-bool TForm1::cursorStep(bool k2, int direction)
-{
-    placeCursor(k2, (k2 ? posK2 : posK1) + direction * repeatStep);
+    placeCursor(k2, (k2 ? m_display.posK2 : m_display.posK1) + direction * repeatStep);
     return true;
 }
 
-bool TForm1::kuStep(int direction)
+bool NavigationColumn::kuStep(int direction)
 {
     const double ku = m_display.velocityFactor.value();
     // The limit is tested before the step, which is not cut at it.
     if (direction > 0 ? !(ku < 3.0) : !(ku > 1.0))
         return false;
     Edit_ku->setText(NumberText::formatFixed(ku + direction * repeatStep * 0.001, 4, 3));
-    RedrawTraces(2);
+    m_handlers.redraw(2);
     return true;
 }
 
-bool TForm1::shiftStep(int direction)
+bool NavigationColumn::shiftStep(int direction)
 {
     // The bounds follow the amplitude axis, which the user may pan.
-    const QCPRange amplitude = TDBChart1->axisRange(Chart::Axis::Left);
+    const QCPRange amplitude = m_shiftChart->axisRange(Chart::Axis::Left);
     const int upper = int(amplitude.upper);
     const int lower = int(amplitude.lower);
-    SetTraceShift(m_display.shift.value() + direction, upper, lower);
+    m_handlers.setShift(m_display.shift.value() + direction, upper, lower);
     return true;
 }
 
-bool TForm1::zoomStep(int direction)
+bool NavigationColumn::zoomStep(int direction)
 {
-    const int factor = zoomFactor();
-    if (direction > 0 ? factor >= zoomMax : factor <= zoomMin)
+    const int factor = m_display.zoomFactor();
+    if (direction > 0 ? factor >= m_display.zoomMax : factor <= m_display.zoomMin)
         return false;
     showZoom(NumberText::intToStr(direction > 0 ? factor * 2 : factor / 2));
     ZoomOperation();
     return true;
 }
 
-void TForm1::Button_zoomClick()
+void NavigationColumn::Button_zoomClick()
 {
     showZoom(QStringLiteral("1"));
     ZoomOperation();
 }
 
-void TForm1::ZoomOperation()
+void NavigationColumn::ZoomOperation()
 {
-    const int factor = zoomFactor();
+    const int factor = m_display.zoomFactor();
     if (factor == 1 || factor == 2) {
-        const ShownFloat &reading = K1Active() ? m_display.readingK1 : m_display.readingK2;
-        zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
+        const bool k1 = m_display.activeCursor == ActiveCursor::K1;
+        const ShownFloat &reading = k1 ? m_display.readingK1 : m_display.readingK2;
+        m_display.zoomCenter = float(reading.value() * (2.0L / 3.0L) * m_display.velocityFactor.value());
     }
     Label_k1->setEnabled(factor == 1);
     Label_k2->setEnabled(factor == 1);
-    RedrawTraces(1);
+    m_handlers.redraw(1);
 }
 
-void TForm1::placeCursor(bool k2, int position)
+void NavigationColumn::placeCursor(bool k2, int position)
 {
-    int &target = k2 ? posK2 : posK1;
+    int &target = k2 ? m_display.posK2 : m_display.posK1;
     target = position;
-    MoveCursor(scaleMax, zoomFactor(), zoomCenter * 100, target, k2 ? MainSeries::K2 : MainSeries::K1, deviceType(),
-               k2 ? Edit_k2 : Edit_k1);
+    m_redraw.moveCursor(m_display.scaleMax, m_display.zoomFactor(), target, k2 ? MainSeries::K2 : MainSeries::K1,
+                        m_display.deviceType, k2 ? Edit_k2 : Edit_k1);
 }
