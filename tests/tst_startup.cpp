@@ -603,7 +603,7 @@ void TestStartup::overlongLineIsShortDamage()
     QVERIFY2(shown.text.size() < 500, qPrintable(shown.text.left(500)));
     QVERIFY2(shown.text.contains(QStringLiteral("В файле «%1» строка %2 (ключ «%3»)").arg(file, QString::number(number), key)), qPrintable(shown.text));
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->posK1, 0);
+    QCOMPARE(Form1->displayState().posK1, 0);
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
     QCOMPARE(DataModule1->MasterCount, 1);
 }
