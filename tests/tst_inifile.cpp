@@ -69,6 +69,9 @@ private slots:
     void writeFailureSaysWhy();
     void overlongLineIsDamaged_data();
     void overlongLineIsDamaged();
+    void writesThroughLinks_data();
+    void writesThroughLinks();
+    void sweepsLeftoverOfKilledSave();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -430,6 +433,69 @@ void TestIniFile::overlongLineIsDamaged()
         QCOMPARE(written, "[S]\nbefore=1\n" + line + "\nafter=2\nk=5\n"); // nothing of the file is lost
     else
         QCOMPARE(written, QByteArray("[S]\nbefore=1\nk=5\nafter=2\n"));
+}
+
+void TestIniFile::writesThroughLinks_data()
+{
+    QTest::addColumn<QStringList>("links"); // each one points at the next, the last at sub/real.ini
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("one link") << QStringList({"l1"}) << false;
+    QTest::newRow("two links") << QStringList({"l2", "l1"}) << false;
+    QTest::newRow("dangling link") << QStringList({"l2", "l1"}) << true;
+}
+
+// A save through links writes the file they end at and leaves every link a link.
+void TestIniFile::writesThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, dangling);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+    const QString real = m_dir->filePath(QStringLiteral("sub/real.ini"));
+    if (!dangling) {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[S]\nk=old\n");
+    }
+    QStringList targets = links.mid(1);
+    targets << QStringLiteral("sub/real.ini");
+    for (int i = 0; i < links.size(); ++i)
+        QVERIFY(QFile::link(targets[i], m_dir->filePath(links[i])));
+
+    IniFile ini(m_dir->filePath(links.first()));
+    ini.writeString("S", "k", "new");
+
+    for (const QString &link : links)
+        QVERIFY2(QFileInfo(m_dir->filePath(link)).isSymLink(), qPrintable(link));
+    QFile file(real);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[S]\nk=new\n"));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("sub"))).entryList(QDir::Files), QStringList({"real.ini"}));
+}
+
+// A save killed between writing its new file and the rename leaves that file behind;
+// the next save of the same file removes it.
+void TestIniFile::sweepsLeftoverOfKilledSave()
+{
+    putFile("[S]\nk=old\n");
+    // What a killed save leaves: the new file under a name of its own, of a process gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString leftover = filePath() + QStringLiteral(".velmar-new-%1").arg(pid);
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[S]\nk=half");
+    }
+    QFile foreign(m_dir->filePath(QStringLiteral("settings.ini.bak")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly)); // a file of the user's is not touched
+
+    IniFile ini(filePath());
+    ini.writeString("S", "k", "new");
+    QCOMPARE(fileContent(), QByteArray("[S]\nk=new\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"settings.ini", "settings.ini.bak"}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
