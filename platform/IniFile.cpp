@@ -59,8 +59,16 @@ IniFile::IniFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file reads as an empty one
+    QByteArray bytes = file.read(kFileLimit + 1);
+    if (bytes.size() > kFileLimit) {
+        bytes.truncate(bytes.lastIndexOf('\n', kFileLimit - 1) + 1); // whole lines only
+        m_damaged = true;
+        m_damage << QStringLiteral("Файл «%1» больше %2 МБ (%3 байт) и прочитан как повреждённый: "
+                                   "прочитано только его начало.")
+                        .arg(m_path, QString::number(kFileLimit >> 20), QString::number(file.size()));
+    }
     // A file that is not valid UTF-8 is read as 1251 (and written back in UTF-8 by the next save).
-    QString content = DecodeUtf8Or1251(file.readAll());
+    QString content = DecodeUtf8Or1251(bytes);
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     QStringList lines = content.split(QLatin1Char('\n'));
@@ -73,7 +81,9 @@ IniFile::IniFile(const QString &path)
             text.chop(1);
         if (text.size() > kLineLimit) {
             Line line{text, keyOf(text, text.left(kKeyLimit + 1).trimmed()), {}, true};
-            m_damage << damageText(number + 1, line.key, text);
+            if (++m_damagedLines <= kDamageShown)
+                m_damage << damageText(number + 1, line.key, text);
+            m_damaged = true;
             m_sections.last().lines.append(line);
             continue;
         }
@@ -105,6 +115,19 @@ QString IniFile::damageText(int number, const QString &key, const QString &text)
     return QStringLiteral("В файле «%1» строка %2 (ключ «%3») длиннее %4 знаков и прочитана как повреждённая: «%5»; "
                           "для этого ключа взято значение по умолчанию.")
         .arg(m_path, line, MessageText::Shortened(key), limit, start);
+}
+
+QStringList IniFile::damage() const
+{
+    if (!m_damaged)
+        return {};
+    QStringList sentences = m_damage;
+    if (m_damagedLines > kDamageShown)
+        sentences << QStringLiteral("… и ещё повреждённых строк: %1.").arg(m_damagedLines - kDamageShown);
+    sentences << QStringLiteral("При записи настроек повреждённое будет удалено из файла, а файл, каким он был, "
+                                "сохранён рядом как «%1».")
+                     .arg(copyPath());
+    return sentences;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -214,19 +237,36 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+// The file as it stands, beside it, before a save leaves part of it out; a copy an
+// earlier start made is replaced only by a copy of a file that is damaged again.
+void IniFile::keepCopy() const
+{
+    QFile::remove(copyPath());
+    if (!QFile::copy(m_path, copyPath()))
+        throw std::runtime_error(QStringLiteral("Не удалось сохранить копию повреждённого файла «%1» как «%2»; "
+                                                "файл оставлен без изменений.")
+                                     .arg(m_path, copyPath())
+                                     .toStdString());
+}
+
 void IniFile::save() const
 {
     QByteArray data;
     for (const Section &section : m_sections) {
         if (!section.name.isEmpty())
             data += '[' + section.name.toUtf8() + "]\n";
-        for (const Line &line : section.lines)
-            data += line.text.toUtf8() + '\n';
+        for (const Line &line : section.lines) {
+            if (!line.damaged)
+                data += line.text.toUtf8() + '\n';
+        }
     }
+    if (m_damaged)
+        keepCopy();
     const int error = ReplaceFile(m_path, data);
     if (error != 0)
         throw std::runtime_error(
             QStringLiteral("Не удалось записать файл «%1»: %2; прежний файл оставлен без изменений.\nПодробности: %3")
                 .arg(m_path, SystemErrors::Reason(error), SystemErrors::SystemText(error))
                 .toStdString());
+    m_damaged = false;
 }

@@ -12,13 +12,17 @@
 // values are kept exactly.
 //
 // A line longer than kLineLimit is damage (no setting is that long): it is not read,
-// so its key gives the default, and damage() says so; a write of its key replaces it,
-// and any other damaged line is written back as it was.
+// so its key gives the default, and damage() says so. A file larger than kFileLimit
+// is read up to the last whole line within it. The next save writes what was read,
+// without the damaged lines, so the message does not return; the file as it was is
+// first copied beside it (copyPath()), so that nothing of it is lost.
 class IniFile
 {
 public:
     static constexpr int kLineLimit = 4096; // characters: a full path fits
     static constexpr int kKeyLimit = 256;
+    static constexpr qint64 kFileLimit = 4 << 20; // bytes: hundreds of times a full registry
+    static constexpr int kDamageShown = 3;        // sentences; the rest are counted
 
     explicit IniFile(const QString &path);
 
@@ -31,9 +35,10 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
-    // One Russian sentence for each damaged line: the file, the line number, the key
-    // when one can be told, and the start of the line.
-    QStringList damage() const { return m_damage; }
+    // Russian sentences: one for an oversized file and for each of the first damaged
+    // lines (the file, the line number, the key when one can be told, and the start
+    // of the line), the count of the others, and where the next save keeps the file.
+    QStringList damage() const;
 
     // Each write saves the file. When the file cannot be written in full (a full
     // disk, a read-only folder) the old file stays as it was, so do the values read
@@ -61,8 +66,12 @@ private:
     void setValue(const QString &section, const QString &key, const QString &value);
     void save() const;
     QString damageText(int number, const QString &key, const QString &text) const;
+    QString copyPath() const { return m_path + QStringLiteral(".velmar-damaged"); }
+    void keepCopy() const;
 
     QString m_path;
     QVector<Section> m_sections;
-    QStringList m_damage;
+    QStringList m_damage;  // the first sentences
+    int m_damagedLines = 0;
+    mutable bool m_damaged = false; // the file on disk holds what the next save leaves out
 };

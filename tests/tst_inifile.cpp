@@ -69,6 +69,8 @@ private slots:
     void writeFailureSaysWhy();
     void overlongLineIsDamaged_data();
     void overlongLineIsDamaged();
+    void manyDamagedLinesOneShortMessage();
+    void oversizedFileIsKept();
     void writesThroughLinks_data();
     void writesThroughLinks();
     void sweepsLeftoverOfKilledSave();
@@ -77,6 +79,14 @@ private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
     void putFile(const QByteArray &content) const;
     QByteArray fileContent() const;
+    QString keptCopyPath() const { return filePath() + QStringLiteral(".velmar-damaged"); }
+    QByteArray keptCopy() const;
+    QString keptCopySentence() const
+    {
+        return QStringLiteral("При записи настроек повреждённое будет удалено из файла, а файл, каким он был, "
+                              "сохранён рядом как «%1».")
+            .arg(keptCopyPath());
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -98,6 +108,12 @@ QByteArray TestIniFile::fileContent() const
 {
     QFile file(filePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray TestIniFile::keptCopy() const
+{
+    QFile file(keptCopyPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
 }
 
 void TestIniFile::parsesLines_data()
@@ -421,19 +437,66 @@ void TestIniFile::overlongLineIsDamaged()
     QCOMPARE(ini.sections(), QStringList({"S"}));
 
     const QStringList damage = ini.damage();
-    QCOMPARE(damage.size(), 1);
+    QCOMPARE(damage.size(), 2);
     QVERIFY2(damage[0].size() < 400, qPrintable(damage[0].left(400)));
     QVERIFY2(damage[0].contains(QStringLiteral("«%1» строка 3").arg(filePath())), qPrintable(damage[0]));
     QCOMPARE(damage[0].contains(QStringLiteral("(ключ «k»)")), !key.isEmpty());
     QVERIFY2(damage[0].contains(QStringLiteral("…")), qPrintable(damage[0]));
+    QCOMPARE(damage[1], keptCopySentence());
 
+    // The damaged line is gone from the file, so the message does not come back; the
+    // file as it was is kept beside it.
+    const QByteArray old = fileContent();
     ini.writeString("S", "k", "5");
-    const QByteArray written = fileContent();
     if (key.isEmpty())
-        QCOMPARE(written, "[S]\nbefore=1\n" + line + "\nafter=2\nk=5\n"); // nothing of the file is lost
+        QCOMPARE(fileContent(), QByteArray("[S]\nbefore=1\nafter=2\nk=5\n"));
     else
-        QCOMPARE(written, QByteArray("[S]\nbefore=1\nk=5\nafter=2\n"));
+        QCOMPARE(fileContent(), QByteArray("[S]\nbefore=1\nk=5\nafter=2\n"));
+    QCOMPARE(keptCopy(), old);
+    QVERIFY(IniFile(filePath()).damage().isEmpty());
+    ini.writeString("S", "k", "6"); // a later save keeps the copy as it is
+    QCOMPARE(keptCopy(), old);
 }
+
+void TestIniFile::manyDamagedLinesOneShortMessage()
+{
+    QByteArray content = "[S]\n";
+    for (int i = 0; i < 900; ++i) // below the file size cap
+        content += "k" + QByteArray::number(i) + "=" + QByteArray(IniFile::kLineLimit + 1, 'x') + "\n";
+    putFile(content);
+    const QStringList damage = IniFile(filePath()).damage();
+    QCOMPARE(damage.size(), 5);
+    QVERIFY2(damage[2].contains(QStringLiteral("строка 4 (ключ «k2»)")), qPrintable(damage[2]));
+    QCOMPARE(damage[3], QStringLiteral("… и ещё повреждённых строк: 897."));
+    QCOMPARE(damage[4], keptCopySentence());
+}
+
+// A file far larger than any settings file is read only up to the cap, said once; the
+// next save writes what was read and keeps the whole file as it was beside it.
+void TestIniFile::oversizedFileIsKept()
+{
+    QByteArray content = "[S]\n";
+    for (int i = 0; content.size() <= IniFile::kFileLimit; ++i)
+        content += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    putFile(content);
+    IniFile ini(filePath());
+    QCOMPARE(ini.readInteger("S", "k0", -1), 0);
+    QCOMPARE(ini.readInteger("S", "k1000", -1), 1000);
+    const QStringList damage = ini.damage();
+    QCOMPARE(damage.size(), 2);
+    QCOMPARE(damage[0], QStringLiteral("Файл «%1» больше 4 МБ (%2 байт) и прочитан как повреждённый: "
+                                       "прочитано только его начало.")
+                            .arg(filePath(), QString::number(content.size())));
+    QCOMPARE(damage[1], keptCopySentence());
+
+    ini.writeString("S", "k0", "new");
+    QCOMPARE(keptCopy(), content);
+    QVERIFY(fileContent().size() < IniFile::kFileLimit + 16); // what was read, not the whole
+    QVERIFY(fileContent().startsWith("[S]\nk0=new\nk1=1\n"));
+    QVERIFY(IniFile(filePath()).damage().isEmpty());
+}
+
+
 
 void TestIniFile::writesThroughLinks_data()
 {
