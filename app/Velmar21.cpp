@@ -12,6 +12,7 @@
 #include "Frm_chkdev.h"
 #include "Frm_import.h"
 #include "IniFile.h"
+#include "MessageText.h"
 #include "Messages.h"
 #include "NavigationColumn.h"
 #include "NumberText.h"
@@ -56,14 +57,43 @@ void setIconIfPresent(ToolButton *button, const QString &file)
         button->setIcon(picture);
 }
 
-// A cursor reading that is not a number fails here, once, like a bad position:
-// shown, it would fail every redraw and every import after it.
-QString readingFrom(const IniFile &ini, const QString &key)
+// Reads the numbers of the settings section: one that is not a number gives its
+// default (shown, it would fail every redraw and every import after it), and each
+// such key is named once, in one message, after all the keys are read.
+class NumberSettings
 {
-    const QString text = ini.readString(kSection, key, QStringLiteral("0"));
-    NumberText::strToFloat(text);
-    return text;
-}
+public:
+    explicit NumberSettings(const IniFile &ini)
+        : m_ini(ini)
+    {
+    }
+
+    QString reading(const QString &key) { return checked(key, QStringLiteral("0"), NumberText::strToFloat); }
+    int whole(const QString &key, int defaultValue)
+    {
+        return NumberText::strToInt(checked(key, QString::number(defaultValue), NumberText::strToInt));
+    }
+    QStringList failures() const { return m_failures; }
+
+private:
+    template <typename Parse>
+    QString checked(const QString &key, const QString &defaultValue, Parse parse)
+    {
+        const QString text = m_ini.readString(kSection, key, defaultValue);
+        try {
+            parse(text);
+            return text;
+        } catch (const ConversionError &) {
+            m_failures << QStringLiteral("В файле настроек «%1» значение ключа «%2» («%3») не число; "
+                                         "взято значение по умолчанию.")
+                              .arg(m_ini.path(), key, MessageText::Shortened(text));
+            return defaultValue;
+        }
+    }
+
+    const IniFile &m_ini;
+    QStringList m_failures;
+};
 
 } // namespace
 
@@ -300,17 +330,20 @@ void TForm1::LoadSettings()
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
-    Panel2->cursorBox(false)->setText(readingFrom(ini, QStringLiteral("K1")));
-    m_display.posK1 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K1"), QStringLiteral("0")));
-    Panel2->cursorBox(true)->setText(readingFrom(ini, QStringLiteral("K2")));
-    m_display.posK2 = NumberText::strToInt(ini.readString(kSection, QStringLiteral("POS_K2"), QStringLiteral("0")));
+    NumberSettings numbers(ini);
+    Panel2->cursorBox(false)->setText(numbers.reading(QStringLiteral("K1")));
+    m_display.posK1 = numbers.whole(QStringLiteral("POS_K1"), 0);
+    Panel2->cursorBox(true)->setText(numbers.reading(QStringLiteral("K2")));
+    m_display.posK2 = numbers.whole(QStringLiteral("POS_K2"), 0);
     Panel2->velocityFactorBox()->setText(ini.readString(kSection, QStringLiteral("KU"), QStringLiteral("1,500")));
     showZoom(ini.readString(kSection, QStringLiteral("Zoom"), QStringLiteral("1")));
     m_hasStoredAproks = ini.hasKey(kSection, QStringLiteral("Сглаживание"));
     m_storedAproks = ini.readString(kSection, QStringLiteral("Сглаживание"), QStringLiteral("False")) != QLatin1String("False");
     // The flag is loaded inverted: the screen toggle at start-up turns it into the stored mode.
     btScreen->Tag = ini.readString(kSection, QStringLiteral("Screen"), QStringLiteral("False")) == QLatin1String("False") ? 1 : 0;
-    setTableHeight(NumberText::strToInt(ini.readString(kSection, QStringLiteral("Table_Height"), QStringLiteral("110"))));
+    setTableHeight(numbers.whole(QStringLiteral("Table_Height"), 110));
+    if (!numbers.failures().isEmpty())
+        Messages::warning(numbers.failures().join(QLatin1Char('\n')));
 }
 
 void TForm1::SaveSettings()

@@ -1,6 +1,7 @@
 #include "Dataset.h"
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "MessageText.h"
 #include "NumberText.h"
 
 #include <QSqlError>
@@ -51,7 +52,7 @@ QVariant normalized(Dataset::FieldType type, const QVariant &value)
                 return true;
             if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
                 return false;
-            throw ConversionError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+            throw ConversionError(QStringLiteral("«%1» не является логическим значением (True или False)").arg(MessageText::Shortened(text)));
         case Dataset::FieldType::Blob:
             return text.toLatin1();
         case Dataset::FieldType::Text:

@@ -158,7 +158,7 @@ double strToFloat(const QString &text)
     if (ok)
         value = trimmed.toLatin1().replace(',', '.').toDouble(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(MessageText::Shortened(text)));
+        throw ConversionError(QStringLiteral("«%1» не является числом").arg(MessageText::Shortened(text)));
     return value;
 }
 
@@ -171,7 +171,7 @@ int strToInt(const QString &text)
     if (ok)
         value = trimmed.toLatin1().toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(MessageText::Shortened(text)));
+        throw ConversionError(QStringLiteral("«%1» не является целым числом").arg(MessageText::Shortened(text)));
     return value;
 }
 

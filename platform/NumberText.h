@@ -26,10 +26,10 @@ QString formatFixed(double value, int precision, int decimals);
 QString intToStr(qint64 value);
 
 // Parse in the same format; surrounding blanks are allowed. A text that does not
-// parse throws ConversionError("'<text>' is not a valid floating point value").
+// parse throws ConversionError("«<text>» не является числом").
 double strToFloat(const QString &text);
 // Whole numbers only, optional sign; otherwise throws
-// ConversionError("'<text>' is not a valid integer value").
+// ConversionError("«<text>» не является целым числом").
 int strToInt(const QString &text);
 
 } // namespace NumberText

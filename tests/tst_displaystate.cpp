@@ -45,7 +45,7 @@ void TestDisplayState::unreadableTextFailsWhenRead()
         state.shift.value();
         QFAIL("an unreadable shift read as a number");
     } catch (const ConversionError &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("'x' is not a valid integer value"));
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("«x» не является целым числом"));
     }
     state.shift.show(QStringLiteral("7"));
     QCOMPARE(state.shift.value(), 7);

@@ -148,7 +148,7 @@ void TestNumberText::strToFloatRejects()
         QFAIL("no ConversionError");
     } catch (const ConversionError &e) {
         QCOMPARE(QString::fromStdString(e.what()),
-                 QStringLiteral("'%1' is not a valid floating point value").arg(text));
+                 QStringLiteral("«%1» не является числом").arg(text));
     }
 }
 
@@ -193,7 +193,7 @@ void TestNumberText::strToIntRejects()
         QFAIL("no ConversionError");
     } catch (const ConversionError &e) {
         QCOMPARE(QString::fromStdString(e.what()),
-                 QStringLiteral("'%1' is not a valid integer value").arg(text));
+                 QStringLiteral("«%1» не является целым числом").arg(text));
     }
 }
 

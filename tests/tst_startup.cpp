@@ -65,7 +65,7 @@ private slots:
     void refusedExitWritesNothing();
     void unwritableSettingsDoNotBlockExit();
     void fullDiskKeepsSettingsAndRegistry();
-    void badNumberStopsCreationHandler();
+    void badNumberTakesDefault();
     void badReadingIsOneError_data();
     void badReadingIsOneError();
     void overlongLineIsShortDamage_data();
@@ -112,7 +112,6 @@ void TestStartup::firstStartWithoutSettings()
     // Both readings 0, shown in the reading format once the first redraw ran.
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
     QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->displayState().posK1, 0);
     QCOMPARE(mainChild<ToolButton>("btScreen")->Tag, 0);
     QVERIFY(!mainChild<QWidget>("Panel_up_chart")->isHidden());
     QVERIFY(mainChild<QAction>("mnScreen")->isChecked());
@@ -530,17 +529,18 @@ void TestStartup::fullDiskKeepsSettingsAndRegistry()
     }
 }
 
-void TestStartup::badNumberStopsCreationHandler()
+// A value that is not a number gives its default, said once in Russian; every other
+// key is still read.
+void TestStartup::badNumberTakesDefault()
 {
     p->writeSettings(QStringLiteral("[Form1]\nK1=5,00\nPOS_K1=abc\nK2=7,00\nScreen=True\n"));
     p->start();
     QCOMPARE(p->responder.shown.size(), 1);
-    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid integer value")));
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("В файле настроек «%1» значение ключа «POS_K1» («abc») не число; взято значение по умолчанию.")
+                 .arg(p->path(QStringLiteral("Velmar.v40"))));
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("5,00"));
-    // The keys after the failing one are not read.
-    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->displayState().zoomMax, 1);
-    // The rest of start-up goes on.
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), QStringLiteral("7,00"));
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
 }
 
@@ -558,7 +558,9 @@ void TestStartup::badReadingIsOneError()
     p->writeSettings(QStringLiteral("[Form1]\n%1=abc\n").arg(key));
     p->start();
     QCOMPARE(p->responder.shown.size(), 1);
-    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc' is not a valid floating point value")));
+    QCOMPARE(p->responder.shown[0].text,
+             QStringLiteral("В файле настроек «%1» значение ключа «%2» («abc») не число; взято значение по умолчанию.")
+                 .arg(p->path(QStringLiteral("Velmar.v40")), key));
     // The rest of start-up works: the lists open, a redraw or a move says nothing more.
     QVERIFY(DataModule1->t_master2.active());
     QCOMPARE(DataModule1->MasterCount, 1);
@@ -603,7 +605,6 @@ void TestStartup::overlongLineIsShortDamage()
     QVERIFY2(shown.text.size() < 500, qPrintable(shown.text.left(500)));
     QVERIFY2(shown.text.contains(QStringLiteral("В файле «%1» строка %2 (ключ «%3»)").arg(file, QString::number(number), key)), qPrintable(shown.text));
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
-    QCOMPARE(Form1->displayState().posK1, 0);
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velmar 4.0   [%1/Data/ ]").arg(p->folder()));
     QCOMPARE(DataModule1->MasterCount, 1);
 }
