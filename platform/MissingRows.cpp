@@ -36,8 +36,13 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
         db.setDatabaseName(main.isEmpty() ? QStringLiteral(":memory:") : fileUrl(main, QStringLiteral("mode=rw")));
-        if (!db.open())
-            fail(main, db.lastError().text());
+        if (!db.open()) {
+            // No destructor runs for a constructor that throws: the connection goes here.
+            const QString problem = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnection);
+            fail(main, problem);
+        }
         for (const QString &mode : {QStringLiteral("mode=ro"), QStringLiteral("mode=ro&immutable=1")}) {
             QSqlQuery attach(db);
             attach.prepare(QStringLiteral("ATTACH DATABASE ? AS source"));

@@ -1,6 +1,7 @@
 #include "About.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
+#include "MissingRows.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "ReadOnlyFolder.h"
@@ -34,6 +35,7 @@ private slots:
     void programRunsFromUserFolder();
     void readOnlyFolderIsSaidOnce_data();
     void readOnlyFolderIsSaidOnce();
+    void unreadableTargetLeavesNoConnection();
 
 private:
     // The scratch folder laid out as an installed copy: the build's program folder
@@ -285,6 +287,20 @@ void TestProgramFolder::readOnlyFolderIsSaidOnce()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+// A target that cannot be opened is said, and leaves no connection registered behind.
+void TestProgramFolder::unreadableTargetLeavesNoConnection()
+{
+    const QString missing = home->filePath(QStringLiteral("gone/vlm40_data.mdb"));
+    const MissingRows::Table table{QStringLiteral("master"), {QStringLiteral("REC_ID")}, QStringLiteral("REC_ID")};
+    try {
+        MissingRows::CountMissing(missing, missing, table);
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains(missing), e.what());
+    }
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("missing_rows")));
 }
 
 VELMAR_TEST_MAIN(TestProgramFolder)
