@@ -406,7 +406,7 @@ void TestTraceLists::badFactorLeavesNextEditWorking()
     typeInto(0, QStringLiteral("abc"));
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
-    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("'abc'")));
+    QVERIFY(p->responder.shown[0].text.contains(QStringLiteral("«abc» не является числом")));
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(!openEditor());
 
