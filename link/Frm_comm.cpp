@@ -363,11 +363,20 @@ void TfrmComm::PacketReadReply(int count)
     pbFile->setMaximum(packetCount);
     packetIndex = quint8(h.packetIndex);
     contentLength = h.contentLength;
-    CODE_CMD = quint8(h.code);
-    CODE_OBJ = quint8(h.codeObj);
-    BANK_NUM = quint8(h.bank);
     expectedLength = h.totalLength();
-    if (CODE_CMD == 0xFE) {
+    // A packet names the object and bank it answers when its content holds them. The
+    // request's fields stay the command's, whatever a damaged header says.
+    const bool namesObject = contentLength >= Wire::messageHeaderLength;
+    const auto answersAnother = [&] { return namesObject && (h.codeObj != CODE_OBJ || h.bank != BANK_NUM); };
+    const QString anotherObject = QStringLiteral("ответ относится к другому объекту (объект %1, номер %2)");
+    // "Nothing to send" stands in for the whole reply, never for a packet after the first.
+    if (h.code == 0xFE && rxPackets.empty()) {
+        if (namesObject && receivedCount < Wire::packetHeaderLength + 1)
+            return;
+        if (answersAnother()) {
+            failCommand(anotherObject.arg(h.codeObj).arg(h.bank));
+            return;
+        }
         // Nothing to send for this command: it keeps its empty bytes.
         replyPending = false;
         if (moreCommands()) {
@@ -389,6 +398,14 @@ void TfrmComm::PacketReadReply(int count)
     advance(pbFile);
     if (packetIndex >= packetCount) {
         failCommand(QStringLiteral("неверный пакет ответа, номер %1 при %2 пакетах").arg(packetIndex).arg(packetCount));
+        return;
+    }
+    if (h.code != CODE_CMD) {
+        failCommand(QStringLiteral("неверный код ответа %1").arg(twoHex(h.code)));
+        return;
+    }
+    if (answersAnother()) {
+        failCommand(anotherObject.arg(h.codeObj).arg(h.bank));
         return;
     }
     // The instrument sends each packet after the acknowledgement of the one before:

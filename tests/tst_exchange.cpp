@@ -499,10 +499,24 @@ void TestExchange::incompleteReply_data()
     QTest::newRow("packet index not below its count")
         << QStringList{"--bad-index"} << QStringList{"02010203"}
         << readFailed(trace2, QStringLiteral("неверный пакет ответа, номер 2 при 2 пакетах")) << 0;
+    // A packet whose header answers another command is not this reply's.
+    QTest::newRow("packet with the code of a write")
+        << QStringList{"--header-byte", "4=03"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("неверный код ответа 03")) << 0;
+    QTest::newRow("nothing to send after the first packet")
+        << QStringList{"--header-byte", "4=fe"} << QStringList{"02010203", "02010303"}
+        << readFailed(trace2, QStringLiteral("неверный код ответа FE")) << 0;
+    QTest::newRow("packet of another bank")
+        << QStringList{"--header-byte", "6=09"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 1, номер 9)")) << 0;
+    QTest::newRow("packet of another object")
+        << QStringList{"--header-byte", "5=04"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 4, номер 2)")) << 0;
 }
 
 // A reply is whole only when every packet from the first to the last has come, in
-// order; otherwise the command fails with its message and keeps no bytes.
+// order, each answering the request; otherwise the command fails with its message and
+// keeps no bytes.
 void TestExchange::incompleteReply()
 {
     QFETCH(QStringList, switches);

@@ -21,6 +21,8 @@ struct Faults
     int dropPacket = -1;      // packet-mode replies of more packets than this lose this one (from 0) ...
     int dropBank = -1;        // ... only those to reads of this bank, when set
     int endlessByte = -1;     // the first request is answered with this byte, endlessly
+    int headerOffset = -1;    // the last packet of each read reply carries headerValue at this offset (4 to 6)
+    int headerValue = 0;
     bool wholeAck = false;    // packet-mode writes are acknowledged with a whole 9-byte packet, split after its fifth byte
 };
 
