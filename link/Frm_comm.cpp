@@ -125,6 +125,7 @@ void TfrmComm::hideEvent(QHideEvent *event)
 void TfrmComm::FormActivate()
 {
     replyPending = false;
+    frameHeld = false;
     if (!cmdList || cmdList->isEmpty()) {
         // Nothing to carry out: every command (there is none) has completed.
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
@@ -153,6 +154,7 @@ void TfrmComm::FormDeactivate()
 {
     stopRequested = true;
     replyPending = false;
+    frameHeld = false;
     CMD_Timer->stop();
     ACK_Timer->stop();
     ERR_Timer->stop();
@@ -299,6 +301,12 @@ void TfrmComm::portRxChar(int count)
 {
     // Only bytes of an awaited reply count as an answer: a stream that goes on after
     // its reply was taken or refused cannot keep the exchange alive.
+    if (frameHeld) {
+        // Bytes after a whole frame, before the next request: the reply was longer.
+        port->read(std::max(count, port->bytesWaiting()));
+        failCommand(QStringLiteral("ответ прибора длиннее %1 байт").arg(expectedLength));
+        return;
+    }
     if (!replyPending) {
         port->read(count);
         return;
@@ -338,19 +346,29 @@ void TfrmComm::FrameReadReply(int count)
     }
     if (receivedCount < expectedLength)
         return;
+    // The frame carries nothing to check it by, and where a read of the port ends says
+    // nothing of where the reply does: it is taken only when the line stays quiet up
+    // to the next request.
     replyPending = false;
+    frameHeld = true;
     lbFrameNum->setText(PacketProgressText(0, 1));
     advance(pbFile);
+    CMD_Timer->start(m_timings.command);
+}
+
+bool TfrmComm::takeHeldFrame()
+{
+    frameHeld = false;
     lbFileNum->setText(SuccessText(2, CODE_OBJ, BANK_NUM));
     cmdList->object(cmdIndex)->bytes = rxBuffer.left(expectedLength);
-    if (moreCommands()) {
-        lbFrameNum->clear();
-        advance(pbTotal);
-        ++cmdIndex;
-        CMD_Timer->start(m_timings.command);
-    } else {
+    if (!moreCommands()) {
         finish();
+        return false;
     }
+    lbFrameNum->clear();
+    advance(pbTotal);
+    ++cmdIndex;
+    return true;
 }
 
 void TfrmComm::PacketReadReply(int count)
@@ -503,6 +521,8 @@ void TfrmComm::CMD_TimerTimer()
 {
     packetIndex = 0;
     CMD_Timer->stop();
+    if (frameHeld && !takeHeldFrame())
+        return; // that was the last command
     port->discardBuffers();
     try {
         StartCommand();

@@ -69,6 +69,9 @@ private:
     void PacketReadReply(int count);
     void PacketWriteReply(int count);
     void writeCompleted();
+    // The held frame becomes the command's bytes; false when that was the last command
+    // and the exchange has ended.
+    bool takeHeldFrame();
     // Reads the waiting bytes into rxBuffer at receivedCount; what does not fit is
     // dropped, and then false.
     bool receive(int count);
@@ -86,6 +89,8 @@ private:
     // A reply is expected: bytes that come when none is (after a reply was taken, or
     // refused) are read and dropped, so a stray byte never completes a reply twice.
     bool replyPending = false;
+    // A whole frame-mode read reply waits for the next request before it is taken.
+    bool frameHeld = false;
 
     QByteArray txFrame;
     QByteArray rxBuffer;

@@ -546,22 +546,27 @@ void TestExchange::endlessReply_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("byte");
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("more"); // further switches
     QTest::addColumn<QString>("error");
     const QString list0 = QStringLiteral("Чтение списка рефлектограмм 0");
-    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000"
+    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000" << QStringList{}
                                            << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
-    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002"
+    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002" << QStringList{}
                                          << readFailed(list0, QStringLiteral("ответ прибора длиннее 385 байт"));
     QTest::newRow("frame-mode write, 0x00")
-        << 1 << "00" << "03010301"
+        << 1 << "00" << "03010301" << QStringList{}
         << writeFailed(QStringLiteral("Запись рефлектограммы № 3"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
-    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003"
+    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003" << QStringList{}
                                             << readFailed(list0, QStringLiteral("пакет ответа длиннее 1024 байт"));
-    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104"
+    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104" << QStringList{}
                                             << readFailed(QStringLiteral("Чтение рефлектограммы № 1"),
                                                           QStringLiteral("неверный пакет ответа, номер 0 при 0 пакетах"));
+    // Each read of the port ends exactly at a frame: the bytes after it still overflow the reply.
+    QTest::newRow("frame-mode read, 0xFF in whole frames")
+        << 0 << "ff" << "02040000" << QStringList{"--frame-groups", "--unpaced", "--gap", "10"}
+        << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
     QTest::newRow("packet-mode write, 0xFF")
-        << 4 << "ff" << "03010104"
+        << 4 << "ff" << "03010104" << QStringList{}
         << writeFailed(QStringLiteral("Запись рефлектограммы № 1"), QStringLiteral("неверный ответ прибора на пакет 1 из 1"));
 }
 
@@ -572,8 +577,9 @@ void TestExchange::endlessReply()
     QFETCH(int, type);
     QFETCH(QString, byte);
     QFETCH(QString, command);
+    QFETCH(QStringList, more);
     QFETCH(QString, error);
-    EmulatorLink link(type, {"--endless", byte});
+    EmulatorLink link(type, QStringList{"--endless", byte} + more);
     CommandList list;
     add(list, command, command.startsWith(QLatin1String("03")) ? pattern(400, 4) : QByteArray());
     ExchangeTimings timings;

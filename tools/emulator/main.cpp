@@ -95,6 +95,7 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
          int lineRate)
 {
     Line line(lineRate);
+    line.setWholeBlocks(instrument.frameGroups());
     Line::Clock::time_point lastInput = Line::Clock::now();
     bool wasConnected = false;
     while (!TerminationRequested()) {
@@ -116,7 +117,7 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
             log.note("tx", out);
         }
         if (instrument.streaming() && !line.sending())
-            line.send(instrument.streamChunk(), milliseconds(0), now);
+            line.send(instrument.streamChunk(), instrument.streamPause(), now);
 
         auto wake = std::min(line.nextEvent(), now + milliseconds(100));
         if (instrument.midFrame())
@@ -186,6 +187,9 @@ int main(int argc, char **argv)
          QStringLiteral("Fault: the last packet of each packet-mode read reply carries this byte at this offset of its "
                         "header (4 code, 5 object, 6 bank), e.g. 4=03."),
          QStringLiteral("offset=byte")},
+        {QStringLiteral("frame-groups"),
+         QStringLiteral("Pass each reply to the port whole once it is through; with --endless, the stream goes in "
+                        "frame-length writes, --gap apart.")},
         {QStringLiteral("whole-ack"),
          QStringLiteral("Fault: acknowledge each written packet with a whole 9-byte packet, its last 4 bytes 60 ms late.")},
     });
@@ -211,6 +215,7 @@ int main(int argc, char **argv)
         faults.dropPacket = intOption(args, QStringLiteral("drop-packet"), -1);
         faults.dropBank = intOption(args, QStringLiteral("drop-bank"), -1);
         faults.wholeAck = args.isSet(QStringLiteral("whole-ack"));
+        faults.frameGroups = args.isSet(QStringLiteral("frame-groups"));
         if (args.isSet(QStringLiteral("header-byte"))) {
             const QStringList parts = args.value(QStringLiteral("header-byte")).split(u'=');
             bool okOffset = false, okValue = false;
