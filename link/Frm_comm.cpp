@@ -246,7 +246,6 @@ void TfrmComm::StartCommand()
         packetCount = 1;
         messageHeaderLength = 2;
         BuildFrame();
-        ERR_Timer->start();
         rxBuffer = QByteArray(expectedLength, '\0');
         pbFile->setMaximum(1);
     } else {
@@ -255,12 +254,13 @@ void TfrmComm::StartCommand()
         packetCount = quint8(txPackets.size());
         pbFile->setMaximum(packetCount);
         txFrame = txPackets.at(packetIndex);
-        ERR_Timer->start();
         rxBuffer = QByteArray(packetSize, '\0');
     }
     receivedCount = 0;
-    replyPending = true;
     port->write(txFrame);
+    // Timed from a request that went out: a write that failed leaves nothing to wait for.
+    replyPending = true;
+    ERR_Timer->start();
 }
 
 void TfrmComm::BuildFrame()
@@ -467,7 +467,7 @@ void TfrmComm::writeCompleted()
     advance(pbTotal);
     packetIndex = 0;
     ++cmdIndex;
-    StartCommand();
+    startNext();
 }
 
 void TfrmComm::FrameWriteReply(int count)
@@ -511,7 +511,7 @@ void TfrmComm::PacketWriteReply(int count)
     advance(pbFile);
     if (packetIndex < packetCount - 1) {
         ++packetIndex;
-        StartCommand();
+        startNext();
     } else {
         writeCompleted();
     }
@@ -524,10 +524,15 @@ void TfrmComm::CMD_TimerTimer()
     if (frameHeld && !takeHeldFrame())
         return; // that was the last command
     port->discardBuffers();
+    startNext();
+}
+
+void TfrmComm::startNext()
+{
     try {
         StartCommand();
-    } catch (const std::exception &) {
-        // A later command that cannot start: the inactivity timer ends the exchange.
+    } catch (const std::exception &e) {
+        abandon(QString::fromStdString(e.what()));
     }
 }
 

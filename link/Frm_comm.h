@@ -60,6 +60,9 @@ protected:
 
 private:
     void StartCommand();
+    // StartCommand after the first: a command that cannot start (a wrong command string,
+    // a port that takes no bytes) ends the exchange with what went wrong, once.
+    void startNext();
     void BuildFrame();
     void BuildMessage();
     void SplitPackets();

@@ -49,6 +49,8 @@ private slots:
     void startOfExchange();
     void activationErrors_data();
     void activationErrors();
+    void laterCommandCannotStart_data();
+    void laterCommandCannotStart();
 
 private:
     // Builds the program with COM1 on the emulator and runs the dialog over `list`;
@@ -364,8 +366,6 @@ void TestExchange::noAnswer_data()
     QTest::newRow("reply cut short") << 0 << QStringList{"--cut", "200"} << read0 << 30000 << 2000 + 208 << QString();
     QTest::newRow("silence, packet mode") << 4 << QStringList{"--silent"} << QStringList{"02040004"} << 30000 << 2000
                                           << QString();
-    QTest::newRow("later command of unknown code") << 0 << QStringList{} << QStringList{"02040000", "09040000"} << 30000
-                                                   << 2000 << QString();
 }
 
 void TestExchange::noAnswer()
@@ -701,6 +701,40 @@ void TestExchange::activationErrors()
     QVERIFY(stillOpen); // no inactivity timer runs: the dialog waits to be closed
     QCOMPARE(shownTexts(), QStringList{error});
     QVERIFY(link.fromProgram().isEmpty());
+}
+
+void TestExchange::laterCommandCannotStart_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("error");
+    const QString unknownCode = QStringLiteral("неизвестный код команды CODE_CMD==9");
+    QTest::newRow("after a read") << 0 << QStringList{"02040000", "09040000"} << unknownCode;
+    QTest::newRow("after a frame-mode write") << 1 << QStringList{"03010301", "09010001"} << unknownCode;
+    QTest::newRow("after a packet-mode write") << 4 << QStringList{"03010104", "09010004"} << unknownCode;
+    QTest::newRow("frame write data too short after a write")
+        << 1 << QStringList{"03010301", "03010201"} << QStringLiteral("данных для записи 100 байт, а нужно 256");
+}
+
+// A later command that cannot start ends the exchange at once with what went wrong,
+// shown once: no inactivity message follows it.
+void TestExchange::laterCommandCannotStart()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, error);
+    EmulatorLink link(type);
+    CommandList list;
+    for (int i = 0; i < commands.size(); ++i)
+        add(list, commands[i], commands[i].startsWith(QLatin1String("03")) ? pattern(i == 0 ? 300 : 100, 4) : QByteArray());
+    ExchangeTimings timings;
+    timings.readIdle = timings.writeIdle = 1000;
+    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
+    QTest::qWait(1300);
+    QCOMPARE(shownTexts(), QStringList{error});
+    QCOMPARE(frmComm->pbTotal->value(), 1);
+    QVERIFY(!frmComm->port->isOpen());
+    QVERIFY(!frmComm->ERR_Timer->isActive());
 }
 
 VELMAR_TEST_MAIN(TestExchange)
