@@ -310,7 +310,7 @@ void TestExchange::stopButton_data()
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QByteArray>("request");
-    // The 257 bytes take 268 ms at 9600 baud: the stop comes in the middle of the reply.
+    // The 257 bytes take 268 ms at 9600 baud: a stop at the first bytes comes in the middle of the reply.
     QTest::newRow("frame-mode reply in progress") << 0 << QStringList{} << QStringList{"02040000", "02040100"}
                                                   << QByteArray::fromHex("5500");
     QTest::newRow("an endless stream") << 0 << QStringList{"--endless", "00"} << QStringList{"02040000"}
@@ -334,13 +334,19 @@ void TestExchange::stopButton()
     for (const QString &c : commands)
         add(list, c);
     bool openBefore = false, closedAtOnce = false;
+    QMetaObject::Connection firstByte;
     const int result = exchange(link, list, {}, [&] {
-        QTimer::singleShot(100, frmComm, [&] {
-            openBefore = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
-            frmComm->btStop->click();
-            closedAtOnce = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled() && !frmComm->isVisible();
+        // The stop comes with the first bytes of the reply, from the event loop as a click does.
+        firstByte = connect(frmComm->port, &SerialPort::rxChar, frmComm, [&] {
+            disconnect(firstByte);
+            QTimer::singleShot(0, frmComm, [&] {
+                openBefore = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
+                frmComm->btStop->click();
+                closedAtOnce = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled() && !frmComm->isVisible();
+            });
         });
     });
+    disconnect(firstByte);
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(openBefore);
     QVERIFY(closedAtOnce);
@@ -405,14 +411,15 @@ void TestExchange::noAnswerShownOnce()
 {
     QFETCH(int, type);
     QFETCH(QString, command);
-    EmulatorLink link(type, {"--pieces", "200", "--gap", "2300"});
+    // The pieces come well past the inactivity interval apart, however loaded the machine.
+    EmulatorLink link(type, {"--pieces", "200", "--gap", "4000"});
     CommandList list;
     add(list, command);
     bool openWhileShown = true;
     const int result = exchange(link, list, {}, [&] {
         p->responder.whileShown = [&](const Messages::Shown &) {
             openWhileShown = frmComm->port->isOpen() || frmComm->ERR_Timer->isActive();
-            QTest::qWait(2600); // as long as a user reads the box, past the next piece
+            QTest::qWait(3500); // as long as a user reads the box, past the next piece
         };
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -439,11 +446,11 @@ void TestExchange::heldUpProgram()
     add(list, QStringLiteral("02040000"));
     add(list, QStringLiteral("02040100"));
     ExchangeTimings timings;
-    timings.readIdle = 300;
+    timings.readIdle = 1000;
     bool heldUp = false;
     const auto holdUpOnce = [&] {
         if (!std::exchange(heldUp, true))
-            QThread::msleep(700);
+            QThread::msleep(1500);
     };
     QMetaObject::Connection hold;
     const int result = exchange(link, list, timings, [&] {
