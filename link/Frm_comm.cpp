@@ -125,6 +125,7 @@ void TfrmComm::hideEvent(QHideEvent *event)
 void TfrmComm::FormActivate()
 {
     replyPending = false;
+    frameHeld = false;
     if (!cmdList || cmdList->isEmpty()) {
         // Nothing to carry out: every command (there is none) has completed.
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
@@ -153,6 +154,7 @@ void TfrmComm::FormDeactivate()
 {
     stopRequested = true;
     replyPending = false;
+    frameHeld = false;
     CMD_Timer->stop();
     ACK_Timer->stop();
     ERR_Timer->stop();
@@ -244,7 +246,6 @@ void TfrmComm::StartCommand()
         packetCount = 1;
         messageHeaderLength = 2;
         BuildFrame();
-        ERR_Timer->start();
         rxBuffer = QByteArray(expectedLength, '\0');
         pbFile->setMaximum(1);
     } else {
@@ -253,12 +254,13 @@ void TfrmComm::StartCommand()
         packetCount = quint8(txPackets.size());
         pbFile->setMaximum(packetCount);
         txFrame = txPackets.at(packetIndex);
-        ERR_Timer->start();
         rxBuffer = QByteArray(packetSize, '\0');
     }
     receivedCount = 0;
-    replyPending = true;
     port->write(txFrame);
+    // Timed from a request that went out: a write that failed leaves nothing to wait for.
+    replyPending = true;
+    ERR_Timer->start();
 }
 
 void TfrmComm::BuildFrame()
@@ -299,6 +301,12 @@ void TfrmComm::portRxChar(int count)
 {
     // Only bytes of an awaited reply count as an answer: a stream that goes on after
     // its reply was taken or refused cannot keep the exchange alive.
+    if (frameHeld) {
+        // Bytes after a whole frame, before the next request: the reply was longer.
+        port->read(std::max(count, port->bytesWaiting()));
+        failCommand(QStringLiteral("ответ прибора длиннее %1 байт").arg(expectedLength));
+        return;
+    }
     if (!replyPending) {
         port->read(count);
         return;
@@ -338,19 +346,29 @@ void TfrmComm::FrameReadReply(int count)
     }
     if (receivedCount < expectedLength)
         return;
+    // The frame carries nothing to check it by, and where a read of the port ends says
+    // nothing of where the reply does: it is taken only when the line stays quiet up
+    // to the next request.
     replyPending = false;
+    frameHeld = true;
     lbFrameNum->setText(PacketProgressText(0, 1));
     advance(pbFile);
+    CMD_Timer->start(m_timings.command);
+}
+
+bool TfrmComm::takeHeldFrame()
+{
+    frameHeld = false;
     lbFileNum->setText(SuccessText(2, CODE_OBJ, BANK_NUM));
     cmdList->object(cmdIndex)->bytes = rxBuffer.left(expectedLength);
-    if (moreCommands()) {
-        lbFrameNum->clear();
-        advance(pbTotal);
-        ++cmdIndex;
-        CMD_Timer->start(m_timings.command);
-    } else {
+    if (!moreCommands()) {
         finish();
+        return false;
     }
+    lbFrameNum->clear();
+    advance(pbTotal);
+    ++cmdIndex;
+    return true;
 }
 
 void TfrmComm::PacketReadReply(int count)
@@ -363,11 +381,20 @@ void TfrmComm::PacketReadReply(int count)
     pbFile->setMaximum(packetCount);
     packetIndex = quint8(h.packetIndex);
     contentLength = h.contentLength;
-    CODE_CMD = quint8(h.code);
-    CODE_OBJ = quint8(h.codeObj);
-    BANK_NUM = quint8(h.bank);
     expectedLength = h.totalLength();
-    if (CODE_CMD == 0xFE) {
+    // A packet names the object and bank it answers when its content holds them. The
+    // request's fields stay the command's, whatever a damaged header says.
+    const bool namesObject = contentLength >= Wire::messageHeaderLength;
+    const auto answersAnother = [&] { return namesObject && (h.codeObj != CODE_OBJ || h.bank != BANK_NUM); };
+    const QString anotherObject = QStringLiteral("ответ относится к другому объекту (объект %1, номер %2)");
+    // "Nothing to send" stands in for the whole reply, never for a packet after the first.
+    if (h.code == 0xFE && rxPackets.empty()) {
+        if (namesObject && receivedCount < Wire::packetHeaderLength + 1)
+            return;
+        if (answersAnother()) {
+            failCommand(anotherObject.arg(h.codeObj).arg(h.bank));
+            return;
+        }
         // Nothing to send for this command: it keeps its empty bytes.
         replyPending = false;
         if (moreCommands()) {
@@ -389,6 +416,14 @@ void TfrmComm::PacketReadReply(int count)
     advance(pbFile);
     if (packetIndex >= packetCount) {
         failCommand(QStringLiteral("неверный пакет ответа, номер %1 при %2 пакетах").arg(packetIndex).arg(packetCount));
+        return;
+    }
+    if (h.code != CODE_CMD) {
+        failCommand(QStringLiteral("неверный код ответа %1").arg(twoHex(h.code)));
+        return;
+    }
+    if (answersAnother()) {
+        failCommand(anotherObject.arg(h.codeObj).arg(h.bank));
         return;
     }
     // The instrument sends each packet after the acknowledgement of the one before:
@@ -432,7 +467,7 @@ void TfrmComm::writeCompleted()
     advance(pbTotal);
     packetIndex = 0;
     ++cmdIndex;
-    StartCommand();
+    startNext();
 }
 
 void TfrmComm::FrameWriteReply(int count)
@@ -476,7 +511,7 @@ void TfrmComm::PacketWriteReply(int count)
     advance(pbFile);
     if (packetIndex < packetCount - 1) {
         ++packetIndex;
-        StartCommand();
+        startNext();
     } else {
         writeCompleted();
     }
@@ -486,11 +521,18 @@ void TfrmComm::CMD_TimerTimer()
 {
     packetIndex = 0;
     CMD_Timer->stop();
+    if (frameHeld && !takeHeldFrame())
+        return; // that was the last command
     port->discardBuffers();
+    startNext();
+}
+
+void TfrmComm::startNext()
+{
     try {
         StartCommand();
-    } catch (const std::exception &) {
-        // A later command that cannot start: the inactivity timer ends the exchange.
+    } catch (const std::exception &e) {
+        abandon(QString::fromStdString(e.what()));
     }
 }
 

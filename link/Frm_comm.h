@@ -60,6 +60,9 @@ protected:
 
 private:
     void StartCommand();
+    // StartCommand after the first: a command that cannot start (a wrong command string,
+    // a port that takes no bytes) ends the exchange with what went wrong, once.
+    void startNext();
     void BuildFrame();
     void BuildMessage();
     void SplitPackets();
@@ -69,6 +72,9 @@ private:
     void PacketReadReply(int count);
     void PacketWriteReply(int count);
     void writeCompleted();
+    // The held frame becomes the command's bytes; false when that was the last command
+    // and the exchange has ended.
+    bool takeHeldFrame();
     // Reads the waiting bytes into rxBuffer at receivedCount; what does not fit is
     // dropped, and then false.
     bool receive(int count);
@@ -86,6 +92,8 @@ private:
     // A reply is expected: bytes that come when none is (after a reply was taken, or
     // refused) are read and dropped, so a stray byte never completes a reply twice.
     bool replyPending = false;
+    // A whole frame-mode read reply waits for the next request before it is taken.
+    bool frameHeld = false;
 
     QByteArray txFrame;
     QByteArray rxBuffer;

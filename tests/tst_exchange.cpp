@@ -49,6 +49,8 @@ private slots:
     void startOfExchange();
     void activationErrors_data();
     void activationErrors();
+    void laterCommandCannotStart_data();
+    void laterCommandCannotStart();
 
 private:
     // Builds the program with COM1 on the emulator and runs the dialog over `list`;
@@ -308,7 +310,7 @@ void TestExchange::stopButton_data()
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QByteArray>("request");
-    // The 257 bytes take 268 ms at 9600 baud: the stop comes in the middle of the reply.
+    // The 257 bytes take 268 ms at 9600 baud: a stop at the first bytes comes in the middle of the reply.
     QTest::newRow("frame-mode reply in progress") << 0 << QStringList{} << QStringList{"02040000", "02040100"}
                                                   << QByteArray::fromHex("5500");
     QTest::newRow("an endless stream") << 0 << QStringList{"--endless", "00"} << QStringList{"02040000"}
@@ -332,13 +334,19 @@ void TestExchange::stopButton()
     for (const QString &c : commands)
         add(list, c);
     bool openBefore = false, closedAtOnce = false;
+    QMetaObject::Connection firstByte;
     const int result = exchange(link, list, {}, [&] {
-        QTimer::singleShot(100, frmComm, [&] {
-            openBefore = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
-            frmComm->btStop->click();
-            closedAtOnce = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled() && !frmComm->isVisible();
+        // The stop comes with the first bytes of the reply, from the event loop as a click does.
+        firstByte = connect(frmComm->port, &SerialPort::rxChar, frmComm, [&] {
+            disconnect(firstByte);
+            QTimer::singleShot(0, frmComm, [&] {
+                openBefore = frmComm->port->isOpen() && frmComm->btStop->isEnabled();
+                frmComm->btStop->click();
+                closedAtOnce = !frmComm->port->isOpen() && !frmComm->btStop->isEnabled() && !frmComm->isVisible();
+            });
         });
     });
+    disconnect(firstByte);
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(openBefore);
     QVERIFY(closedAtOnce);
@@ -364,8 +372,6 @@ void TestExchange::noAnswer_data()
     QTest::newRow("reply cut short") << 0 << QStringList{"--cut", "200"} << read0 << 30000 << 2000 + 208 << QString();
     QTest::newRow("silence, packet mode") << 4 << QStringList{"--silent"} << QStringList{"02040004"} << 30000 << 2000
                                           << QString();
-    QTest::newRow("later command of unknown code") << 0 << QStringList{} << QStringList{"02040000", "09040000"} << 30000
-                                                   << 2000 << QString();
 }
 
 void TestExchange::noAnswer()
@@ -405,14 +411,15 @@ void TestExchange::noAnswerShownOnce()
 {
     QFETCH(int, type);
     QFETCH(QString, command);
-    EmulatorLink link(type, {"--pieces", "200", "--gap", "2300"});
+    // The pieces come well past the inactivity interval apart, however loaded the machine.
+    EmulatorLink link(type, {"--pieces", "200", "--gap", "4000"});
     CommandList list;
     add(list, command);
     bool openWhileShown = true;
     const int result = exchange(link, list, {}, [&] {
         p->responder.whileShown = [&](const Messages::Shown &) {
             openWhileShown = frmComm->port->isOpen() || frmComm->ERR_Timer->isActive();
-            QTest::qWait(2600); // as long as a user reads the box, past the next piece
+            QTest::qWait(3500); // as long as a user reads the box, past the next piece
         };
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -439,11 +446,11 @@ void TestExchange::heldUpProgram()
     add(list, QStringLiteral("02040000"));
     add(list, QStringLiteral("02040100"));
     ExchangeTimings timings;
-    timings.readIdle = 300;
+    timings.readIdle = 1000;
     bool heldUp = false;
     const auto holdUpOnce = [&] {
         if (!std::exchange(heldUp, true))
-            QThread::msleep(700);
+            QThread::msleep(1500);
     };
     QMetaObject::Connection hold;
     const int result = exchange(link, list, timings, [&] {
@@ -499,10 +506,24 @@ void TestExchange::incompleteReply_data()
     QTest::newRow("packet index not below its count")
         << QStringList{"--bad-index"} << QStringList{"02010203"}
         << readFailed(trace2, QStringLiteral("неверный пакет ответа, номер 2 при 2 пакетах")) << 0;
+    // A packet whose header answers another command is not this reply's.
+    QTest::newRow("packet with the code of a write")
+        << QStringList{"--header-byte", "4=03"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("неверный код ответа 03")) << 0;
+    QTest::newRow("nothing to send after the first packet")
+        << QStringList{"--header-byte", "4=fe"} << QStringList{"02010203", "02010303"}
+        << readFailed(trace2, QStringLiteral("неверный код ответа FE")) << 0;
+    QTest::newRow("packet of another bank")
+        << QStringList{"--header-byte", "6=09"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 1, номер 9)")) << 0;
+    QTest::newRow("packet of another object")
+        << QStringList{"--header-byte", "5=04"} << QStringList{"02010203"}
+        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 4, номер 2)")) << 0;
 }
 
 // A reply is whole only when every packet from the first to the last has come, in
-// order; otherwise the command fails with its message and keeps no bytes.
+// order, each answering the request; otherwise the command fails with its message and
+// keeps no bytes.
 void TestExchange::incompleteReply()
 {
     QFETCH(QStringList, switches);
@@ -532,22 +553,27 @@ void TestExchange::endlessReply_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("byte");
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("more"); // further switches
     QTest::addColumn<QString>("error");
     const QString list0 = QStringLiteral("Чтение списка рефлектограмм 0");
-    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000"
+    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000" << QStringList{}
                                            << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
-    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002"
+    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002" << QStringList{}
                                          << readFailed(list0, QStringLiteral("ответ прибора длиннее 385 байт"));
     QTest::newRow("frame-mode write, 0x00")
-        << 1 << "00" << "03010301"
+        << 1 << "00" << "03010301" << QStringList{}
         << writeFailed(QStringLiteral("Запись рефлектограммы № 3"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
-    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003"
+    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003" << QStringList{}
                                             << readFailed(list0, QStringLiteral("пакет ответа длиннее 1024 байт"));
-    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104"
+    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104" << QStringList{}
                                             << readFailed(QStringLiteral("Чтение рефлектограммы № 1"),
                                                           QStringLiteral("неверный пакет ответа, номер 0 при 0 пакетах"));
+    // Each read of the port ends exactly at a frame: the bytes after it still overflow the reply.
+    QTest::newRow("frame-mode read, 0xFF in whole frames")
+        << 0 << "ff" << "02040000" << QStringList{"--frame-groups", "--unpaced", "--gap", "10"}
+        << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
     QTest::newRow("packet-mode write, 0xFF")
-        << 4 << "ff" << "03010104"
+        << 4 << "ff" << "03010104" << QStringList{}
         << writeFailed(QStringLiteral("Запись рефлектограммы № 1"), QStringLiteral("неверный ответ прибора на пакет 1 из 1"));
 }
 
@@ -558,8 +584,9 @@ void TestExchange::endlessReply()
     QFETCH(int, type);
     QFETCH(QString, byte);
     QFETCH(QString, command);
+    QFETCH(QStringList, more);
     QFETCH(QString, error);
-    EmulatorLink link(type, {"--endless", byte});
+    EmulatorLink link(type, QStringList{"--endless", byte} + more);
     CommandList list;
     add(list, command, command.startsWith(QLatin1String("03")) ? pattern(400, 4) : QByteArray());
     ExchangeTimings timings;
@@ -681,6 +708,40 @@ void TestExchange::activationErrors()
     QVERIFY(stillOpen); // no inactivity timer runs: the dialog waits to be closed
     QCOMPARE(shownTexts(), QStringList{error});
     QVERIFY(link.fromProgram().isEmpty());
+}
+
+void TestExchange::laterCommandCannotStart_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("error");
+    const QString unknownCode = QStringLiteral("неизвестный код команды CODE_CMD==9");
+    QTest::newRow("after a read") << 0 << QStringList{"02040000", "09040000"} << unknownCode;
+    QTest::newRow("after a frame-mode write") << 1 << QStringList{"03010301", "09010001"} << unknownCode;
+    QTest::newRow("after a packet-mode write") << 4 << QStringList{"03010104", "09010004"} << unknownCode;
+    QTest::newRow("frame write data too short after a write")
+        << 1 << QStringList{"03010301", "03010201"} << QStringLiteral("данных для записи 100 байт, а нужно 256");
+}
+
+// A later command that cannot start ends the exchange at once with what went wrong,
+// shown once: no inactivity message follows it.
+void TestExchange::laterCommandCannotStart()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, error);
+    EmulatorLink link(type);
+    CommandList list;
+    for (int i = 0; i < commands.size(); ++i)
+        add(list, commands[i], commands[i].startsWith(QLatin1String("03")) ? pattern(i == 0 ? 300 : 100, 4) : QByteArray());
+    ExchangeTimings timings;
+    timings.readIdle = timings.writeIdle = 1000;
+    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
+    QTest::qWait(1300);
+    QCOMPARE(shownTexts(), QStringList{error});
+    QCOMPARE(frmComm->pbTotal->value(), 1);
+    QVERIFY(!frmComm->port->isOpen());
+    QVERIFY(!frmComm->ERR_Timer->isActive());
 }
 
 VELMAR_TEST_MAIN(TestExchange)

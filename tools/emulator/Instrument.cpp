@@ -215,6 +215,8 @@ void Instrument::readRequest(int obj, int bank, std::vector<Outgoing> &out)
         for (int i = 0; i < n; ++i)
             m_replyPackets.push_back(replyPacket(n, m_faults.badIndex && i == 0 ? n : i, 2, obj, bank,
                                                  data.mid(i * dataCapacity, dataCapacity)));
+        if (m_faults.headerOffset >= 0)
+            m_replyPackets.back()[m_faults.headerOffset] = char(m_faults.headerValue);
         if (m_faults.dropPacket >= 0 && m_faults.dropPacket < n && n > 1
             && (m_faults.dropBank < 0 || bank == m_faults.dropBank))
             m_replyPackets.erase(m_replyPackets.begin() + m_faults.dropPacket);

@@ -21,6 +21,9 @@ struct Faults
     int dropPacket = -1;      // packet-mode replies of more packets than this lose this one (from 0) ...
     int dropBank = -1;        // ... only those to reads of this bank, when set
     int endlessByte = -1;     // the first request is answered with this byte, endlessly
+    int headerOffset = -1;    // the last packet of each read reply carries headerValue at this offset (4 to 6)
+    int headerValue = 0;
+    bool frameGroups = false; // replies and the endless stream reach the port in whole frames, --gap apart
     bool wholeAck = false;    // packet-mode writes are acknowledged with a whole 9-byte packet, split after its fifth byte
 };
 
@@ -53,7 +56,15 @@ public:
     bool midFrame() const { return !m_rx.isEmpty() || m_skip > 0; }
     // With the endless-stream fault, once a request came: what to queue whenever the line is free.
     bool streaming() const { return m_streaming; }
-    QByteArray streamChunk() const { return QByteArray(64, char(m_faults.endlessByte)); }
+    QByteArray streamChunk() const
+    {
+        return QByteArray(m_faults.frameGroups ? (m_type == 2 ? 385 : 257) : 64, char(m_faults.endlessByte));
+    }
+    std::chrono::milliseconds streamPause() const
+    {
+        return m_faults.frameGroups ? m_faults.pieceGap : std::chrono::milliseconds(0);
+    }
+    bool frameGroups() const { return m_faults.frameGroups; }
 
     const InstrumentMemory &memory() const { return m_memory; }
     // Whether a write changed the memory since the last call.

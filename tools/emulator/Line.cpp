@@ -47,7 +47,7 @@ QByteArray Line::due(Clock::time_point now)
         // A byte is through once its stop bit is; the FIFO passes them on in groups.
         int ready = std::min(int(b.bytes.size()), int((now - b.start) / m_byteTime));
         if (ready < b.bytes.size())
-            ready -= ready % fifoTrigger;
+            ready = m_wholeBlocks ? 0 : ready - ready % fifoTrigger;
         if (ready > b.sent) {
             out += b.bytes.mid(b.sent, ready - b.sent);
             b.sent = ready;
@@ -66,7 +66,7 @@ Line::Clock::time_point Line::nextEvent() const
         next = m_rx.front().second;
     if (!m_tx.empty()) {
         const Block &b = m_tx.front();
-        const int upTo = std::min(int(b.bytes.size()), b.sent + fifoTrigger);
+        const int upTo = m_wholeBlocks ? int(b.bytes.size()) : std::min(int(b.bytes.size()), b.sent + fifoTrigger);
         next = std::min(next, b.start + m_byteTime * upTo);
     }
     return next;

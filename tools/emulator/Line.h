@@ -29,6 +29,8 @@ public:
     Clock::time_point nextEvent() const;
     Clock::time_point lastTransmitted() const { return m_txFree; }
     void clear();
+    // Each block is passed on whole once its last byte is through, not in FIFO groups.
+    void setWholeBlocks(bool whole) { m_wholeBlocks = whole; }
 
 private:
     struct Block
@@ -43,4 +45,5 @@ private:
     Clock::time_point m_rxFree {};
     std::deque<Block> m_tx;
     Clock::time_point m_txFree {};
+    bool m_wholeBlocks = false;
 };

@@ -95,6 +95,7 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
          int lineRate)
 {
     Line line(lineRate);
+    line.setWholeBlocks(instrument.frameGroups());
     Line::Clock::time_point lastInput = Line::Clock::now();
     bool wasConnected = false;
     while (!TerminationRequested()) {
@@ -116,7 +117,7 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
             log.note("tx", out);
         }
         if (instrument.streaming() && !line.sending())
-            line.send(instrument.streamChunk(), milliseconds(0), now);
+            line.send(instrument.streamChunk(), instrument.streamPause(), now);
 
         auto wake = std::min(line.nextEvent(), now + milliseconds(100));
         if (instrument.midFrame())
@@ -182,6 +183,13 @@ int main(int argc, char **argv)
         {QStringLiteral("endless"),
          QStringLiteral("Fault: answer the first request with an endless stream of this byte (hexadecimal, e.g. ff or 00)."),
          QStringLiteral("byte")},
+        {QStringLiteral("header-byte"),
+         QStringLiteral("Fault: the last packet of each packet-mode read reply carries this byte at this offset of its "
+                        "header (4 code, 5 object, 6 bank), e.g. 4=03."),
+         QStringLiteral("offset=byte")},
+        {QStringLiteral("frame-groups"),
+         QStringLiteral("Pass each reply to the port whole once it is through; with --endless, the stream goes in "
+                        "frame-length writes, --gap apart.")},
         {QStringLiteral("whole-ack"),
          QStringLiteral("Fault: acknowledge each written packet with a whole 9-byte packet, its last 4 bytes 60 ms late.")},
     });
@@ -207,6 +215,18 @@ int main(int argc, char **argv)
         faults.dropPacket = intOption(args, QStringLiteral("drop-packet"), -1);
         faults.dropBank = intOption(args, QStringLiteral("drop-bank"), -1);
         faults.wholeAck = args.isSet(QStringLiteral("whole-ack"));
+        faults.frameGroups = args.isSet(QStringLiteral("frame-groups"));
+        if (args.isSet(QStringLiteral("header-byte"))) {
+            const QStringList parts = args.value(QStringLiteral("header-byte")).split(u'=');
+            bool okOffset = false, okValue = false;
+            if (parts.size() == 2) {
+                faults.headerOffset = parts[0].toInt(&okOffset);
+                faults.headerValue = parts[1].toInt(&okValue, 16);
+            }
+            if (!okOffset || !okValue || faults.headerOffset < 4 || faults.headerOffset > 6 || faults.headerValue < 0
+                || faults.headerValue > 255)
+                throw std::runtime_error("--header-byte needs an offset 4 to 6 and a byte in hexadecimal, e.g. 4=03");
+        }
         if (args.isSet(QStringLiteral("endless"))) {
             bool ok = false;
             faults.endlessByte = args.value(QStringLiteral("endless")).toInt(&ok, 16);
