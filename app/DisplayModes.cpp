@@ -89,7 +89,6 @@ QString TForm1::emptyListHint() const
     const std::optional<Family::Kind> family = Family::FamilyOf(type);
     if (!family)
         return QStringLiteral("Выберите тип прибора в списке «Тип».");
-    const int fileType = 5; // the instrument whose traces come in files
     QString hint = QStringLiteral("В базе нет рефлектограмм типа «%1». Их можно получить:\n").arg(Family::TypeName(type));
     if (*family == Family::Kind::Pelion) {
         hint += QStringLiteral("• из файлов рефлектограмм (*.tdr) — %1;\n").arg(command(device, mnConnect->text()));
@@ -99,7 +98,7 @@ QString TForm1::emptyListHint() const
         hint += QStringLiteral("• из прибора — %1;\n").arg(command(device, mnConnect->text()));
         hint += QStringLiteral("• из базы ранних версий Velmar — %1;\n").arg(command(file, mnImport->text()));
         hint += QStringLiteral("• из файлов рефлектограмм (*.tdr) — выберите тип «%1», затем %2.")
-                    .arg(Family::TypeName(fileType), command(device, kTraceFilesCaption));
+                    .arg(Family::TypeName(Family::TraceFileType), command(device, kTraceFilesCaption));
     }
     return hint;
 }

@@ -326,7 +326,7 @@ void TForm1::LoadSettings()
     const IniFile ini(TheProgramFiles->settingsFile());
     if (!ini.damage().isEmpty())
         Messages::warning(ini.damage().join(QLatin1Char('\n')));
-    const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), QStringLiteral("Kostra-2 ver.2")),
+    const int type = ComboBox_type->findText(ini.readString(kSection, QStringLiteral("Type"), Family::TypeName(Family::Kostra2V2)),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (type >= 0)
         ComboBox_type->setCurrentIndex(type);
