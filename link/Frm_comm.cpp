@@ -138,7 +138,7 @@ void TfrmComm::FormActivate()
     packetIndex = 0;
     const CommandFields first = fieldsOf((*cmdList)[0]);
     if (!port->isOpen()) {
-        port->setBaudRate(Family::FamilyOf(first.devType) == Family::Kind::Varnel ? Detection::frameModeBaud : Detection::packetModeBaud);
+        port->setBaudRate(Family::LinkModeOf(first.devType) == Family::LinkMode::Frames ? Detection::frameModeBaud : Detection::packetModeBaud);
         port->open();
     }
     lbFrameNum->clear();
@@ -222,24 +222,16 @@ void TfrmComm::StartCommand()
         }
         lbFileNum->setText(CommandText(CODE_CMD, CODE_OBJ, BANK_NUM));
     }
-    bool frameMode = true;
-    switch (DEV_TYPE) {
-    case 0:
-    case 1:
-        expectedLength = Wire::varnelFrameLength;
-        break;
-    case 2:
-        expectedLength = Wire::varnel2FrameLength;
-        break;
-    case 3:
-    case 4:
+    const std::optional<Family::LinkMode> mode = Family::LinkModeOf(DEV_TYPE);
+    const bool frameMode = mode == Family::LinkMode::Frames;
+    if (frameMode) {
+        expectedLength = Family::FrameLength(DEV_TYPE);
+    } else if (mode == Family::LinkMode::Packets) {
         packetSize = Wire::packetSize;
         packetHeaderLength = Wire::packetHeaderLength;
         messageHeaderLength = Wire::messageHeaderLength;
         packetDataCapacity = Wire::packetDataCapacity;
-        frameMode = false;
-        break;
-    default:
+    } else {
         throw Wire::Error(QStringLiteral("неизвестный тип прибора DEV_TYPE==%1").arg(twoHex(DEV_TYPE)));
     }
     if (frameMode) {
@@ -311,8 +303,9 @@ void TfrmComm::portRxChar(int count)
         port->read(count);
         return;
     }
-    const bool frameMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Varnel;
-    const bool packetMode = Family::FamilyOf(DEV_TYPE) == Family::Kind::Kostra;
+    const std::optional<Family::LinkMode> mode = Family::LinkModeOf(DEV_TYPE);
+    const bool frameMode = mode == Family::LinkMode::Frames;
+    const bool packetMode = mode == Family::LinkMode::Packets;
     const int waiting = std::max(count, port->bytesWaiting());
     if (CODE_CMD == 2 && frameMode)
         FrameReadReply(waiting);

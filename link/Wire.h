@@ -1,5 +1,4 @@
 #pragma once
-#include "FamilyTables.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +11,6 @@
 // (Kostra): messages cut into numbered packets of at most 1024 bytes.
 namespace Wire {
 
-// Frame mode: a reply of the Varnel family is one frame of its type's length.
-inline const int varnelFrameLength = Family::FrameLength(Family::VarnelV4); // and ver.3
-inline const int varnel2FrameLength = Family::FrameLength(Family::Varnel2V5);
 constexpr int packetSize = 1024;
 constexpr int packetHeaderLength = 6;  // 4 header bytes and 2 trailing bytes
 constexpr int messageHeaderLength = 3; // CODE_CMD, CODE_OBJ, BANK_NUM
