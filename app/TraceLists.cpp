@@ -65,59 +65,9 @@ void TForm1::SetTraceShift(int value, int upper, int lower)
     RedrawTraces(1);
 }
 
-// The lists' given names, handled by the lists and the left column.
-
-void TForm1::DBGridEh1DblClick()
-{
-    m_lists->DBGridEh1DblClick();
-}
-
-void TForm1::DBGridEh1KeyDown(int key)
-{
-    m_lists->DBGridEh1KeyDown(key);
-}
-
-void TForm1::DBGridEh1MouseDown()
-{
-    m_lists->DBGridEh1MouseDown();
-}
-
-void TForm1::DBGridEh1DrawColumnCell(int row, QColor &background, QColor &text)
-{
-    m_lists->DBGridEh1DrawColumnCell(row, background, text);
-}
-
-void TForm1::DBGridEh2KeyDown(int key)
-{
-    m_lists->DBGridEh2KeyDown(key);
-}
-
-void TForm1::DBGridEh2MouseDown()
-{
-    m_lists->DBGridEh2MouseDown();
-}
+// The comparison list's cell colours, handled by the lists.
 
 void TForm1::DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text)
 {
     m_lists->DBGridEh2DrawColumnCell(row, selected, background, text);
-}
-
-void TForm1::SpeedButton_inc_ref_masterClick()
-{
-    m_lists->SpeedButton_inc_ref_masterClick();
-}
-
-void TForm1::SpeedButton_del_ref_masterClick()
-{
-    m_lists->SpeedButton_del_ref_masterClick();
-}
-
-void TForm1::SpeedButton_del_ref_pictureClick()
-{
-    m_lists->SpeedButton_del_ref_pictureClick();
-}
-
-void TForm1::SpeedButton3Click()
-{
-    Panel2->SpeedButton3Click();
 }

@@ -663,39 +663,9 @@ bool TForm1::K1Active() const
     return m_display.activeCursor == ActiveCursor::K1;
 }
 
-void TForm1::Label_k1Click()
-{
-    Panel2->Label_k1Click();
-}
-
 void TForm1::Label_k2Click()
 {
     Panel2->Label_k2Click();
-}
-
-void TForm1::Edit_k1Click()
-{
-    Panel2->Edit_k1Click();
-}
-
-void TForm1::Edit_k2Click()
-{
-    Panel2->Edit_k2Click();
-}
-
-void TForm1::cngTimeoutTimer()
-{
-    Panel2->cngTimeoutTimer();
-}
-
-void TForm1::Button_zoomClick()
-{
-    Panel2->Button_zoomClick();
-}
-
-void TForm1::ZoomOperation()
-{
-    Panel2->ZoomOperation();
 }
 
 void TForm1::placeCursor(bool k2, int position)

@@ -78,17 +78,7 @@ public:
 
     // The lists: the database list, the comparison list and the velocity-factor list.
     void attachDataModule(TDataModule1 &dm);
-    void DBGridEh1DblClick();
-    void DBGridEh1KeyDown(int key);
-    void DBGridEh1MouseDown();
-    void DBGridEh1DrawColumnCell(int row, QColor &background, QColor &text);
-    void DBGridEh2KeyDown(int key);
-    void DBGridEh2MouseDown();
     void DBGridEh2DrawColumnCell(int row, bool selected, QColor &background, QColor &text);
-    void SpeedButton_inc_ref_masterClick();
-    void SpeedButton_del_ref_masterClick();
-    void SpeedButton_del_ref_pictureClick();
-    void SpeedButton3Click();
     // Stores the shift of the current row of the active list, within [lower, upper],
     // shows it and redraws.
     void SetTraceShift(int value, int upper, int lower);
@@ -128,15 +118,8 @@ public:
     // Shows a magnification on Button_zoom, and holds it.
     void showZoom(const QString &text);
 
-    // The left column's given names, handled by the column.
-    void Label_k1Click();
+    // Makes K2 the active cursor, as a click on its label does.
     void Label_k2Click();
-    void Edit_k1Click();
-    void Edit_k2Click();
-    void cngTimeoutTimer();
-    void Button_zoomClick();
-    // Applies the factor shown on Button_zoom.
-    void ZoomOperation();
     // Whether K1 is the active cursor, as the display state holds it; the bold label
     // only shows it.
     bool K1Active() const;
