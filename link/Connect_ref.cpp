@@ -431,10 +431,10 @@ void TForm2::SpeedButton9Click()
     ClearCommands();
     Dataset &own = dm.t_ku_list;
     Dataset &device = dm.t_ku_list_temp;
-    std::vector<KuEntry> entries;
+    std::vector<KuTableEntry> entries;
     QStringList refused;
     auto take = [&](Dataset &table) {
-        const KuEntry entry{table.asString(QStringLiteral("name_ku")), table.asFloat(QStringLiteral("value_ku"))};
+        const KuTableEntry entry{table.asString(QStringLiteral("name_ku")), table.asFloat(QStringLiteral("value_ku"))};
         if (!KuImageValue(entry.value))
             refused << QStringLiteral("«%1» %2").arg(entry.name, NumberText::floatToStr(entry.value));
         entries.push_back(entry);

@@ -367,11 +367,11 @@ void TDataModule1::appendListRow(int number, const InstrumentListRow &row)
     });
 }
 
-void TDataModule1::replaceInstrumentList(const QVector<InstrumentListRow> &rows)
+void TDataModule1::replaceInstrumentList(const std::vector<InstrumentListRow> &rows)
 {
     emptyTable(t_refl_list);
-    for (int k = 0; k < rows.size(); ++k)
-        appendListRow(k + 1, rows[k]);
+    for (size_t k = 0; k < rows.size(); ++k)
+        appendListRow(int(k) + 1, rows[k]);
 }
 
 void TDataModule1::appendInstrumentListRow(const InstrumentListRow &row)
@@ -385,14 +385,14 @@ void TDataModule1::appendInstrumentListRow(const InstrumentListRow &row)
     appendListRow(number, row);
 }
 
-void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
+void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
 {
     Dataset &table = t_ku_list_temp;
     emptyTable(table);
-    for (int k = 0; k < rows.size(); ++k) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         table.append();
         postOrCancel(table, [&] {
-            table.setValue(ListKuDev::NumId, k + 1);
+            table.setValue(ListKuDev::NumId, int(k) + 1);
             table.setValue(ListKuDev::Name, rows[k].name);
             table.setValue(ListKuDev::Value, rows[k].value);
             table.setValue(ListKuDev::Picture, false);

@@ -2,7 +2,7 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "Dataset.h"
-#include "TraceRecord.h"
+#include "Rows.h"
 
 #include <QObject>
 #include <QSet>
@@ -30,24 +30,6 @@ struct TraceRowValues
 // reopened after a transfer or an import), so that an empty SDVIG or ZOOM_L never
 // reaches a box that is read as a number.
 TraceRowValues RowValuesOf(const Dataset &dataset);
-
-// A row of the instrument's list of stored traces; its number (REC_ID_LIST) is the
-// store's.
-struct InstrumentListRow
-{
-    int bankNum = 0;
-    QString memo;
-    std::optional<int> scale; // empty: an empty field
-    QString date;
-};
-
-// An entry of the instrument's velocity-factor table; its number (NUM_ID) is the
-// store's.
-struct KuTableRow
-{
-    QString name;
-    double value = 0;
-};
 
 // The data module: owns the three connections and every dataset on them, and
 // reacts to changes of the datasets. It knows no window: what the screen should
@@ -89,11 +71,11 @@ public:
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.
-    void replaceInstrumentList(const QVector<InstrumentListRow> &rows);
+    void replaceInstrumentList(const std::vector<InstrumentListRow> &rows);
     void appendInstrumentListRow(const InstrumentListRow &row);
     // The velocity-factor table read from the instrument, replaced as a whole and
     // numbered from 1.
-    void replaceKuTable(const QVector<KuTableRow> &rows);
+    void replaceKuTable(const std::vector<KuTableEntry> &rows);
 
     // Reconnects the trace database and opens the trace lists again, so that they
     // show the rows appended since.
