@@ -140,6 +140,8 @@ private slots:
     void quietWalk_data();
     void quietWalk();
     void countAndComparison();
+    void rowOperations();
+    void openTraceDatabase();
     void appendTrace_data();
     void appendTrace();
     void partialStoreText_data();
@@ -173,7 +175,10 @@ void TestStore::init()
         QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/") + QLatin1String(pristine), to));
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     }
-    m_registry = std::make_unique<DataSourceRegistry>(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
+    // Each case starts on the default trace database.
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    QFile::remove(registry);
+    m_registry = std::make_unique<DataSourceRegistry>(registry);
     m_log.clear();
 }
 
@@ -333,6 +338,54 @@ void TestStore::countAndComparison()
     QCOMPARE(m_log.filter(QStringLiteral("count")), QStringList({"count 1"}));
     QCOMPARE(dm.MasterCount, 1);
     QVERIFY(!m_log.contains(QStringLiteral("warning")));
+}
+
+// What the windows ask of the data module writes the current row; a deletion is the
+// program's own move, and a refused one leaves the next move to the user.
+void TestStore::rowOperations()
+{
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    dm.renameTrace(QStringLiteral("Линия 4"));
+    dm.setTicked(dm.t_master, true);
+    QCOMPARE(dm.t_master.asString(Master::Memo), QStringLiteral("Линия 4"));
+    QVERIFY(dm.t_master.asBoolean(Master::Picture));
+    // A velocity-factor table's tick is a column of its own name.
+    dm.replaceKuTable({{QStringLiteral("ПВХ"), 1.6}});
+    dm.t_ku_list_temp.first();
+    dm.setTicked(dm.t_ku_list_temp, true);
+    QVERIFY(dm.t_ku_list_temp.asBoolean(ListKuDev::Picture));
+
+    m_log.clear();
+    dm.deleteCurrentRow(dm.t_master);
+    QCOMPARE(dm.MasterCount, 1);
+    QCOMPARE(m_log.filter(QStringLiteral("trace")), QStringList());
+    dm.deleteCurrentRow(dm.t_master);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.deleteCurrentRow(dm.t_master));
+    QCOMPARE(dm.t_master.tag, MoveTag::UserMove);
+}
+
+// Another trace database: its folder is announced before it connects, the registry
+// names it, and the trace lists open on it and show its current row.
+void TestStore::openTraceDatabase()
+{
+    start({{10, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    const QString other = QDir(m_dir.path()).filePath(QStringLiteral("other/vlm40_data.mdb"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/vlm40_data.mdb"), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    addTraces(other, {{20, 1.6, 3, 1}, {30, 1.7, 0, 1}});
+    connect(&dm, &TDataModule1::traceFolderShown, this,
+            [this](const QString &folder) { m_log << QStringLiteral("shown ") + folder.mid(m_dir.path().size()); });
+    m_log.clear();
+    dm.openTraceDatabase(other);
+    QCOMPARE(m_log.filter(QStringLiteral("shown")), QStringList({"shown /other/"}));
+    QVERIFY(m_log.indexOf(QStringLiteral("shown /other/")) < m_log.indexOf(QStringLiteral("count 2")));
+    QCOMPARE(m_registry->dbq(QStringLiteral("vlm40_data"), QString()), other);
+    QCOMPARE(dm.traceConnection().fileName(), other);
+    QCOMPARE(dm.MasterCount, 2);
+    QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,600 3 1"}));
 }
 
 void TestStore::appendTrace_data()
