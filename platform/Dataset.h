@@ -25,6 +25,13 @@ protected:
     ~DatasetFollower() = default;
 };
 
+// What the data module's rules make of a dataset's next move.
+enum class MoveTag {
+    UserMove,    // the user's move: the rules follow it
+    RangeProbe,  // a move of the comparison list only probes its largest range
+    ProgramMove, // the program's own move: the next reaction is skipped
+};
+
 // The ordered rows of one table, or of a filter over one table (a live query: its
 // rows can be edited, appended and deleted), with a current row. Scalar columns
 // stored before the first blob are held in memory; blobs and the columns after
@@ -42,13 +49,6 @@ protected:
 //   close:  rows dropped; told; afterClose
 // While display updates are suspended the data sources are told nothing; resuming
 // the last suspension tells them of one data change.
-// What the data module's rules make of a dataset's next move.
-enum class MoveTag {
-    UserMove,    // the user's move: the rules follow it
-    RangeProbe,  // a move of the comparison list only probes its largest range
-    ProgramMove, // the program's own move: the next reaction is skipped
-};
-
 class Dataset : private ConnectionFollower
 {
 public:
