@@ -62,19 +62,6 @@ ListPanel traceListPanel(const QString &panelName, const QString &gridName, cons
     return {panel, grid, bar};
 }
 
-// Deletes the current row as the program's own move; an empty list refuses with the
-// data layer's error and then nothing is left changed, the tag included.
-void deleteCurrentRow(Dataset &dataset)
-{
-    dataset.tag = 2;
-    try {
-        dataset.remove();
-    } catch (...) {
-        dataset.tag = 0;
-        throw;
-    }
-}
-
 } // namespace
 
 // Only the Varnel instruments magnify themselves and store the factor with a trace.
@@ -183,7 +170,7 @@ void TraceListPanels::DBGridEh1DblClick()
 void TraceListPanels::DBGridEh1KeyDown(int key)
 {
     if (key == Qt::Key_Delete)
-        deleteCurrentRow(m_data->t_master);
+        m_data->deleteCurrentRow(m_data->t_master);
 }
 
 void TraceListPanels::DBGridEh1MouseDown()
@@ -212,7 +199,7 @@ void TraceListPanels::DBGridEh2KeyDown(int key)
 {
     TDataModule1 &dm = *m_data;
     if (key == Qt::Key_Delete)
-        deleteCurrentRow(dm.t_picture);
+        dm.deleteCurrentRow(dm.t_picture);
     // Any key renumbers: positions 1, 2, 3 and shifts 0, 5, 10 in row order.
     if (!dm.t_picture.isEmpty())
         dm.RenumberComparison(dm.t_picture);

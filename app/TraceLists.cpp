@@ -18,6 +18,7 @@ void TForm1::attachDataModule(TDataModule1 &dm)
     Panel2->setDataModule(dm);
 
     connect(&dm, &TDataModule1::databasesOpened, this, &TForm1::showOpenedDatabases);
+    connect(&dm, &TDataModule1::traceFolderShown, this, &TForm1::setDatabaseCaption);
     connect(&dm, &TDataModule1::traceCountChanged, this, [this](int count) { EnableWorkArea(count != 0); });
     connect(&dm, &TDataModule1::traceMoving, this, [this] { showZoom(QStringLiteral("1")); });
     connect(&dm, &TDataModule1::currentTraceChanged, this, [this](const TraceRowValues &values) {

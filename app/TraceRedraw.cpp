@@ -108,8 +108,7 @@ void TraceRedraw::probeScaleMax(int type)
         for (int row = 0; row < picture.recordCount(); ++row)
             m_display.scaleMax = std::max(m_display.scaleMax, float(picture.integerAt(row, scale)));
     }
-    // Until the next redraw a move of the comparison list by the user only probes its range.
-    picture.tag = 1;
+    dm.probeComparisonRanges();
     if (dm.MasterCount > 0) {
         const qint64 scale = dm.t_master.asInteger(Master::Scale);
         if (scale > m_display.scaleMax)
@@ -133,9 +132,7 @@ Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
     for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
         if (charts.groupShown(slot))
             hideGroup(slot);
-    // A drawn comparison set ends the range probing: the user's next move of the
-    // list shows its row. An empty one keeps the skip for its next change.
-    picture.tag = picture.isEmpty() ? 2 : 0;
+    dm.comparisonDrawn();
 
     if (!dm.t_master.isEmpty()) {
         const Plot::TraceRow current = traceRowOf(dm.t_master);

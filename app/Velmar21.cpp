@@ -4,7 +4,6 @@
 #include "Connect_ref.h"
 #include "Chart.h"
 #include "ChartsPanel.h"
-#include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
@@ -48,7 +47,6 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QString kSection = QStringLiteral("Form1");
-const QString kTraceSource = QStringLiteral("vlm40_data");
 
 void setIconIfPresent(ToolButton *button, const QString &file)
 {
@@ -441,35 +439,13 @@ void TForm1::btOpenClick()
 
 void TForm1::OpenTraceDatabase(const QString &file)
 {
-    const QString path = QFileInfo(file).absoluteFilePath();
-    DataSourceRegistry &registry = TheProgramFiles->registry();
-    // Checked and written while the old database is still open: when another copy
-    // holds the new one or the registry cannot be written, the error is reported
-    // and the lists stay on the old database.
-    DataModule1->Database1.ensureFree(path);
-    const QString previous = DataModule1->Database1.fileName();
-    registry.setDbq(kTraceSource, path);
-    DataModule1->Database1.disconnect();
-    setDatabaseCaption(folderOf(registry.dbq(kTraceSource, path)));
     try {
-        DataModule1->Database1.connect();
+        DataModule1->openTraceDatabase(QFileInfo(file).absoluteFilePath());
     } catch (const DatabaseBusy &) {
-        // Held by another program, so not a file to keep pointing at: back to the
-        // database that was open, and the error goes on to be shown.
-        registry.setDbq(kTraceSource, previous);
-        setDatabaseCaption(folderOf(previous));
-        reopenTraceDatabase();
+        // The lists are back on the database that was open; the error goes on to be shown.
+        RedrawTraces(3);
         throw;
     }
-    reopenTraceDatabase();
-}
-
-void TForm1::reopenTraceDatabase()
-{
-    DataModule1->Database1.connect();
-    DataModule1->t_master.open();
-    DataModule1->t_picture.open();
-    DataModule1->t_master2.open();
     RedrawTraces(3);
 }
 

@@ -57,8 +57,8 @@ public:
 
     // Commands.
     void btOpenClick();
-    // Points the trace data source at the chosen file, shows its folder in the caption,
-    // reconnects and redraws: the end of both open-database commands.
+    // Has the data module open the chosen file as the trace database (its folder goes
+    // into the caption) and redraws: the end of both open-database commands.
     void OpenTraceDatabase(const QString &file);
     // Fills the report from what the window shows and opens its preview.
     void btPrintClick();
@@ -184,8 +184,6 @@ private:
     // open, and the values of the row the user moved to.
     void showOpenedDatabases(const QString &traceFolder);
     void showTraceValues(const TraceRowValues &values);
-    // Connects the trace database the registry names, opens its lists and redraws.
-    void reopenTraceDatabase();
     void buildToolBar();
     void buildMenus();
     void buildWorkPanel();

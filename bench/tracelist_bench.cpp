@@ -100,9 +100,7 @@ const Operation kOperations[] = {
      [](int row) { return traces().recNo() == row; }},
     {"TickAndPost", [] { return int(!traces().asBoolean(QStringLiteral("PICTURE"))); },
      [](int ticked) {
-         traces().edit();
-         traces().setValue(QStringLiteral("PICTURE"), bool(ticked));
-         traces().post();
+         DataModule1->setTicked(traces(), bool(ticked));
      },
      [](int ticked) {
          return traces().state() == Dataset::State::Browse && traces().asBoolean(QStringLiteral("PICTURE")) == bool(ticked);

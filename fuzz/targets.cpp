@@ -32,12 +32,12 @@ void require(bool condition)
 
 [[maybe_unused]] void trace(const QByteArray &bytes, int type)
 {
-    const std::optional<TraceRow> row = DecodeTrace(bytes, type);
+    const std::optional<TraceRecord> row = DecodeTrace(bytes, type);
     require(row.has_value() == (bytes.size() >= RecordSize(type)));
     if (!row)
         return;
     require(row->points == bytes);
-    require(type <= 2 ? !row->memo.isEmpty() && row->memo.size() <= 38 : row->memo.size() <= 13);
+    require(type <= 2 ? !row->memo->isEmpty() && row->memo->size() <= 38 : row->memo->size() <= 13);
 }
 
 [[maybe_unused]] void settings(const QByteArray &bytes)
@@ -167,15 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(qsizetype(DecodeKostraList(bytes, type).size()) == bytes.size() / KostraListEntrySize);
 #elif defined(FUZZ_VARNEL_SLOT)
     for (int type : {0, 1, 2})
-        if (const std::optional<ListRow> row = DecodeVarnelSlot(bytes, type, 7))
+        if (const std::optional<InstrumentListRow> row = DecodeVarnelSlot(bytes, type, 7))
             require(row->bankNum == 7 && bytes.size() >= RecordSize(type));
 #elif defined(FUZZ_KU_TABLE)
-    for (const KuRow &row : DecodeKuTable(bytes))
+    for (const KuTableEntry &row : DecodeKuTable(bytes))
         require(row.name.size() <= 13 && row.value >= 0 && row.value < 66);
     require(qsizetype(DecodeKuTable(bytes).size()) == bytes.size() / KuEntrySize);
 #elif defined(FUZZ_TRACE_FILE)
-    if (const std::optional<TraceFile::Record> record = TraceFile::Decode(bytes))
-        require(record->points.size() == TraceFile::FileSize);
+    if (const std::optional<TraceRecord> record = TraceFile::Decode(bytes))
+        require(record->points->size() == TraceFile::FileSize);
 #elif defined(FUZZ_SETTINGS_FILE)
     settings(bytes);
 #elif defined(FUZZ_DBASE_TABLE)

@@ -1,5 +1,6 @@
 #include "TraceFile.h"
 #include "FamilyTables.h"
+#include "NumberText.h"
 
 #include <QtEndian>
 
@@ -14,9 +15,9 @@ qint32 headerValue(const QByteArray &contents, qsizetype offset)
 
 } // namespace
 
-std::optional<Record> Decode(const QByteArray &contents, QString *problem)
+std::optional<TraceRecord> Decode(const QByteArray &contents, QString *problem)
 {
-    auto refuse = [problem](const QString &why) -> std::optional<Record> {
+    auto refuse = [problem](const QString &why) -> std::optional<TraceRecord> {
         if (problem)
             *problem = why;
         return std::nullopt;
@@ -29,14 +30,17 @@ std::optional<Record> Decode(const QByteArray &contents, QString *problem)
     if (scale < 0 || scale >= Family::PelionScaleCount || dlit < 0 || dlit >= Family::PulseWidthCount || nakopl < 0
         || nakopl >= Family::AveragingCodeCount)
         return refuse(QStringLiteral("неизвестные параметры в заголовке"));
-    Record r;
+    TraceRecord r;
     r.scale = Family::PelionScale(scale);
     r.dlit = Family::PulseWidth(dlit);
     r.nakopl = Family::AveragingCount(nakopl);
     r.ampl = headerValue(contents, 16);
     r.soglas = headerValue(contents, 20);
-    r.speed = SpeedOf(headerValue(contents, 24));
+    r.speed = NumberText::formatFixed(SpeedOf(headerValue(contents, 24)), 4, 3);
+    r.zoomL = 0.0;
     r.points = contents.left(FileSize);
+    r.deviceType = Family::TypeName(Family::TraceFileType);
+    r.startPlan = 0.0;
     return r;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "Rows.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -10,19 +12,13 @@ namespace TraceFile {
 
 inline constexpr qsizetype FileSize = 8512; // bytes beyond it are ignored
 
-struct Record {
-    double scale = 0;   // SCALE, metres
-    int dlit = 0;       // DLIT, nanoseconds
-    int nakopl = 0;     // NAKOPL
-    int ampl = 0;       // AMPL, stored unchanged
-    int soglas = 0;     // SOGLAS, stored unchanged
-    double speed = 0;   // SPEED
-    QByteArray points;  // the first 8512 bytes: the whole file, header included
-};
-
-// The record of a file's contents, or nothing with the reason in `problem` for a
-// file shorter than a trace file or a header index outside its table.
-std::optional<Record> Decode(const QByteArray &contents, QString *problem = nullptr);
+// The new trace row of a file's contents, or nothing with the reason in `problem` for
+// a file shorter than a trace file or a header index outside its table. It holds
+// SCALE, DLIT and NAKOPL from the family tables, AMPL and SOGLAS unchanged, SPEED in
+// its text form, POINTS the first 8512 bytes (the whole file, header included), no
+// zoom or start (0), and the file-based type; DATE and MEMO come from the file itself
+// (DateText, NameOf), BANK_NUM is left to the store.
+std::optional<TraceRecord> Decode(const QByteArray &contents, QString *problem = nullptr);
 
 // The velocity factor: hundredths up to 300, thousandths above (150 and 1500 are 1,5).
 double SpeedOf(qint32 stored);

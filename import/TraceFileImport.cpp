@@ -1,8 +1,6 @@
 #include "TraceFileImport.h"
 #include "Dmodule.h"
-#include "FamilyTables.h"
 #include "FolderFiles.h"
-#include "NumberText.h"
 #include "PartialStore.h"
 #include "StoredTraces.h"
 #include "TraceFile.h"
@@ -17,23 +15,12 @@ std::optional<TraceRecord> traceOf(const QString &folder, const FolderFiles::Ent
     const std::optional<QByteArray> contents = FolderFiles::Read(folder, file, TraceFile::FileSize, problem);
     if (!contents)
         return std::nullopt;
-    const std::optional<TraceFile::Record> record = TraceFile::Decode(*contents, problem);
-    if (!record)
+    std::optional<TraceRecord> trace = TraceFile::Decode(*contents, problem);
+    if (!trace)
         return std::nullopt;
     // BANK_NUM stays empty in the record: the trace's number is its new REC_ID.
-    TraceRecord trace;
-    trace.date = TraceFile::DateText(file.created.toLocalTime());
-    trace.scale = record->scale;
-    trace.dlit = record->dlit;
-    trace.nakopl = record->nakopl;
-    trace.ampl = record->ampl;
-    trace.speed = NumberText::formatFixed(record->speed, 4, 3);
-    trace.soglas = record->soglas;
-    trace.zoomL = 0.0;
-    trace.memo = TraceFile::NameOf(file.name);
-    trace.points = record->points;
-    trace.deviceType = Family::TypeName(Family::TraceFileType);
-    trace.startPlan = 0.0;
+    trace->date = TraceFile::DateText(file.created.toLocalTime());
+    trace->memo = TraceFile::NameOf(file.name);
     return trace;
 }
 

@@ -102,13 +102,6 @@ ToolButton *pictureButton(const QString &name, const QString &hint, const QStrin
     return button;
 }
 
-void clearTick(Dataset &dataset, const QString &field)
-{
-    dataset.edit();
-    dataset.setValue(field, false);
-    dataset.post();
-}
-
 // What the job is told of each trace command whose work is done: the row of `list`
 // the command was made from, found by its `key` column through `rowOf` (command
 // position → key), loses its tick.
@@ -118,7 +111,7 @@ std::function<void(int position)> tickClearer(Dataset &list, const QString &key,
         const qint64 number = rowOf.value(position, -1);
         WalkQuietly(list, list.recordCount(), [&](Dataset &row) {
             if (row.asInteger(key) == number)
-                clearTick(row, QStringLiteral("PICTURE"));
+                DataModule1->setTicked(row, false);
         });
     };
 }
@@ -438,10 +431,10 @@ void TForm2::SpeedButton9Click()
     ClearCommands();
     Dataset &own = dm.t_ku_list;
     Dataset &device = dm.t_ku_list_temp;
-    std::vector<KuEntry> entries;
+    std::vector<KuTableEntry> entries;
     QStringList refused;
     auto take = [&](Dataset &table) {
-        const KuEntry entry{table.asString(QStringLiteral("name_ku")), table.asFloat(QStringLiteral("value_ku"))};
+        const KuTableEntry entry{table.asString(QStringLiteral("name_ku")), table.asFloat(QStringLiteral("value_ku"))};
         if (!KuImageValue(entry.value))
             refused << QStringLiteral("«%1» %2").arg(entry.name, NumberText::floatToStr(entry.value));
         entries.push_back(entry);
@@ -463,7 +456,7 @@ void TForm2::SpeedButton9Click()
         if (!entries.empty() && refused.isEmpty()) {
             for (Dataset::Bookmark b : ticked) {
                 own.gotoBookmark(b);
-                clearTick(own, QStringLiteral("picture"));
+                dm.setTicked(own, false);
             }
             auto data = std::make_unique<dynamicArr>();
             data->bytes = KuTableImage(entries);

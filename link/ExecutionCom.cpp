@@ -10,31 +10,6 @@ namespace {
 
 using namespace RecordDecoders;
 
-// The decoded columns of a reflectogram record, under bank number `bankNum`.
-TraceRecord traceRecordOf(const TraceRow &r, int bankNum)
-{
-    TraceRecord record;
-    record.bankNum = bankNum;
-    record.date = r.date;
-    record.scale = r.scale;
-    record.dlit = r.dlit;
-    record.nakopl = r.nakopl;
-    record.ampl = r.ampl;
-    record.speed = r.speed;
-    record.soglas = r.soglas;
-    record.zoomL = r.zoomL;
-    record.memo = r.memo;
-    record.points = r.points;
-    record.deviceType = r.deviceType;
-    record.startPlan = r.startPlan;
-    return record;
-}
-
-InstrumentListRow listRowOf(const ListRow &row)
-{
-    return InstrumentListRow{row.bankNum, row.memo, row.scale, row.date};
-}
-
 const QByteArray &bytesOf(const dynamicArr *data)
 {
     static const QByteArray none;
@@ -153,7 +128,7 @@ QString TExecutionCom::traceName(int position) const
     const dynamicArr *data = commands.object(position);
     int bankNum = bankOf(f, data);
     if (IsRecordType(f.devType))
-        if (const std::optional<TraceRow> row = DecodeTrace(bytesOf(data), f.devType); row && row->bankNum)
+        if (const std::optional<TraceRecord> row = DecodeTrace(bytesOf(data), f.devType); row && row->bankNum)
             bankNum = *row->bankNum;
     return QStringLiteral("№ рефл. %1").arg(bankNum);
 }
@@ -161,24 +136,21 @@ QString TExecutionCom::traceName(int position) const
 bool TExecutionCom::StoreTrace(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
-    std::optional<TraceRow> row;
-    if (IsRecordType(f.devType)) {
-        row = DecodeTrace(bytesOf(data), f.devType);
-        if (!row)
-            return false; // too short for its layout, as a "nothing to send" reply is
-    }
-    // A Kostra record names its bank itself.
-    const int bankNum = bankOf(f, data);
     // A type that sends no records leaves the row with its numbers only.
     TraceRecord record;
-    if (row)
-        record = traceRecordOf(*row, row->bankNum.value_or(bankNum));
-    else
-        record.bankNum = bankNum;
+    if (IsRecordType(f.devType)) {
+        std::optional<TraceRecord> row = DecodeTrace(bytesOf(data), f.devType);
+        if (!row)
+            return false; // too short for its layout, as a "nothing to send" reply is
+        record = std::move(*row);
+    }
+    // A Kostra record names its bank itself.
+    if (!record.bankNum)
+        record.bankNum = bankOf(f, data);
     TDataModule1 &dm = *DataModule1;
     SuspendedDisplay suspended(dm.t_master2);
     dm.appendTrace(record);
-    dm.t_master2.tag = 2; // skip the next reaction
+    dm.t_master2.tag = MoveTag::ProgramMove; // skip the next reaction
     return true;
 }
 
@@ -186,10 +158,7 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
 {
     const CommandFields f = ParseCommand(commands[position]);
     if (Family::ListReadingOf(f.devType) == Family::ListReading::Entries) {
-        QVector<InstrumentListRow> rows;
-        for (const ListRow &row : DecodeKostraList(bytesOf(data), f.devType))
-            rows << listRowOf(row);
-        DataModule1->replaceInstrumentList(rows);
+        DataModule1->replaceInstrumentList(DecodeKostraList(bytesOf(data), f.devType));
         return;
     }
     // The Varnel family is read slot by slot, one command each, in slot order: a
@@ -200,15 +169,11 @@ void TExecutionCom::StoreTraceList(int position, const dynamicArr *data)
         if (isRead(ParseCommand(commands[i]), 0x04))
             ++slotNumber;
     }
-    const std::optional<ListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, slotNumber);
-    if (slot)
-        DataModule1->appendInstrumentListRow(listRowOf(*slot));
+    if (const std::optional<InstrumentListRow> slot = DecodeVarnelSlot(bytesOf(data), f.devType, slotNumber))
+        DataModule1->appendInstrumentListRow(*slot);
 }
 
 void TExecutionCom::StoreKuTable(int, const dynamicArr *data)
 {
-    QVector<KuTableRow> rows;
-    for (const KuRow &row : DecodeKuTable(bytesOf(data)))
-        rows << KuTableRow{row.name, row.value};
-    DataModule1->replaceKuTable(rows);
+    DataModule1->replaceKuTable(DecodeKuTable(bytesOf(data)));
 }

@@ -64,7 +64,7 @@ std::optional<int> KuImageValue(double value)
     return int(scaled);
 }
 
-QByteArray KuTableImage(const std::vector<KuEntry> &entries)
+QByteArray KuTableImage(const std::vector<KuTableEntry> &entries)
 {
     const Family::RecordLayout &layout = Family::KuEntryLayout();
     QByteArray image(qsizetype(entries.size()) * layout.blockBytes, '\0');

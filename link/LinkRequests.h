@@ -1,4 +1,6 @@
 #pragma once
+#include "Rows.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,12 +24,6 @@ QStringList ListReadCommands(int deviceType);
 // shorter than the record the instrument takes (which would leave it a broken record).
 std::optional<QString> TraceWriteProblem(qint64 bankNum, qsizetype recordSize, int deviceType);
 
-// One entry of the velocity-factor table as the program holds it.
-struct KuEntry {
-    QString name;
-    double value = 0;
-};
-
 // The value as the table image holds it: the velocity factor × 1000, rounded to the
 // nearest whole number; nothing when that does not fit two unsigned bytes.
 std::optional<int> KuImageValue(double value);
@@ -36,6 +32,6 @@ std::optional<int> KuImageValue(double value);
 // characters of the name in the ANSI code page padded with blanks ("?" for a character
 // the page lacks), a zero byte, three zero bytes, the value least significant byte
 // first. Every value must fit (KuImageValue); throws std::invalid_argument otherwise.
-QByteArray KuTableImage(const std::vector<KuEntry> &entries);
+QByteArray KuTableImage(const std::vector<KuTableEntry> &entries);
 
 } // namespace LinkRequests

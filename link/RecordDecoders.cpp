@@ -87,13 +87,13 @@ QString varnelName(const QByteArray &b, int deviceType)
     return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
-TraceRow decodeVarnel(const QByteArray &b, int deviceType)
+TraceRecord decodeVarnel(const QByteArray &b, int deviceType)
 {
     const RecordLayout &layout = layoutOf(deviceType);
     auto at = [&](Field f) { return value(b, layout, f); };
     const int scaleCode = at(Field::ScaleCode);
     const bool acquisition = Family::RecordsAcquisition(deviceType);
-    TraceRow r;
+    TraceRecord r;
     r.date = varnelDate(b, deviceType);
     r.scale = varnelScale(deviceType, scaleCode);
     r.dlit = acquisition ? (at(Field::Pulse) + 1) * 10 : 10;
@@ -113,11 +113,11 @@ TraceRow decodeVarnel(const QByteArray &b, int deviceType)
     return r;
 }
 
-TraceRow decodeKostra(const QByteArray &b, int deviceType)
+TraceRecord decodeKostra(const QByteArray &b, int deviceType)
 {
     const RecordLayout &layout = layoutOf(deviceType);
     auto at = [&](Field f) { return value(b, layout, f); };
-    TraceRow r;
+    TraceRecord r;
     r.bankNum = at(Field::Bank);
     r.date = QStringLiteral("%1.%2.%3 %4:%5:%6")
                  .arg(at(Field::Day))
@@ -172,20 +172,20 @@ qsizetype RecordSize(int deviceType)
     return layout ? layout->readBytes() : 0;
 }
 
-std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType)
+std::optional<TraceRecord> DecodeTrace(const QByteArray &bytes, int deviceType)
 {
     if (!IsRecordType(deviceType) || bytes.size() < RecordSize(deviceType))
         return std::nullopt;
     const bool varnel = Family::FamilyOf(deviceType) == Family::Kind::Varnel;
-    TraceRow r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
+    TraceRecord r = varnel ? decodeVarnel(bytes, deviceType) : decodeKostra(bytes, deviceType);
     r.points = bytes;
     r.deviceType = Family::TypeName(deviceType);
     return r;
 }
 
-std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
+std::vector<InstrumentListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
 {
-    std::vector<ListRow> rows;
+    std::vector<InstrumentListRow> rows;
     if (Family::ListReadingOf(deviceType) != Family::ListReading::Entries)
         return rows;
     const RecordLayout &layout = Family::ListEntryLayout();
@@ -194,7 +194,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
     for (qsizetype k = 0; k < count; ++k) {
         const QByteArray entry = bytes.mid(k * KostraListEntrySize, KostraListEntrySize);
         auto at = [&](Field f) { return value(entry, layout, f); };
-        ListRow row;
+        InstrumentListRow row;
         row.bankNum = at(Field::Bank);
         row.memo = nameText(entry, layout);
         if (const int index = at(Field::ScaleCode); index < Family::KostraScaleCount)
@@ -205,7 +205,7 @@ std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType)
     return rows;
 }
 
-std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
+std::optional<InstrumentListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position)
 {
     if (Family::ListReadingOf(deviceType) != Family::ListReading::Slots)
         return std::nullopt;
@@ -214,7 +214,7 @@ std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType,
     const int scaleCode = value(bytes, layoutOf(deviceType), Field::ScaleCode);
     if (scaleCode == 0xFF)
         return std::nullopt;
-    ListRow row;
+    InstrumentListRow row;
     row.bankNum = position;
     row.memo = varnelName(bytes, deviceType);
     row.scale = varnelScale(deviceType, scaleCode);
@@ -271,9 +271,9 @@ std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType
     return dateTimeProblem(digits[0], digits[1], digits[2], digits[3], digits[4], digits[5]);
 }
 
-std::vector<KuRow> DecodeKuTable(const QByteArray &bytes)
+std::vector<KuTableEntry> DecodeKuTable(const QByteArray &bytes)
 {
-    std::vector<KuRow> rows;
+    std::vector<KuTableEntry> rows;
     const RecordLayout &layout = Family::KuEntryLayout();
     const qsizetype count = bytes.size() / KuEntrySize;
     rows.reserve(size_t(count));

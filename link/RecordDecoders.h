@@ -1,5 +1,6 @@
 #pragma once
 #include "FamilyTables.h"
+#include "Rows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,43 +25,22 @@ bool IsRecordType(int deviceType);
 // the last byte of its layout (0 for a type that sends none).
 qsizetype RecordSize(int deviceType);
 
-// The columns of a new trace row; an empty optional (or text) stores an empty field.
-struct TraceRow {
-    std::optional<int> bankNum;     // Kostra only: replaces the command's bank number
-    QString date;                   // DATE as text
-    std::optional<double> scale;    // SCALE, metres
-    std::optional<int> dlit;        // DLIT, nanoseconds
-    std::optional<int> nakopl;      // NAKOPL
-    int ampl = 0;                   // AMPL
-    QString speed;                  // SPEED as text, "1,500"; empty without a velocity code
-    int soglas = 0;                 // SOGLAS
-    float zoomL = 0;                // ZOOM_L
-    QString memo;                   // MEMO
-    QByteArray points;              // POINTS: the whole record, unchanged
-    QString deviceType;             // DEVICE_TYPE
-    std::optional<float> startPlan; // START_PLAN, metres at the reference velocity factor
-};
-
-// A reflectogram record of device type 0..4; nothing when the bytes are too short
-// for the type's layout or the type sends no records.
-std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType);
-
-// A row of the instrument's list of stored traces (REC_ID_LIST is the caller's).
-struct ListRow {
-    int bankNum = 0;
-    QString memo;
-    std::optional<int> scale;
-    QString date;
-};
+// A reflectogram record of device type 0..4 as the new trace row it is stored as;
+// nothing when the bytes are too short for the type's layout or the type sends no
+// records. Only a Kostra record names its bank (BANK_NUM): the others leave it to the
+// command. DATE, AMPL, SOGLAS, ZOOM_L, MEMO, POINTS (the whole record, unchanged) and
+// DEVICE_TYPE are always given; SPEED is empty, and START_PLAN with it, without a
+// velocity code; ZOOM_L and START_PLAN hold single-precision values.
+std::optional<TraceRecord> DecodeTrace(const QByteArray &bytes, int deviceType);
 
 // A Kostra list reply (types 3, 4): one row per whole 54-byte entry, none for a
 // reply shorter than one entry.
-std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
+std::vector<InstrumentListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
 
 // One memory slot of a Varnel-family instrument (types 0..2), read as a trace
 // record; `position` is the slot's number. Nothing for an empty slot (scale code
 // 0xFF), bytes too short for the layout, or a type outside the family.
-std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
+std::optional<InstrumentListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
 
 // Why a Kostra list reply is not a list the instrument sends, or nothing when every
 // whole entry decodes as the family's entries do: a date and a time of day that
@@ -74,15 +54,10 @@ std::optional<QString> KostraListProblem(const QByteArray &bytes, int deviceType
 // pass, as they store nothing.
 std::optional<QString> VarnelSlotProblem(const QByteArray &bytes, int deviceType);
 
-// An entry of the instrument's velocity-factor table.
-struct KuRow {
-    QString name;
-    float value = 0;
-};
-
-// A velocity-factor table image: one row per whole 20-byte entry, each value the
-// single nearest the raw number in hundredths (below 1000) or thousandths.
-std::vector<KuRow> DecodeKuTable(const QByteArray &bytes);
+// A velocity-factor table image: one entry per whole 20-byte entry, each value the
+// single-precision number nearest the raw number in hundredths (below 1000) or
+// thousandths.
+std::vector<KuTableEntry> DecodeKuTable(const QByteArray &bytes);
 
 // The list form of a date: day.month.year hour:minute:0 with a four-digit year,
 // "19" before year bytes above 80, "20" before 10..80 and "200" before 0..9.

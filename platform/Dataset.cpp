@@ -404,6 +404,15 @@ void Dataset::edit()
     notifyState();
 }
 
+bool Dataset::takeProgramMove()
+{
+    if (tag != MoveTag::ProgramMove)
+        return false;
+    if (m_programMoves == 0)
+        tag = MoveTag::UserMove;
+    return true;
+}
+
 bool Dataset::post()
 {
     requireActive();

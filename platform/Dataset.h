@@ -25,6 +25,13 @@ protected:
     ~DatasetFollower() = default;
 };
 
+// What the data module's rules make of a dataset's next move.
+enum class MoveTag {
+    UserMove,    // the user's move: the rules follow it
+    RangeProbe,  // a move of the comparison list only probes its largest range
+    ProgramMove, // the program's own move: the next reaction is skipped
+};
+
 // The ordered rows of one table, or of a filter over one table (a live query: its
 // rows can be edited, appended and deleted), with a current row. Scalar columns
 // stored before the first blob are held in memory; blobs and the columns after
@@ -138,7 +145,11 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
 
-    int tag = 0;
+    // Set by hand, ProgramMove is a single skip: the reaction it skips takes it back
+    // to UserMove (takeProgramMove). Within a ProgramMoves scope every move is skipped.
+    MoveTag tag = MoveTag::UserMove;
+    // Whether the rules skip this move, the program's own; a single skip is taken.
+    bool takeProgramMove();
 
     Event afterOpen;
     Event beforeScroll;
@@ -219,6 +230,8 @@ private:
     mutable QHash<int, QSqlQuery> m_blobQueries;
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;
+    int m_programMoves = 0; // ProgramMoves scopes open on this dataset
+    friend class ProgramMoves;
 };
 
 // Fills and posts the pending row; when filling or posting fails the row is dropped,
@@ -234,6 +247,30 @@ void postOrCancel(Dataset &dataset, Fill &&fill)
         throw;
     }
 }
+
+// Makes every move of a dataset within a scope the program's own: the rules that
+// follow the dataset's moves skip them, including the change the end of a display
+// suspension opened within the scope tells of. When the outermost scope ends, the
+// next move is the user's again, as after the last of a run of single skips.
+class ProgramMoves
+{
+public:
+    explicit ProgramMoves(Dataset &dataset) : m_dataset(dataset)
+    {
+        ++m_dataset.m_programMoves;
+        m_dataset.tag = MoveTag::ProgramMove;
+    }
+    ~ProgramMoves()
+    {
+        if (--m_dataset.m_programMoves == 0)
+            m_dataset.tag = MoveTag::UserMove;
+    }
+    ProgramMoves(const ProgramMoves &) = delete;
+    ProgramMoves &operator=(const ProgramMoves &) = delete;
+
+private:
+    Dataset &m_dataset;
+};
 
 // Suspends a dataset's display updates for a scope: they resume however it ends.
 // Resuming runs the data sources' reactions, which may fail: their error passes on

@@ -69,9 +69,6 @@ void TfrmEdtFld::FormActivate()
 
 void TfrmEdtFld::BitBtn1Click()
 {
-    Dataset &traces = DataModule1->t_master;
-    traces.edit();
-    traces.setValue(Master::Memo, edName->text().left(kNameLength));
-    traces.post();
+    DataModule1->renameTrace(edName->text().left(kNameLength));
     accept();
 }

@@ -130,13 +130,12 @@ void TDataModule1::selectDeviceType(const QString &typeName)
 {
     {
         const int n = t_picture.recordCount();
+        ProgramMoves quiet(t_picture);
         SuspendedDisplay suspended(t_picture);
-        t_picture.tag = 2;
         t_picture.first();
         for (int i = 0; i < n && !t_picture.isEmpty(); ++i) {
             if (t_picture.asString(Master::DeviceType) == typeName)
                 break;
-            t_picture.tag = 2;
             t_picture.remove();
         }
     }
@@ -152,7 +151,7 @@ void TDataModule1::openDatabases()
     Database3.connect();
     reportOtherCopy();
     t_ku_list.open();
-    t_picture.tag = 1; // the first scroll only probes the largest range
+    t_picture.tag = MoveTag::RangeProbe; // the first scroll only probes the largest range
     t_picture.open();
     t_ku_list_temp.open();
     t_refl_list.open();
@@ -180,7 +179,7 @@ void TDataModule1::DataModuleCreate()
     }
 
     emit databasesOpened(folderOf(registry.dbq(kTraceSource, defaultDb)));
-    t_master.tag = 0;
+    t_master.tag = MoveTag::UserMove;
 }
 
 // Each damaged value is told once a run, however often its table is opened again
@@ -368,11 +367,11 @@ void TDataModule1::appendListRow(int number, const InstrumentListRow &row)
     });
 }
 
-void TDataModule1::replaceInstrumentList(const QVector<InstrumentListRow> &rows)
+void TDataModule1::replaceInstrumentList(const std::vector<InstrumentListRow> &rows)
 {
     emptyTable(t_refl_list);
-    for (int k = 0; k < rows.size(); ++k)
-        appendListRow(k + 1, rows[k]);
+    for (size_t k = 0; k < rows.size(); ++k)
+        appendListRow(int(k) + 1, rows[k]);
 }
 
 void TDataModule1::appendInstrumentListRow(const InstrumentListRow &row)
@@ -386,14 +385,14 @@ void TDataModule1::appendInstrumentListRow(const InstrumentListRow &row)
     appendListRow(number, row);
 }
 
-void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
+void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
 {
     Dataset &table = t_ku_list_temp;
     emptyTable(table);
-    for (int k = 0; k < rows.size(); ++k) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         table.append();
         postOrCancel(table, [&] {
-            table.setValue(ListKuDev::NumId, k + 1);
+            table.setValue(ListKuDev::NumId, int(k) + 1);
             table.setValue(ListKuDev::Name, rows[k].name);
             table.setValue(ListKuDev::Value, rows[k].value);
             table.setValue(ListKuDev::Picture, false);
@@ -401,12 +400,37 @@ void TDataModule1::replaceKuTable(const QVector<KuTableRow> &rows)
     }
 }
 
-void TDataModule1::reopenTraces()
+void TDataModule1::openTraceLists()
 {
-    Database1.reconnect();
     t_picture.open();
     t_master.open();
     t_master2.open();
+}
+
+void TDataModule1::reopenTraces()
+{
+    Database1.reconnect();
+    openTraceLists();
+}
+
+void TDataModule1::openTraceDatabase(const QString &path)
+{
+    Database1.ensureFree(path);
+    const QString previous = Database1.fileName();
+    m_registry.setDbq(kTraceSource, path);
+    Database1.disconnect();
+    emit traceFolderShown(folderOf(m_registry.dbq(kTraceSource, path)));
+    try {
+        Database1.connect();
+    } catch (const DatabaseBusy &) {
+        // Held by another program, so not a file to keep pointing at.
+        m_registry.setDbq(kTraceSource, previous);
+        emit traceFolderShown(folderOf(previous));
+        Database1.connect();
+        openTraceLists();
+        throw;
+    }
+    openTraceLists();
 }
 
 void TDataModule1::t_masterAfterOpen(Dataset &dataset)
@@ -452,27 +476,23 @@ void TDataModule1::ds_masterDataChange(DataSource &source, int)
 {
     if (MasterCount <= 0)
         return;
-    if (t_master.tag == 2) { // the program's own move: skip this one reaction
-        t_master.tag = 0;
+    if (t_master.takeProgramMove())
         return;
-    }
     if (source.state() == Dataset::State::Browse) {
         emit currentTraceChanged(t_master.isEmpty() ? TraceRowValues() : RowValuesOf(t_master));
     }
-    t_master.tag = 0;
 }
 
 void TDataModule1::t_pictureAfterScroll(Dataset &dataset)
 {
     if (dataset.isEmpty())
         return;
-    if (dataset.tag == 1) { // probing: only the largest range counts
+    if (dataset.tag == MoveTag::RangeProbe) { // only the largest range counts
         emit rangeProbed(dataset.asInteger(Master::Scale));
         return;
     }
-    if (dataset.tag != 2)
+    if (!dataset.takeProgramMove())
         emit comparisonRowChanged(RowValuesOf(dataset));
-    dataset.tag = 0;
 }
 
 void TDataModule1::t_pictureAfterPost(Dataset &dataset)
@@ -499,9 +519,9 @@ void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
     if (t.recordCount() >= 3)
         throw ComparisonFull();
     {
+        ProgramMoves quiet(t);
         SuspendedDisplay suspended(t);
         const Dataset::Bookmark position = t.bookmark();
-        t.tag = 2;
         const int n = t.recordCount();
         t.append();
         postOrCancel(t, [&] {
@@ -524,7 +544,6 @@ void TDataModule1::AddToComparison(Dataset &source, Dataset &comparison)
         source.edit();
         source.setValue(Master::Picture, false);
         source.post();
-        t.tag = 2;
         if (t.bookmarkValid(position))
             t.gotoBookmark(position);
     }
@@ -536,18 +555,16 @@ void TDataModule1::RenumberComparison(Dataset &comparison)
     Dataset &t = comparison;
     if (t.isEmpty())
         return;
+    ProgramMoves quiet(t);
     SuspendedDisplay suspended(t);
-    t.tag = 2;
     t.first();
     for (int i = 0; i < t.recordCount(); ++i) {
         t.edit();
         t.setValue(0, i + 1);
         t.setValue(Master::Sdvig, i * 5);
         t.post();
-        t.tag = 2;
         t.next();
     }
-    t.tag = 2;
     t.first();
 }
 
@@ -555,14 +572,13 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
 {
     Dataset &d = dataset;
     const int n = d.recordCount();
+    ProgramMoves quiet(d);
     SuspendedDisplay suspended(d);
     // One transaction: an interruption part way deletes nothing.
     try {
         Transaction transaction(*d.connection());
-        d.tag = 2;
         d.first();
         for (int i = 0; i < n && !d.isEmpty(); ++i) {
-            d.tag = 2;
             if (d.asBoolean(Master::Picture))
                 d.remove();
             else
@@ -571,13 +587,42 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
         transaction.commit();
     } catch (const DatabaseError &) {
         // The rows already taken from the list are back in the file: read them again.
-        d.tag = 2;
         d.close();
         d.open();
         throw;
     }
-    d.tag = 2;
     d.first();
+}
+
+void TDataModule1::renameTrace(const QString &name)
+{
+    t_master.edit();
+    t_master.setValue(Master::Memo, name);
+    t_master.post();
+}
+
+void TDataModule1::setTicked(Dataset &list, bool ticked)
+{
+    const bool factors = &list == &t_ku_list || &list == &t_ku_list_temp;
+    list.edit();
+    list.setValue(factors ? ListKu::Picture : Master::Picture, ticked);
+    list.post();
+}
+
+void TDataModule1::deleteCurrentRow(Dataset &list)
+{
+    ProgramMoves quiet(list);
+    list.remove();
+}
+
+void TDataModule1::probeComparisonRanges()
+{
+    t_picture.tag = MoveTag::RangeProbe;
+}
+
+void TDataModule1::comparisonDrawn()
+{
+    t_picture.tag = t_picture.isEmpty() ? MoveTag::ProgramMove : MoveTag::UserMove;
 }
 
 bool TDataModule1::SetTraceShift(Dataset &list, int value, int upper, int lower)

@@ -2,7 +2,7 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "Dataset.h"
-#include "TraceRecord.h"
+#include "Rows.h"
 
 #include <QObject>
 #include <QSet>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class DataSourceRegistry;
 
@@ -30,24 +31,6 @@ struct TraceRowValues
 // reopened after a transfer or an import), so that an empty SDVIG or ZOOM_L never
 // reaches a box that is read as a number.
 TraceRowValues RowValuesOf(const Dataset &dataset);
-
-// A row of the instrument's list of stored traces; its number (REC_ID_LIST) is the
-// store's.
-struct InstrumentListRow
-{
-    int bankNum = 0;
-    QString memo;
-    std::optional<int> scale; // empty: an empty field
-    QString date;
-};
-
-// An entry of the instrument's velocity-factor table; its number (NUM_ID) is the
-// store's.
-struct KuTableRow
-{
-    QString name;
-    double value = 0;
-};
 
 // The data module: owns the three connections and every dataset on them, and
 // reacts to changes of the datasets. It knows no window: what the screen should
@@ -89,20 +72,37 @@ public:
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.
-    void replaceInstrumentList(const QVector<InstrumentListRow> &rows);
+    void replaceInstrumentList(const std::vector<InstrumentListRow> &rows);
     void appendInstrumentListRow(const InstrumentListRow &row);
     // The velocity-factor table read from the instrument, replaced as a whole and
     // numbered from 1.
-    void replaceKuTable(const QVector<KuTableRow> &rows);
+    void replaceKuTable(const std::vector<KuTableEntry> &rows);
 
     // Reconnects the trace database and opens the trace lists again, so that they
     // show the rows appended since.
     void reopenTraces();
+    // Makes `path` the trace database. It is checked and named in the registry while
+    // the old one is still open: when another copy holds it or the registry cannot be
+    // written, the error passes on and the lists stay on the old database. The folder
+    // shown is announced before it connects; one another program holds is not kept:
+    // the lists go back to the database that was open, and DatabaseBusy passes on.
+    void openTraceDatabase(const QString &path);
 
+    // The connections, for what only asks about them: the trace database, the
+    // comparison set's and the lists'.
+    const Connection &traceConnection() const { return Database1; }
+    const Connection &comparisonConnection() const { return Database2; }
+    const Connection &listConnection() const { return Database3; }
+
+private:
+    // Declared before the datasets on them, which are built on them.
     Connection Database1;
     Connection Database2;
     Connection Database3;
 
+public:
+    // The rows are written only through the operations of the data module; the
+    // windows move the datasets (grids, navigators, walks) and read them.
     Dataset t_master;
     Dataset t_master2;
     Dataset t_picture;
@@ -133,6 +133,20 @@ public:
     // Stores the shift of the current row of `list` (the trace query or the
     // comparison table), within [lower, upper]; false when nothing was stored.
     bool SetTraceShift(Dataset &list, int value, int upper, int lower);
+    // Stores the name of the current trace.
+    void renameTrace(const QString &name);
+    // Stores the tick of the current row of `list` (a trace list, the instrument's
+    // list or a velocity-factor table).
+    void setTicked(Dataset &list, bool ticked);
+    // Deletes the current row of `list` as the program's own move: no rule reacts.
+    // An empty list refuses with the data layer's error and nothing is left changed.
+    void deleteCurrentRow(Dataset &list);
+    // Until the comparison set is next drawn, a move of its list by the user only
+    // probes the largest range.
+    void probeComparisonRanges();
+    // The comparison set was drawn: the user's next move of its list shows its row;
+    // an empty set skips its next change, the program's own.
+    void comparisonDrawn();
 
     void t_masterAfterOpen(Dataset &dataset);
     void t_masterAfterClose(Dataset &dataset);
@@ -148,6 +162,8 @@ public:
 signals:
     // The databases are open at start-up; `traceFolder` holds the trace database.
     void databasesOpened(const QString &traceFolder);
+    // The trace database shown is now the one in `folder`.
+    void traceFolderShown(const QString &folder);
     // The trace query lists `count` traces of the selected type.
     void traceCountChanged(int count);
     // The trace list is about to move to another row.
@@ -167,6 +183,8 @@ signals:
 
 private:
     void openDatabases();
+    // The one order in which the trace lists open on the trace database.
+    void openTraceLists();
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);

@@ -5,19 +5,17 @@ void WalkQuietly(Dataset &dataset, int rows, const std::function<void(Dataset &)
 {
     if (dataset.isEmpty())
         return;
+    ProgramMoves quiet(dataset);
     SuspendedDisplay suspended(dataset);
     const Dataset::Bookmark position = dataset.bookmark();
     const auto restore = [&] {
-        dataset.tag = 2;
         if (dataset.bookmarkValid(position))
             dataset.gotoBookmark(position);
     };
     try {
-        dataset.tag = 2;
         dataset.first();
         for (int i = 0; i < rows; ++i) {
             visit(dataset);
-            dataset.tag = 2;
             dataset.next();
         }
     } catch (...) {

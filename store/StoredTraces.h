@@ -1,5 +1,5 @@
 #pragma once
-#include "TraceRecord.h"
+#include "Rows.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -441,7 +441,7 @@ void TestAdditions::differenceTrace()
     }
 
     // Follows the redraws; goes with row 1 and comes back with it.
-    DataModule1->t_picture.tag = 2;
+    DataModule1->t_picture.tag = MoveTag::ProgramMove;
     DataModule1->t_picture.remove();
     Form1->RedrawTraces(1);
     QVERIFY(!main->seriesActive(series));

@@ -97,19 +97,17 @@ QString TestDataModule::column(Dataset &d, const char *field)
 {
     QStringList values;
     const Dataset::Bookmark mark = d.bookmark();
-    // A program walk: the tag goes to 2 before every move, so no reaction fires.
+    // A program walk: no reaction fires, not even to the change the resumed display
+    // tells of.
+    ProgramMoves quiet(d);
     d.disableControls();
-    d.tag = 2;
     d.first();
     while (!d.eof()) {
         values << d.asString(QLatin1String(field));
-        d.tag = 2;
         d.next();
     }
-    d.tag = 2;
     if (d.bookmarkValid(mark))
         d.gotoBookmark(mark);
-    d.tag = 2; // the resumed display tells of one change: not a user's move
     d.enableControls();
     return values.join(QLatin1Char(' '));
 }
@@ -157,18 +155,18 @@ void TestDataModule::tagProtocol()
     if (action == QLatin1String("renumber")) {
         dm.RenumberComparison(dm.t_picture);
     } else if (action == QLatin1String("skip master")) {
-        dm.t_master.tag = 2;
+        dm.t_master.tag = MoveTag::ProgramMove;
         dm.t_master.next();
-        QCOMPARE(dm.t_master.tag, 0);
+        QCOMPARE(dm.t_master.tag, MoveTag::UserMove);
     } else if (action == QLatin1String("picture next")) {
-        dm.t_picture.tag = 0;
+        dm.t_picture.tag = MoveTag::UserMove;
         dm.t_picture.next();
     } else if (action == QLatin1String("master next")) {
         dm.t_master.next();
     } else if (action == QLatin1String("probe")) {
-        dm.t_picture.tag = 1;
+        dm.t_picture.tag = MoveTag::RangeProbe;
         dm.t_picture.last();
-        QCOMPARE(dm.t_picture.tag, 1);
+        QCOMPARE(dm.t_picture.tag, MoveTag::RangeProbe);
         QCOMPARE(Form1->displayState().scaleMax, 1440.0f);
     }
     QTEST(int(Form1->displayState().currentList), "currentList");
@@ -188,7 +186,7 @@ void TestDataModule::probingAndRedrawLeaveTheComparisonRow()
     startWith(QStringLiteral("Kostra ver.1"), 2, {3, 7, 9});
     TDataModule1 &dm = *DataModule1;
     Dataset &picture = dm.t_picture;
-    picture.tag = 2;
+    picture.tag = MoveTag::ProgramMove;
     picture.next();
     QCOMPARE(picture.recNo(), 1);
     QSignalSpy rowSpy(&dm, &TDataModule1::comparisonRowChanged);
@@ -196,11 +194,11 @@ void TestDataModule::probingAndRedrawLeaveTheComparisonRow()
 
     Form1->UpdateScaleLimits();
     QCOMPARE(Form1->displayState().scaleMax, 1440.0f);
-    QCOMPARE(picture.tag, 1);
+    QCOMPARE(picture.tag, MoveTag::RangeProbe);
     QCOMPARE(picture.recNo(), 1);
 
     Form1->RedrawTraces(0);
-    QCOMPARE(picture.tag, 0);
+    QCOMPARE(picture.tag, MoveTag::UserMove);
     QCOMPARE(picture.recNo(), 1);
     QCOMPARE(rowSpy.count(), 0);
 }
@@ -244,7 +242,7 @@ void TestDataModule::addToComparison()
         // As the add button does: the trace list's own display is suspended.
         dm.t_master.disableControls();
         dm.AddToComparison(dm.t_master, dm.t_picture);
-        dm.t_master.tag = 2;
+        dm.t_master.tag = MoveTag::ProgramMove;
         dm.t_master.enableControls();
         QVERIFY(!dm.t_master.asBoolean(QStringLiteral("PICTURE")));
         QCOMPARE(redraws(), QStringLiteral("0"));
@@ -266,7 +264,7 @@ void TestDataModule::addAfterHeadRowsWereDeleted()
 {
     startWith(QStringLiteral("Kostra-2 ver.2"), 1, {0, 5, 10});
     TDataModule1 &dm = *DataModule1;
-    dm.t_picture.tag = 2;
+    dm.t_picture.tag = MoveTag::ProgramMove;
     dm.t_picture.first();
     dm.t_picture.remove();
     dm.AddToComparison(dm.t_master, dm.t_picture);
@@ -293,13 +291,10 @@ void TestDataModule::renumberAndDeleteMarked()
     startWith(QStringLiteral("Kostra-2 ver.2"), 4, {3, 7, 9});
     TDataModule1 &dm = *DataModule1;
     Dataset &t = dm.t_picture;
-    t.tag = 2;
+    t.tag = MoveTag::ProgramMove;
     t.first();
-    for (int i = 0; i < 3; ++i, t.next()) {
-        t.edit();
-        t.setValue(QStringLiteral("PICTURE"), ticks[i] == QLatin1Char('1'));
-        t.post();
-    }
+    for (int i = 0; i < 3; ++i, t.next())
+        dm.setTicked(t, ticks[i] == QLatin1Char('1'));
     dm.DeleteMarked(t);
     QTEST(column(t, "MEMO"), "remaining");
     QCOMPARE(t.recNo(), t.isEmpty() ? -1 : 0);

@@ -103,7 +103,7 @@ void TestExecutionCom::storesTraces()
     QCOMPARE(dm.t_master.asBytes(QStringLiteral("POINTS")), RecordImages::Kostra(9, 9, 50400));
     // The storing frame leaves the append table as it found it, with its next reaction skipped.
     QVERIFY(!dm.t_master2.controlsDisabled());
-    QCOMPARE(dm.t_master2.tag, 2);
+    QCOMPARE(dm.t_master2.tag, MoveTag::ProgramMove);
     QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
     // The list draws the current trace.
     dm.t_master.first();

@@ -336,19 +336,20 @@ void TestOldRecords::decodesWhatItBuilds()
     QString problem;
     const std::optional<QByteArray> block = build(type, master(changes), nullptr, &problem);
     QVERIFY2(block, qPrintable(problem));
-    const std::optional<RecordDecoders::TraceRow> row = RecordDecoders::DecodeTrace(*block, type.toInt());
+    const std::optional<TraceRecord> row = RecordDecoders::DecodeTrace(*block, type.toInt());
     QVERIFY(row);
     QTEST(*row->scale, "scale");
     QTEST(*row->dlit, "dlit");
     QTEST(*row->nakopl, "nakopl");
-    QTEST(row->ampl, "ampl");
-    QTEST(row->soglas, "soglas");
+    QTEST(*row->ampl, "ampl");
+    QTEST(*row->soglas, "soglas");
     QTEST(row->speed, "speed");
     QFETCH(float, startPlan);
     QVERIFY2(qAbs(*row->startPlan - startPlan) < 1e-3f, qPrintable(QString::number(*row->startPlan)));
-    QTEST(row->zoomL, "zoomL");
-    QTEST(row->date, "date");
-    QTEST(row->memo, "memo");
+    QFETCH(float, zoomL);
+    QCOMPARE(*row->zoomL, double(zoomL));
+    QTEST(*row->date, "date");
+    QTEST(*row->memo, "memo");
 }
 
 void TestOldRecords::pointsBlock()

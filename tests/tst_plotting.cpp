@@ -161,9 +161,9 @@ void TestPlotting::largestRangeShown()
     start(QStringLiteral("Varnel-2 ver.5"), {varnelRow(500, 1, 0)}, {varnelRow(12500, 1, 0), varnelRow(250, 1, 0)});
     Form1->UpdateScaleLimits();
     QCOMPARE(Form1->displayState().scaleMax, 12500.0f);
-    QCOMPARE(DataModule1->t_picture.tag, 1); // probing leaves the tag at 1
+    QCOMPARE(DataModule1->t_picture.tag, MoveTag::RangeProbe); // probing leaves the list probing
     QCOMPARE(Form1->displayState().zoomMax, 1);             // not changed for this family
-    DataModule1->t_picture.tag = 2;
+    DataModule1->t_picture.tag = MoveTag::ProgramMove;
     DataModule1->t_picture.first();
     DataModule1->t_picture.remove();
     Form1->UpdateScaleLimits();

@@ -82,12 +82,12 @@ QVariant orNull(const std::optional<T> &v)
     return v ? QVariant(*v) : QVariant();
 }
 
-QVariantMap fieldsOf(const TraceRow &r)
+QVariantMap fieldsOf(const TraceRecord &r)
 {
-    return {{"BANK_NUM", orNull(r.bankNum)}, {"DATE", r.date},     {"SCALE", orNull(r.scale)},
-            {"DLIT", orNull(r.dlit)},        {"NAKOPL", orNull(r.nakopl)}, {"AMPL", r.ampl},
-            {"SPEED", r.speed},              {"SOGLAS", r.soglas}, {"ZOOM_L", r.zoomL},
-            {"MEMO", r.memo},                {"DEVICE_TYPE", r.deviceType}, {"START_PLAN", orNull(r.startPlan)}};
+    return {{"BANK_NUM", orNull(r.bankNum)}, {"DATE", orNull(r.date)},     {"SCALE", orNull(r.scale)},
+            {"DLIT", orNull(r.dlit)},        {"NAKOPL", orNull(r.nakopl)}, {"AMPL", orNull(r.ampl)},
+            {"SPEED", r.speed},              {"SOGLAS", orNull(r.soglas)}, {"ZOOM_L", orNull(r.zoomL)},
+            {"MEMO", orNull(r.memo)},        {"DEVICE_TYPE", orNull(r.deviceType)}, {"START_PLAN", orNull(r.startPlan)}};
 }
 
 // 1251 bytes of "Линия 2".
@@ -168,9 +168,9 @@ void TestRecordDecoders::trace()
     QFETCH(QByteArray, bytes);
     QFETCH(int, type);
     QFETCH(QVariantMap, expected);
-    const std::optional<TraceRow> r = DecodeTrace(bytes, type);
+    const std::optional<TraceRecord> r = DecodeTrace(bytes, type);
     QVERIFY(r);
-    QCOMPARE(r->points, bytes);
+    QCOMPARE(*r->points, bytes);
     const QVariantMap got = fieldsOf(*r);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(got.value(it.key()) == it.value(),
@@ -227,7 +227,7 @@ void TestRecordDecoders::kostraList()
                                           2, kAnsiName);
         reply.replace(k * 54, 54, entry);
     }
-    const std::vector<ListRow> list = DecodeKostraList(reply, 4);
+    const std::vector<InstrumentListRow> list = DecodeKostraList(reply, 4);
     QCOMPARE(int(list.size()), rows);
     if (rows == 0)
         return;
@@ -286,7 +286,7 @@ void TestRecordDecoders::varnelSlot()
     QFETCH(QByteArray, bytes);
     QFETCH(int, type);
     QFETCH(bool, used);
-    const std::optional<ListRow> row = DecodeVarnelSlot(bytes, type, 17);
+    const std::optional<InstrumentListRow> row = DecodeVarnelSlot(bytes, type, 17);
     QCOMPARE(row.has_value(), used);
     if (!row)
         return;
@@ -373,7 +373,7 @@ void TestRecordDecoders::kuTable()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, names);
     QFETCH(QList<float>, values);
-    const std::vector<KuRow> rows = DecodeKuTable(bytes);
+    const std::vector<KuTableEntry> rows = DecodeKuTable(bytes);
     QCOMPARE(int(rows.size()), names.size());
     for (int k = 0; k < names.size(); ++k) {
         QCOMPARE(rows[size_t(k)].name, names[k]);

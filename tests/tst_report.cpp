@@ -242,7 +242,7 @@ void TestReport::walkLeavesListsAlone()
     QCOMPARE(redraws.size(), 0);
     QVERIFY(!dm.t_picture.controlsDisabled());
     // The list reacts to the user again.
-    QCOMPARE(dm.t_picture.tag, 0);
+    QCOMPARE(dm.t_picture.tag, MoveTag::UserMove);
 }
 
 void TestReport::page_data()

@@ -300,7 +300,7 @@ void TestStartup::leftLockFileDoesNotBlock()
     p->start();
     QVERIFY2(p->responder.shown.isEmpty(), qPrintable(p->responder.shown.value(0).text));
     QCOMPARE(DataModule1->MasterCount, 1);
-    QVERIFY(!DataModule1->Database1.readOnly());
+    QVERIFY(!DataModule1->traceConnection().readOnly());
     DataModule1->appendTrace(traceOfType(QStringLiteral("Kostra-2 ver.2")));
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 2);
     QFile file(elsewhere);
@@ -340,8 +340,8 @@ void TestStartup::folderInTheLockFilesPlace()
     QCOMPARE(p->responder.shown[0].text,
              QStringLiteral("База данных «vlm40_pic» (%1) открыта только для чтения, изменения в ней не сохраняются: %2.")
                  .arg(picture, folderSentence.arg(pictureLock)));
-    QVERIFY(DataModule1->Database2.readOnly());
-    QVERIFY(!DataModule1->Database1.readOnly());
+    QVERIFY(DataModule1->comparisonConnection().readOnly());
+    QVERIFY(!DataModule1->traceConnection().readOnly());
     QCOMPARE(DataModule1->MasterCount, 1);
     QString refusal;
     try {

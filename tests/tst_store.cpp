@@ -140,6 +140,8 @@ private slots:
     void quietWalk_data();
     void quietWalk();
     void countAndComparison();
+    void rowOperations();
+    void openTraceDatabase();
     void appendTrace_data();
     void appendTrace();
     void partialStoreText_data();
@@ -173,7 +175,10 @@ void TestStore::init()
         QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/") + QLatin1String(pristine), to));
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     }
-    m_registry = std::make_unique<DataSourceRegistry>(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
+    // Each case starts on the default trace database.
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    QFile::remove(registry);
+    m_registry = std::make_unique<DataSourceRegistry>(registry);
     m_log.clear();
 }
 
@@ -230,18 +235,34 @@ void TestStore::currentTraceValues()
     QTEST(m_log.last(), "announced");
 }
 
-// The program's own moves (tag 2) are not announced as a change of the current
-// trace, and the tag is back to 0 after each.
+// The program's own moves are not announced as a change of the current trace. A
+// single skip is taken by the move it skips; within a ProgramMoves scope, nested or
+// not, every move is skipped, and the move after the outermost scope is the user's.
 void TestStore::programMovesAreQuiet()
 {
     start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
     m_log.clear();
     Dataset &traces = m_dm->t_master;
-    traces.tag = 2;
+    traces.tag = MoveTag::ProgramMove;
     traces.next();
-    QCOMPARE(traces.tag, 0);
+    QCOMPARE(traces.tag, MoveTag::UserMove);
     QCOMPARE(m_log, QStringList({"moving"}));
     traces.next();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+
+    m_log.clear();
+    {
+        ProgramMoves quiet(traces);
+        traces.first();
+        {
+            ProgramMoves inner(traces);
+            traces.next();
+        }
+        traces.next();
+    }
+    QCOMPARE(m_log.filter(QStringLiteral("trace")), QStringList());
+    QCOMPARE(traces.tag, MoveTag::UserMove);
+    traces.first();
     QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
 }
 
@@ -263,7 +284,7 @@ void TestStore::quietWalk()
     QFETCH(QString, visited);
     start({{10, 1.5, 0, 1}, {20, 1.6, 0, 1}, {30, 1.7, 0, 1}});
     Dataset &traces = m_dm->t_master;
-    traces.tag = 2;
+    traces.tag = MoveTag::ProgramMove;
     traces.next();
     m_log.clear();
     QStringList seen;
@@ -284,11 +305,11 @@ void TestStore::quietWalk()
 
     // An empty list is not touched: its tag stays as it was.
     Dataset &comparison = m_dm->t_picture;
-    comparison.tag = 0;
+    comparison.tag = MoveTag::UserMove;
     bool called = false;
     WalkQuietly(comparison, 3, [&](Dataset &) { called = true; });
     QVERIFY(!called);
-    QCOMPARE(comparison.tag, 0);
+    QCOMPARE(comparison.tag, MoveTag::UserMove);
 }
 
 // The count follows deletions; the comparison set announces each stored row, the
@@ -305,18 +326,66 @@ void TestStore::countAndComparison()
     QCOMPARE(dm.t_picture.asString(Master::Memo), QStringLiteral("/DATA/line 4/trace 1"));
 
     m_log.clear();
-    dm.t_picture.tag = 1;
+    dm.t_picture.tag = MoveTag::RangeProbe;
     dm.t_picture.first();
     QCOMPARE(m_log, QStringList({"range 10"}));
-    QCOMPARE(dm.t_picture.tag, 1);
+    QCOMPARE(dm.t_picture.tag, MoveTag::RangeProbe);
 
     m_log.clear();
     dm.t_master.last();
-    dm.t_master.tag = 2;
+    dm.t_master.tag = MoveTag::ProgramMove;
     dm.t_master.remove();
     QCOMPARE(m_log.filter(QStringLiteral("count")), QStringList({"count 1"}));
     QCOMPARE(dm.MasterCount, 1);
     QVERIFY(!m_log.contains(QStringLiteral("warning")));
+}
+
+// What the windows ask of the data module writes the current row; a deletion is the
+// program's own move, and a refused one leaves the next move to the user.
+void TestStore::rowOperations()
+{
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    dm.renameTrace(QStringLiteral("Линия 4"));
+    dm.setTicked(dm.t_master, true);
+    QCOMPARE(dm.t_master.asString(Master::Memo), QStringLiteral("Линия 4"));
+    QVERIFY(dm.t_master.asBoolean(Master::Picture));
+    // A velocity-factor table's tick is a column of its own name.
+    dm.replaceKuTable({{QStringLiteral("ПВХ"), 1.6}});
+    dm.t_ku_list_temp.first();
+    dm.setTicked(dm.t_ku_list_temp, true);
+    QVERIFY(dm.t_ku_list_temp.asBoolean(ListKuDev::Picture));
+
+    m_log.clear();
+    dm.deleteCurrentRow(dm.t_master);
+    QCOMPARE(dm.MasterCount, 1);
+    QCOMPARE(m_log.filter(QStringLiteral("trace")), QStringList());
+    dm.deleteCurrentRow(dm.t_master);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.deleteCurrentRow(dm.t_master));
+    QCOMPARE(dm.t_master.tag, MoveTag::UserMove);
+}
+
+// Another trace database: its folder is announced before it connects, the registry
+// names it, and the trace lists open on it and show its current row.
+void TestStore::openTraceDatabase()
+{
+    start({{10, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    const QString other = QDir(m_dir.path()).filePath(QStringLiteral("other/vlm40_data.mdb"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_PRISTINE_DIR "/vlm40_data.mdb"), other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    addTraces(other, {{20, 1.6, 3, 1}, {30, 1.7, 0, 1}});
+    connect(&dm, &TDataModule1::traceFolderShown, this,
+            [this](const QString &folder) { m_log << QStringLiteral("shown ") + folder.mid(m_dir.path().size()); });
+    m_log.clear();
+    dm.openTraceDatabase(other);
+    QCOMPARE(m_log.filter(QStringLiteral("shown")), QStringList({"shown /other/"}));
+    QVERIFY(m_log.indexOf(QStringLiteral("shown /other/")) < m_log.indexOf(QStringLiteral("count 2")));
+    QCOMPARE(m_registry->dbq(QStringLiteral("vlm40_data"), QString()), other);
+    QCOMPARE(dm.traceConnection().fileName(), other);
+    QCOMPARE(dm.MasterCount, 2);
+    QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,600 3 1"}));
 }
 
 void TestStore::appendTrace_data()
@@ -432,9 +501,9 @@ void TestStore::secondCopyWritesNoSharedDatabase()
                             "сохраняются. Чтобы изменять их здесь, закройте другую копию программы и запустите эту "
                             "заново.")
                  .arg(picture, lists));
-    QVERIFY(m_dm->Database2.readOnly());
-    QVERIFY(m_dm->Database3.readOnly());
-    QVERIFY(!m_dm->Database1.readOnly());
+    QVERIFY(m_dm->comparisonConnection().readOnly());
+    QVERIFY(m_dm->listConnection().readOnly());
+    QVERIFY(!m_dm->traceConnection().readOnly());
 
     // A write refused says why: the other copy, not the disk.
     const auto refusal = [](const std::function<void()> &write) {
@@ -467,7 +536,7 @@ void TestStore::secondCopyWritesNoSharedDatabase()
     QSignalSpy none(m_dm.get(), &TDataModule1::warning);
     m_dm->setTraceQueryType(kType);
     m_dm->DataModuleCreate();
-    QVERIFY(!m_dm->Database2.readOnly());
+    QVERIFY(!m_dm->comparisonConnection().readOnly());
     m_dm->AddToComparison(m_dm->t_master, m_dm->t_picture);
     QCOMPARE(rowCount(picture, QStringLiteral("master")), 1);
     QCOMPARE(none.size(), 0);
@@ -479,10 +548,10 @@ void TestStore::secondCopyWritesNoSharedDatabase()
 void TestStore::reconnectKeepsTheLock()
 {
     start({{10, 1.5, 0, 1}});
-    const QString lockFile = CopyLock::lockFileOf(m_dm->Database1.fileName());
+    const QString lockFile = CopyLock::lockFileOf(m_dm->traceConnection().fileName());
     QVERIFY(QFile::remove(lockFile));
     m_dm->selectDeviceType(QStringLiteral("Kostra-2 ver.2"));
-    QVERIFY(m_dm->Database1.connected());
+    QVERIFY(m_dm->traceConnection().connected());
     QVERIFY(!QFile::exists(lockFile));
     m_dm->reopenTraces();
     QVERIFY(!QFile::exists(lockFile));

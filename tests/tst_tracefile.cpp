@@ -56,17 +56,17 @@ void TestTraceFile::decode()
     QFETCH(QByteArray, contents);
     QFETCH(bool, accepted);
     QString problem;
-    const std::optional<TraceFile::Record> r = TraceFile::Decode(contents, &problem);
+    const std::optional<TraceRecord> r = TraceFile::Decode(contents, &problem);
     QCOMPARE(r.has_value(), accepted);
     QCOMPARE(problem.isEmpty(), accepted);
     if (!r)
         return;
-    QTEST(r->scale, "scale");
-    QTEST(r->dlit, "dlit");
-    QTEST(r->nakopl, "nakopl");
-    QCOMPARE(r->ampl, 30);
-    QCOMPARE(r->soglas, 2);
-    QCOMPARE(r->points, contents.left(TraceFile::FileSize));
+    QTEST(*r->scale, "scale");
+    QTEST(*r->dlit, "dlit");
+    QTEST(*r->nakopl, "nakopl");
+    QCOMPARE(*r->ampl, 30);
+    QCOMPARE(*r->soglas, 2);
+    QCOMPARE(*r->points, contents.left(TraceFile::FileSize));
 }
 
 void TestTraceFile::speed_data()

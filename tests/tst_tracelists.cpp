@@ -76,15 +76,13 @@ void TestTraceLists::startWith(const QString &type, int traces, int comparisonRo
 
 void TestTraceLists::tick(Dataset &d, int row)
 {
-    d.tag = 2;
-    d.first();
-    for (int i = 0; i < row; ++i) {
-        d.tag = 2;
-        d.next();
+    {
+        ProgramMoves quiet(d);
+        d.first();
+        for (int i = 0; i < row; ++i)
+            d.next();
     }
-    d.edit();
-    d.setValue(QStringLiteral("PICTURE"), true);
-    d.post();
+    DataModule1->setTicked(d, true);
 }
 
 void TestTraceLists::clickRow(DbGrid *grid, int row, int column)
@@ -134,7 +132,7 @@ void TestTraceLists::addTickedTraces()
     TDataModule1 &dm = *DataModule1;
     for (int row : ticked)
         tick(dm.t_master, row);
-    dm.t_master.tag = 2;
+    dm.t_master.tag = MoveTag::ProgramMove;
     dm.t_master.first();
     dm.t_master.next();
     // What the database list shows behind the message: its rows, on its row.
@@ -235,7 +233,7 @@ void TestTraceLists::deleteKey()
     if (rows == 0) {
         QCOMPARE(p->responder.shown.size(), 1);
         QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Error);
-        QCOMPARE(d.tag, 0);
+        QCOMPARE(d.tag, MoveTag::UserMove);
         QCOMPARE(d.recordCount(), 0);
     } else {
         QVERIFY(p->responder.shown.isEmpty());
@@ -284,7 +282,7 @@ void TestTraceLists::clickUpdatesReadouts()
     Form1->displayState().currentList = grid == QLatin1String("DBGridEh1") ? 2 : 1;
     Form1->showZoom(QStringLiteral("x"));
     DbGrid *g = mainChild<DbGrid>(grid);
-    DataModule1->t_picture.tag = 0;
+    DataModule1->t_picture.tag = MoveTag::UserMove;
     redrawSpy->clear();
     clickRow(g, 0);
     QTEST(int(Form1->displayState().currentList), "currentList");
@@ -346,7 +344,7 @@ void TestTraceLists::nullShiftAndZoom()
         QCOMPARE(dm.MasterCount, 1);
     } else if (path != QLatin1String("start")) {
         const QStringList click = path.split(u' ');
-        dm.t_picture.tag = 0;
+        dm.t_picture.tag = MoveTag::UserMove;
         clickRow(mainChild<DbGrid>(click[0].toLatin1()), click[1].toInt());
     }
     QCOMPARE(mainChild<QLineEdit>("Edit_sdvig")->text(), QStringLiteral("0"));
