@@ -60,6 +60,9 @@ struct TypeRow {
     LinkMode link;
     ListReading list;
     bool kuTable;
+    Plotter plotter;
+    Zoom zoom;
+    int sampleOffset;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
@@ -69,12 +72,18 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, false, false},
-    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, true, true},
-    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 250, 250, 250, &kVarnel2Layout, true, true},
-    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
-    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
-    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false, 500, 500, 62.5, nullptr, true, false},
+    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, false, false},
+    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 250, 250, 250, &kVarnel2Layout, true, true},
+    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, true, false},
+    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false,
+     Plotter::Pelion, Zoom::Screen, 512, 500, 500, 62.5, nullptr, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
 
@@ -187,8 +196,33 @@ std::optional<LinkMode> LinkModeOf(int deviceType)
 
 bool HasSerialLink(int deviceType)
 {
-    const std::optional<LinkMode> link = LinkModeOf(deviceType);
-    return link == LinkMode::Frames || link == LinkMode::Packets;
+    return LineRateOf(deviceType) > 0;
+}
+
+int LineRateOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? LineRate(row->link) : 0;
+}
+
+std::optional<Plotter> PlotterOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->plotter;
+    return std::nullopt;
+}
+
+std::optional<Zoom> ZoomOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->zoom;
+    return std::nullopt;
+}
+
+int SampleOffset(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->sampleOffset : 0;
 }
 
 ListReading ListReadingOf(int deviceType)
@@ -313,6 +347,19 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
     default:
         return 0;
     }
+}
+
+double Spacing(int deviceType, int scaleIndex)
+{
+    switch (FamilyOf(deviceType).value_or(Kind::Varnel)) {
+    case Kind::Kostra:
+        return KostraSpacing(scaleIndex);
+    case Kind::Pelion:
+        return PelionSpacing(scaleIndex);
+    case Kind::Varnel:
+        break;
+    }
+    return 0;
 }
 
 int StoredSamples(int deviceType, int scaleIndex)

@@ -32,16 +32,14 @@ qint32 samplesPerPoint(qint32 count, double scaleMax, double step)
 ZoomWindow ZoomWindowOf(int deviceType, double scaleMax, int zoomFactor, float zoomCenter)
 {
     const int type = zoomTableType(deviceType);
-    const bool pelion = Family::FamilyOf(type) == Family::Kind::Pelion;
     const int i = Family::ScaleIndex(type, scaleMax);
     // The zoom button may show more than the range's largest magnification;
     // row i - z must stay inside the step table.
-    const int z = std::min(
-        Family::ZoomIndex(pelion ? Family::Kind::Pelion : Family::Kind::Kostra, zoomFactor), i);
+    const int z = std::min(Family::ZoomIndex(*Family::FamilyOf(type), zoomFactor), i);
 
     ZoomWindow w;
     w.step = Family::Step(type, i, z);
-    w.spacing = pelion ? double(Family::PelionSpacing(i)) : double(Family::KostraSpacing(i));
+    w.spacing = Family::Spacing(type, i);
     w.count = Family::StoredSamples(type, i);
 
     // Kostra's step is whole and Pelion's a multiple of 12.5 cm: half the
@@ -71,6 +69,7 @@ ZoomRedraw ZoomRedrawOf(int deviceType, double scaleMax, int zoomFactor, float z
     r.k = AtKu(r.window.step, r.ku);
     r.winLeft = AtKu(r.window.start, r.ku);
     r.winRight = AtKu(r.window.end, r.ku);
+    r.sampleOffset = Family::SampleOffset(zoomTableType(deviceType));
     return r;
 }
 
@@ -112,7 +111,7 @@ void TraceRule(const TraceRow &row, const Redraw &redraw, TracePoints &out)
 {
     LayOutPoints(redraw, out);
     // The buffer of count samples, zeros past the stored ones, without a copy.
-    const RecordSamples samples(row.points, redraw.window.count);
+    const RecordSamples samples(row.points, redraw.sampleOffset, redraw.window.count);
     const double y0 = row.sdvig;
     double *mainY = out.mainY.data();
     double *overviewY = out.overviewY.data();

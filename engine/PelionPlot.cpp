@@ -44,7 +44,7 @@ Redraw MakeRedraw(double scaleMax, int zoomFactor, float zoomCenter, double ku)
 void TraceRule(const TraceRow &row, const Redraw &redraw, TracePoints &out)
 {
     LayOutPoints(redraw, out);
-    const RecordSamples samples(row.points, RecordSampleCount);
+    const RecordSamples samples(row.points, redraw.sampleOffset, RecordSampleCount);
     // The row's own range decides which samples exist and at what spacing.
     const double spacing = Family::PelionSpacing(Family::ScaleIndex(kPelionType, row.scale));
     const qint64 rowCount = Trunc32(row.scale * 100 / spacing);
