@@ -77,10 +77,10 @@ void deleteCurrentRow(Dataset &dataset)
 
 } // namespace
 
-// Only the Varnel instruments magnify themselves and store the factor with a trace.
+// Only an instrument that magnifies itself stores the factor with a trace.
 bool zoomFromRecord(int deviceType)
 {
-    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
+    return Family::ZoomOf(deviceType) == Family::Zoom::Instrument;
 }
 
 TraceListPanels::TraceListPanels(DisplayState &display, QObject *parent) : QObject(parent), m_display(display)

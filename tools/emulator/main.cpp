@@ -1,5 +1,6 @@
 // velmar-emulator: one instrument at the far end of a pseudo-terminal, for trying
 // the link without an instrument and for the link tests.
+#include "FamilyTables.h"
 #include "Instrument.h"
 #include "InstrumentMemory.h"
 #include "IniFile.h"
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
             return 0;
         }
         const int type = intOption(args, QStringLiteral("type"), 0);
-        if (type < 0 || type > 4)
+        if (!Family::HasSerialLink(type))
             throw std::runtime_error("--type must be 0 to 4");
         Faults faults;
         faults.silent = args.isSet(QStringLiteral("silent"));
