@@ -53,7 +53,7 @@ void TestFamilyTables::deviceTypes_data()
     QTest::newRow("Kostra-2 ver.2") << 4 << kostra << "Kostra-2 ver.2" << 240 << 240 << 60.0;
     QTest::newRow("Pelion ver.1") << 5 << pelion << "Pelion ver.1" << 500 << 500 << 62.5;
     QTest::newRow("negative index") << -1 << kNone << QString() << 100 << 100 << double(kNone);
-    QTest::newRow("index past the list") << 6 << kNone << QString() << 100 << 100 << double(kNone);
+    QTest::newRow("index past the list") << Family::DeviceTypeCount << kNone << QString() << 100 << 100 << double(kNone);
 }
 
 void TestFamilyTables::deviceTypes()
@@ -93,7 +93,7 @@ void TestFamilyTables::scaleIndex_data()
     QTest::newRow("Pelion last") << 5 << 64000.0 << 10;
     QTest::newRow("Pelion does not truncate") << 5 << 125.5 << 0;
     QTest::newRow("Pelion compares in single precision") << 5 << 1000.00001 << 4;
-    QTest::newRow("unknown type") << 6 << 60.0 << 0;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 60.0 << 0;
 }
 
 void TestFamilyTables::scaleIndex()
@@ -177,7 +177,7 @@ void TestFamilyTables::storedSamples_data()
     QTest::newRow("Pelion 64000 m") << 5 << 10 << 8000;
     QTest::newRow("Varnel ver.3") << 0 << 7 << 100;
     QTest::newRow("Varnel-2 ver.5") << 2 << 0 << 250;
-    QTest::newRow("unknown type") << 6 << 0 << 0;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 0 << 0;
 }
 
 void TestFamilyTables::storedSamples()
@@ -208,7 +208,7 @@ void TestFamilyTables::zoomMaxFor_data()
     QTest::newRow("Pelion 1000") << 5 << 1000.0 << 16;
     QTest::newRow("Pelion 64000") << 5 << 64000.0 << 16;
     QTest::newRow("Varnel keeps its zoom") << 1 << 1000.0 << kNone;
-    QTest::newRow("unknown type") << 6 << 60.0 << kNone;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 60.0 << kNone;
 }
 
 void TestFamilyTables::zoomMaxFor()
@@ -381,7 +381,7 @@ void TestFamilyTables::typeDescriptions_data()
     QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0 << none << false
                                               << 0 << pelion << screen << 512;
     QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0 << none << false << 0 << -1 << -1 << 0;
-    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0 << none << false << 0 << -1 << -1 << 0;
+    QTest::newRow("unknown above") << Family::DeviceTypeCount << 0 << 0 << -1 << 0 << none << false << 0 << -1 << -1 << 0;
 }
 
 void TestFamilyTables::typeDescriptions()
