@@ -7,16 +7,18 @@
 namespace Plot {
 namespace {
 
-// The type whose tables a zooming redraw reads: Kostra-2's and Pelion's their own,
-// Kostra's for any other index (only the Kostra types and Pelion have step tables).
+// The type whose tables the Kostra plotter reads: a Kostra type its own, any other
+// index Kostra's.
 int kostraType(int deviceType)
 {
-    return deviceType == Family::Kostra2V2 ? Family::Kostra2V2 : Family::KostraV1;
+    return Family::PlotterOf(deviceType) == Family::Plotter::Kostra ? deviceType : Family::KostraV1;
 }
 
+// The type whose tables a zooming redraw reads: a type that zooms on screen its own,
+// any other index Kostra's (only the types that zoom on screen have step tables).
 int zoomTableType(int deviceType)
 {
-    return Family::FamilyOf(deviceType) == Family::Kind::Pelion ? Family::PelionV1 : kostraType(deviceType);
+    return Family::ZoomOf(deviceType) == Family::Zoom::Screen ? deviceType : Family::KostraV1;
 }
 
 // Stored samples per chart point: trunc(count / (scaleMax * 100 / step)); 0

@@ -9,7 +9,8 @@
    A target in no row, or a row naming no target, is a fault too.
 3. Raw instrument types. A decision on the instrument type is asked of the family table
    (engine/FamilyTables.*): outside it, code that compares a type with a number, switches
-   on a type with numbered cases, compares a type with a two-digit code, or spells a type
+   on a type with numbered cases, compares a type with a two-digit code, defines a type
+   constant as a number ("constexpr int kPelionType = 5"), or spells a type
    name ("Kostra ver.1") in a string fails. A type is any name ending in "type"/"Type" or
    DEV_TYPE; "type >= 0" and "type < 0" (was an index found) pass. Comments may name
    types. Tests, benchmarks and fuzz targets are left out: they feed the program raw bytes,
@@ -270,6 +271,7 @@ RAW_CHECKS = [
     (re.compile(TYPE + r"\s*" + COMPARE + r"\s*" + NUMBER), "compares a type with a number"),
     (re.compile(NUMBER + r"\s*" + COMPARE + r"\s*" + TYPE), "compares a type with a number"),
     (re.compile(TYPE + r"\s*[!=]=\s*(?:\w+\s*\(\s*)?\"[0-9A-Fa-f]{2}\"\)?"), "compares a type with a two-digit code"),
+    (re.compile(r"\b(?:constexpr|const)\s[^;=(){}]*?\b\w*[tT]ype\s*=\s*" + NUMBER), "names a type by its number"),
 ]
 SWITCH = re.compile(r"\bswitch\s*\(\s*(" + TYPE + r")\s*\)\s*\{")
 NUMBERED_CASE = re.compile(r"\bcase\s+\d")
