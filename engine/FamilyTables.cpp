@@ -227,6 +227,16 @@ bool HasSerialLink(int deviceType)
     return LineRateOf(deviceType) > 0;
 }
 
+std::vector<int> SerialLinkTypes()
+{
+    std::vector<int> types;
+    for (int type = 0; type < DeviceTypeCount; ++type) {
+        if (HasSerialLink(type))
+            types.push_back(type);
+    }
+    return types;
+}
+
 int LineRateOf(int deviceType)
 {
     const TypeRow *row = typeRow(deviceType);

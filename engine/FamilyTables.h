@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // Compiled-in properties of the six instrument types: their measuring ranges,
 // display steps, stored sample spacing, zoom factors and instrument code tables.
@@ -58,6 +59,8 @@ QString TypeName(int deviceType);
 std::optional<LinkMode> LinkModeOf(int deviceType);
 // Whether the type's instrument is read over the serial link (frames or packets).
 bool HasSerialLink(int deviceType);
+// The types read over the serial link, in index order, as the link windows list them.
+std::vector<int> SerialLinkTypes();
 // The line rate of the type's link mode; 0 for trace files and unknown types.
 int LineRateOf(int deviceType);
 std::optional<Plotter> PlotterOf(int deviceType);

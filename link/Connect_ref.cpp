@@ -189,10 +189,8 @@ QWidget *TForm2::buildTopBar()
     ComboBox_type2 = new QComboBox(bar);
     ComboBox_type2->setObjectName(QStringLiteral("ComboBox_type2"));
     // The serial instruments, each with its type index as the item's data.
-    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
-        if (Family::HasSerialLink(type))
-            ComboBox_type2->addItem(Family::TypeName(type), type);
-    }
+    for (const int type : Family::SerialLinkTypes())
+        ComboBox_type2->addItem(Family::TypeName(type), type);
     ComboBox_type2->setToolTip(QStringLiteral("Выбор типа прибора"));
     ComboBox_type2->setStatusTip(ComboBox_type2->toolTip());
     ComboBox_type2->setMinimumWidth(140);

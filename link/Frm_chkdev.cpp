@@ -27,14 +27,7 @@ namespace {
 constexpr int portCount = 256;
 // The type list holds the types read over the serial link, each with its index as the
 // item's data, then the placeholder of a type not determined.
-int serialTypeCount()
-{
-    int count = 0;
-    for (int type = 0; type < Family::DeviceTypeCount; ++type)
-        count += Family::HasSerialLink(type) ? 1 : 0;
-    return count;
-}
-const int placeholder = serialTypeCount();
+const int placeholder = int(Family::SerialLinkTypes().size());
 constexpr int answerWait = 2000;
 constexpr int packetProbeDelay = 200;
 const QString section = QStringLiteral("COM");
@@ -80,10 +73,8 @@ TfrmChkDev::TfrmChkDev(const DisplayState &display, QWidget *parent) : QDialog(p
     cb_PortNum->setStyleSheet(listBelowBox);
     cbDevType = new QComboBox(this);
     cbDevType->setObjectName(QStringLiteral("cbDevType"));
-    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
-        if (Family::HasSerialLink(type))
-            cbDevType->addItem(Family::TypeName(type), type);
-    }
+    for (const int type : Family::SerialLinkTypes())
+        cbDevType->addItem(Family::TypeName(type), type);
     cbDevType->addItem(undetermined);
     cbDevType->setCurrentIndex(-1);
     cbDevType->setMaxVisibleItems(5);

@@ -145,12 +145,10 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
 QString serialTypes()
 {
     QStringList types;
-    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
-        if (Family::HasSerialLink(type))
-            types << QStringLiteral("%1 %2 (%3)").arg(type).arg(Family::TypeName(type),
-                                                            Family::LinkModeOf(type) == Family::LinkMode::Frames
-                                                                ? QStringLiteral("frames")
-                                                                : QStringLiteral("packets"));
+    for (const int type : Family::SerialLinkTypes()) {
+        const bool frames = Family::LinkModeOf(type) == Family::LinkMode::Frames;
+        types << QStringLiteral("%1 %2 (%3)").arg(type).arg(Family::TypeName(type),
+                                                        frames ? QStringLiteral("frames") : QStringLiteral("packets"));
     }
     return types.join(QStringLiteral(", "));
 }
