@@ -131,6 +131,9 @@ def layer_table(root):
     return rows
 
 
+SOURCE_DIR = "${CMAKE_CURRENT_SOURCE_DIR}"
+
+
 def without_comments(cmake_text):
     return re.sub(r"#[^\n]*", "", cmake_text)
 
@@ -156,8 +159,9 @@ def cmake_targets(root):
         for name, args in re.findall(r"\btarget_include_directories\s*\(\s*(\S+)([^)]*)\)", body):
             if name in targets:
                 for w in args.split():
-                    if w.startswith("${CMAKE_CURRENT_SOURCE_DIR}"):
-                        targets[name]["dirs"].append(os.path.normpath(os.path.join(folder, w[27:].lstrip("/"))))
+                    if w.startswith(SOURCE_DIR):
+                        below = w[len(SOURCE_DIR):].lstrip("/")
+                        targets[name]["dirs"].append(os.path.normpath(os.path.join(folder, below)))
     return targets
 
 
