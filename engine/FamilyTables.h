@@ -4,8 +4,10 @@
 #include <optional>
 #include <vector>
 
-// Compiled-in properties of the six instrument types: their measuring ranges,
-// display steps, stored sample spacing, zoom factors and instrument code tables.
+// One description per instrument type, compiled in: how it is read (link mode, line
+// rate, list reading, record layout), how it is drawn (plotter, zoom, points per
+// screen) and its tables (ranges, display steps, stored sample spacing, zoom factors,
+// instrument codes). Code elsewhere asks these functions, never a type's number.
 //
 // Units: distances are reference centimetres, hundredths of a metre at the
 // reference velocity factor 1.5 (shown metres = d * 0.01 * 1.5 / KU); ranges

@@ -31,7 +31,7 @@ struct ZoomWindow {
     qint32 end = 0;      // right end of the window
 };
 
-// The window rule of device types 3 to 5: the step of the range scaleMax
+// The window rule of the types that zoom on screen: the step of the range scaleMax
 // (metres) at the zoom factor shown on the zoom button, and a window of N
 // steps (240 Kostra, 500 Pelion) centred on zoomCenter (metres at the
 // reference KU), pushed right of 0 and then left of scaleMax. A zoom factor

@@ -18,9 +18,9 @@ namespace RecordDecoders {
 inline const qsizetype KostraListEntrySize = Family::ListEntryLayout().blockBytes;
 inline const qsizetype KuEntrySize = Family::KuEntryLayout().blockBytes;
 
-// Device types 0..4 send records; the file-based type and unknown indices do not.
+// The types with a record layout send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);
-// The bytes a reflectogram record of a type 0..4 must hold to be stored: one past
+// The bytes a reflectogram record of a type must hold to be stored: one past
 // the last byte of its layout (0 for a type that sends none).
 qsizetype RecordSize(int deviceType);
 
@@ -41,7 +41,7 @@ struct TraceRow {
     std::optional<float> startPlan; // START_PLAN, metres at the reference velocity factor
 };
 
-// A reflectogram record of device type 0..4; nothing when the bytes are too short
+// A reflectogram record of a device type; nothing when the bytes are too short
 // for the type's layout or the type sends no records.
 std::optional<TraceRow> DecodeTrace(const QByteArray &bytes, int deviceType);
 
@@ -53,13 +53,13 @@ struct ListRow {
     QString date;
 };
 
-// A Kostra list reply (types 3, 4): one row per whole 54-byte entry, none for a
-// reply shorter than one entry.
+// A list reply of a type that reads its list as entries: one row per whole entry,
+// none for a reply shorter than one entry.
 std::vector<ListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
 
-// One memory slot of a Varnel-family instrument (types 0..2), read as a trace
+// One memory slot of a type that reads its list slot by slot, read as a trace
 // record; `position` is the slot's number. Nothing for an empty slot (scale code
-// 0xFF), bytes too short for the layout, or a type outside the family.
+// 0xFF), bytes too short for the layout, or a type read otherwise.
 std::optional<ListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
 
 // Why a Kostra list reply is not a list the instrument sends, or nothing when every
