@@ -367,19 +367,24 @@ def raw_type_faults(root):
     return faults
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "."
-    qt_headers = sys.argv[2] if len(sys.argv) > 2 else None
-    if qt_headers and not os.path.isdir(os.path.join(qt_headers, "QtCore")):
-        print(f"no Qt headers in {qt_headers}: the Qt modules cannot be checked")
-        return 1
+def all_faults(root, qt_headers=None):
+    """Every fault of the three checks, one line each."""
     files = program_files(root)
     faults = ["include loop: " + " <-> ".join(part) for part in loops(modules(root, files))]
     faults += layer_faults(root, files, qt_headers)
     raw = raw_type_faults(root)
     if raw:
         raw.append("raw type: ask engine/FamilyTables.h what the type does (Family::LinkModeOf, LayoutOf, TypeName, ...)")
-    faults += raw
+    return faults + raw
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    qt_headers = sys.argv[2] if len(sys.argv) > 2 else None
+    if qt_headers and not os.path.isdir(os.path.join(qt_headers, "QtCore")):
+        print(f"no Qt headers in {qt_headers}: the Qt modules cannot be checked")
+        return 1
+    faults = all_faults(root, qt_headers)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
