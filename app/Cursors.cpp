@@ -56,7 +56,7 @@ void TraceRedraw::moveCursor(float range, int zoom, int &position, int series, i
 {
     position = Cursor::Clamped(position, Family::CursorLimit(type));
     double x;
-    if (Family::FamilyOf(type) == Family::Kind::Varnel) {
+    if (Family::ZoomOf(type) == Family::Zoom::Instrument) {
         // The step of the last plot, as the redraw's readings use it: a comparison row
         // of a longer range must not make the line jump by another step.
         x = Cursor::ReadingOf(position, lastGeometry);

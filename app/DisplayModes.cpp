@@ -51,16 +51,15 @@ void TForm1::SetupDeviceType()
     mnConnect->setText(kLinkCaption);
 
     const int type = deviceType();
-    const std::optional<Family::Kind> family = Family::FamilyOf(type);
-    if (family) {
-        const bool zoomOnScreen = *family != Family::Kind::Varnel;
+    if (const std::optional<Family::Zoom> zoom = Family::ZoomOf(type)) {
+        const bool zoomOnScreen = *zoom == Family::Zoom::Screen;
         Panel2->setZoomEnabled(zoomOnScreen);
         if (zoomOnScreen)
             showZoom(QStringLiteral("1"));
         m_display.scaleMax = float(Family::DefaultScaleMax(type).value_or(m_display.scaleMax));
         // The trace series step the other way for the families that zoom on screen.
         m_redraw.setTraceStepsInverted(zoomOnScreen);
-        if (*family == Family::Kind::Pelion) {
+        if (Family::LinkModeOf(type) == Family::LinkMode::Files) {
             btConnect->setText(QStringLiteral("Открыть РФГ"));
             mnConnect->setText(kTraceFilesCaption);
             btImport->setEnabled(false);
@@ -86,11 +85,11 @@ QString TForm1::emptyListHint() const
         return QStringLiteral("«%1» → «%2»").arg(menu ? menu->title() : QString(), caption);
     };
     const int type = deviceType();
-    const std::optional<Family::Kind> family = Family::FamilyOf(type);
-    if (!family)
+    const std::optional<Family::LinkMode> link = Family::LinkModeOf(type);
+    if (!link)
         return QStringLiteral("Выберите тип прибора в списке «Тип».");
     QString hint = QStringLiteral("В базе нет рефлектограмм типа «%1». Их можно получить:\n").arg(Family::TypeName(type));
-    if (*family == Family::Kind::Pelion) {
+    if (*link == Family::LinkMode::Files) {
         hint += QStringLiteral("• из файлов рефлектограмм (*.tdr) — %1;\n").arg(command(device, mnConnect->text()));
         hint += QStringLiteral("• из прибора или из базы ранних версий Velmar — выберите тип прибора, затем %1 или %2.")
                     .arg(command(device, kLinkCaption), command(file, mnImport->text()));

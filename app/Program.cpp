@@ -10,6 +10,7 @@
 #include "Frm_edtfld.h"
 #include "Frm_import.h"
 #include "Dmodule.h"
+#include "FamilyTables.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
 
@@ -39,6 +40,8 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     if (!m_files.registry().damage().isEmpty())
         Messages::warning(m_files.registry().damage().join(QLatin1Char('\n')));
     DataModule1 = new TDataModule1(m_files.registry(), m_files.folder());
+    // The trace lists start on one type until the main window selects the type of its settings.
+    DataModule1->setTraceQueryType(Family::TypeName(Family::KostraV1));
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });

@@ -64,10 +64,10 @@ ListPanel traceListPanel(const QString &panelName, const QString &gridName, cons
 
 } // namespace
 
-// Only the Varnel instruments magnify themselves and store the factor with a trace.
+// Only an instrument that magnifies itself stores the factor with a trace.
 bool zoomFromRecord(int deviceType)
 {
-    return Family::FamilyOf(deviceType) == Family::Kind::Varnel;
+    return Family::ZoomOf(deviceType) == Family::Zoom::Instrument;
 }
 
 TraceListPanels::TraceListPanels(DisplayState &display, QObject *parent) : QObject(parent), m_display(display)

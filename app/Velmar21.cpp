@@ -464,7 +464,7 @@ void TForm1::OpenDialogForm1FolderChange(const QString &pathText)
 void TForm1::bConnectClick()
 {
     const int type = deviceType();
-    if (Family::FamilyOf(type) == Family::Kind::Pelion) { // the file-based instrument
+    if (Family::LinkModeOf(type) == Family::LinkMode::Files) {
         Messages::FileRequest request;
         request.fileName = QStringLiteral("*.tdr");
         request.folderChanged = [this](const QString &pathText) { OpenDialogForm1FolderChange(pathText); };
@@ -726,11 +726,11 @@ Plot::PlotGeometry TForm1::PlotPelion()
 void TForm1::RedrawTraces(int mode)
 {
     Plot::PlotGeometry geometry;
-    if (const std::optional<Family::Kind> family = Family::FamilyOf(deviceType())) {
-        switch (*family) {
-        case Family::Kind::Varnel: geometry = PlotVarnel(); break;
-        case Family::Kind::Kostra: geometry = PlotKostra(); break;
-        case Family::Kind::Pelion: geometry = PlotPelion(); break;
+    if (const std::optional<Family::Plotter> plotter = Family::PlotterOf(deviceType())) {
+        switch (*plotter) {
+        case Family::Plotter::Varnel: geometry = PlotVarnel(); break;
+        case Family::Plotter::Kostra: geometry = PlotKostra(); break;
+        case Family::Plotter::Pelion: geometry = PlotPelion(); break;
         }
     } // no type selected: nothing is drawn
     emit tracesRedrawn(mode);

@@ -118,7 +118,7 @@ QByteArray pointsOf(int type, double range, int slot)
     const Family::Kind family = *Family::FamilyOf(type);
     if (family == Family::Kind::Varnel)
         return samplesOf(Family::PointsPerScreen(type), slot);
-    QByteArray header(Plot::SampleHeaderBytes, '\0');
+    QByteArray header(Family::SampleOffset(type), '\0');
     if (family == Family::Kind::Pelion) {
         qToLittleEndian(kEnvelopeE, header.data() + Plot::Pelion::EnvelopeParameterOffset);
         return header + samplesOf(int(Plot::Pelion::RecordSampleCount), slot);

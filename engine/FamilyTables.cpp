@@ -54,27 +54,64 @@ constexpr RecordLayout kVarnelLayout{kVarnelFields, int(std::size(kVarnelFields)
 constexpr RecordLayout kVarnel2Layout{kVarnel2Fields, int(std::size(kVarnel2Fields)), 384};
 constexpr RecordLayout kKostraLayout{kKostraFields, int(std::size(kKostraFields)), 512};
 
+// A type's range tables: the range of each scale index in metres, and for the types
+// that zoom on screen the display step of each row and the stored sample spacing.
+struct ScaleTables {
+    int count;
+    double (*scale)(int index);
+    double (*step)(int row);       // nullptr: no step table
+    double (*spacing)(int index);  // nullptr: the spacing follows from the range
+    bool singlePrecision;          // ranges are looked up as floats (62.5), else truncated
+};
+
+constexpr ScaleTables kVarnelTables{VarnelScaleCount, [](int i) -> double { return VarnelScale(i); }, nullptr,
+                                    nullptr, false};
+constexpr ScaleTables kVarnel2Tables{VarnelScaleCount, [](int i) -> double { return Varnel2Scale(i); }, nullptr,
+                                     nullptr, false};
+constexpr ScaleTables kKostraTables{KostraScaleCount, [](int i) -> double { return KostraScale(i); },
+                                    [](int row) -> double { return KostraStep(row); },
+                                    [](int i) -> double { return KostraSpacing(i); }, false};
+constexpr ScaleTables kKostra2Tables{KostraScaleCount, [](int i) -> double { return Kostra2Scale(i); },
+                                     [](int row) -> double { return Kostra2Step(row); },
+                                     [](int i) -> double { return KostraSpacing(i); }, false};
+constexpr ScaleTables kPelionTables{PelionScaleCount, [](int i) -> double { return PelionScale(i); },
+                                    [](int row) -> double { return PelionStep(row); },
+                                    [](int i) -> double { return PelionSpacing(i); }, true};
+
 struct TypeRow {
     const char *name;
     Kind family;
     LinkMode link;
     ListReading list;
     bool kuTable;
+    Plotter plotter;
+    Zoom zoom;
+    int sampleOffset;
     int pointsPerScreen;
     int cursorLimit;
     double defaultScaleMax;
     const RecordLayout *layout;  // nullptr: the type sends no records
+    const ScaleTables *scales;
     bool recordsAcquisition;
     bool gainIn256ths;
 };
 
+// Name, family, link mode, list reading, velocity-factor table; plotter, zoom, sample
+// offset, points per screen, cursor limit, default range; record layout, range tables,
+// acquisition recorded, gain in 256ths.
 constexpr TypeRow kTypes[] = {
-    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, false, false},
-    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 100, 100, 100, &kVarnelLayout, true, true},
-    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false, 250, 250, 250, &kVarnel2Layout, true, true},
-    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
-    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true, 240, 240, 60, &kKostraLayout, true, false},
-    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false, 500, 500, 62.5, nullptr, true, false},
+    {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, false, false},
+    {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, true, true},
+    {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
+     Plotter::Varnel, Zoom::Instrument, 0, 250, 250, 250, &kVarnel2Layout, &kVarnel2Tables, true, true},
+    {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostraTables, true, false},
+    {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostra2Tables, true, false},
+    {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false,
+     Plotter::Pelion, Zoom::Screen, 512, 500, 500, 62.5, nullptr, &kPelionTables, true, false},
 };
 constexpr int kUnknownTypePoints = 100;
 
@@ -187,8 +224,43 @@ std::optional<LinkMode> LinkModeOf(int deviceType)
 
 bool HasSerialLink(int deviceType)
 {
-    const std::optional<LinkMode> link = LinkModeOf(deviceType);
-    return link == LinkMode::Frames || link == LinkMode::Packets;
+    return LineRateOf(deviceType) > 0;
+}
+
+std::vector<int> SerialLinkTypes()
+{
+    std::vector<int> types;
+    for (int type = 0; type < DeviceTypeCount; ++type) {
+        if (HasSerialLink(type))
+            types.push_back(type);
+    }
+    return types;
+}
+
+int LineRateOf(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? LineRate(row->link) : 0;
+}
+
+std::optional<Plotter> PlotterOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->plotter;
+    return std::nullopt;
+}
+
+std::optional<Zoom> ZoomOf(int deviceType)
+{
+    if (const TypeRow *row = typeRow(deviceType))
+        return row->zoom;
+    return std::nullopt;
+}
+
+int SampleOffset(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->sampleOffset : 0;
 }
 
 ListReading ListReadingOf(int deviceType)
@@ -247,42 +319,22 @@ std::optional<int> ZoomMaxFor(int deviceType, double scaleMax)
 
 double Scale(int deviceType, int scaleIndex)
 {
-    switch (deviceType) {
-    case VarnelV3:
-    case VarnelV4:
-        return VarnelScale(scaleIndex);
-    case Varnel2V5:
-        return Varnel2Scale(scaleIndex);
-    case KostraV1:
-        return KostraScale(scaleIndex);
-    case Kostra2V2:
-        return Kostra2Scale(scaleIndex);
-    case PelionV1:
-        return PelionScale(scaleIndex);
-    default:
-        return 0;
-    }
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->scales->scale(scaleIndex) : 0;
 }
 
 int ScaleIndex(int deviceType, double rangeMetres)
 {
-    const double whole = std::trunc(rangeMetres);
-    switch (deviceType) {
-    case VarnelV3:
-    case VarnelV4:
-        return firstIndexOf(kVarnelScales, whole);
-    case Varnel2V5:
-        return firstIndexOf(kVarnel2Scales, whole);
-    case KostraV1:
-        return firstIndexOf(kKostraScales, whole);
-    case Kostra2V2:
-        return firstIndexOf(kKostra2Scales, whole);
-    case PelionV1:
-        // Pelion ranges are fractional (62.5) and stored in single precision.
-        return firstIndexOf(kPelionScales, float(rangeMetres));
-    default:
+    const TypeRow *row = typeRow(deviceType);
+    if (!row)
         return 0;
+    const ScaleTables &tables = *row->scales;
+    const double key = tables.singlePrecision ? double(float(rangeMetres)) : std::trunc(rangeMetres);
+    for (int i = 0; i < tables.count; ++i) {
+        if (tables.scale(i) == key)
+            return i;
     }
+    return 0;
 }
 
 int ZoomIndex(Kind family, int zoomFactor)
@@ -302,34 +354,24 @@ double Step(int deviceType, int scaleIndex, int zoomIndex)
 {
     // The step accessors clamp, so a row below 0 reads the finest step; the
     // plotters rely on never reading outside the table.
-    const int row = scaleIndex - zoomIndex;
-    switch (deviceType) {
-    case KostraV1:
-        return KostraStep(row);
-    case Kostra2V2:
-        return Kostra2Step(row);
-    case PelionV1:
-        return PelionStep(row);
-    default:
-        return 0;
-    }
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->scales->step ? row->scales->step(scaleIndex - zoomIndex) : 0;
+}
+
+double Spacing(int deviceType, int scaleIndex)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row && row->scales->spacing ? row->scales->spacing(scaleIndex) : 0;
 }
 
 int StoredSamples(int deviceType, int scaleIndex)
 {
-    switch (deviceType) {
-    case VarnelV3:
-    case VarnelV4:
-    case Varnel2V5:
-        return PointsPerScreen(deviceType);
-    case KostraV1:
-    case Kostra2V2:
-        return int(Scale(deviceType, scaleIndex)) * (100 / KostraSpacing(scaleIndex));
-    case PelionV1:
-        return int(Scale(deviceType, scaleIndex) * 100 / PelionSpacing(scaleIndex));
-    default:
+    const TypeRow *row = typeRow(deviceType);
+    if (!row)
         return 0;
-    }
+    if (!row->scales->spacing)
+        return row->pointsPerScreen;
+    return int(Scale(deviceType, scaleIndex) * 100 / Spacing(deviceType, scaleIndex));
 }
 
 const RecordField *RecordLayout::find(Field field) const

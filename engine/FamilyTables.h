@@ -2,9 +2,12 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
-// Compiled-in properties of the six instrument types: their measuring ranges,
-// display steps, stored sample spacing, zoom factors and instrument code tables.
+// One description per instrument type, compiled in: how it is read (link mode, line
+// rate, list reading, record layout), how it is drawn (plotter, zoom, points per
+// screen) and its tables (ranges, display steps, stored sample spacing, zoom factors,
+// instrument codes). Code elsewhere asks these functions, never a type's number.
 //
 // Units: distances are reference centimetres, hundredths of a metre at the
 // reference velocity factor 1.5 (shown metres = d * 0.01 * 1.5 / KU); ranges
@@ -26,6 +29,20 @@ enum Type : int { VarnelV3, VarnelV4, Varnel2V5, KostraV1, Kostra2V2, PelionV1 }
 // messages in numbered packets (Kostra), or trace files (Pelion).
 enum class LinkMode { Frames, Packets, Files };
 
+// The line rate of a serial link mode, bits per second; 0 for trace files.
+constexpr int LineRate(LinkMode mode)
+{
+    return mode == LinkMode::Frames ? 9600 : mode == LinkMode::Packets ? 56000 : 0;
+}
+
+// Which of the three plotters draws a type's traces: Varnel's fixed screen of samples,
+// Kostra's zoom window over whole steps, Pelion's over steps of 12.5 cm.
+enum class Plotter { Varnel, Kostra, Pelion };
+
+// Who magnifies a type's traces: the instrument, which stores its factor with a trace
+// (the chart then never zooms), or the chart, with the zoom buttons.
+enum class Zoom { Instrument, Screen };
+
 inline constexpr int VarnelScaleCount = 8;   // Varnel and Varnel-2 scales, instrument zoom factors
 inline constexpr int KostraScaleCount = 10;  // Kostra and Kostra-2 scales, steps, spacings
 inline constexpr int KostraZoomCount = 10;
@@ -44,6 +61,15 @@ QString TypeName(int deviceType);
 std::optional<LinkMode> LinkModeOf(int deviceType);
 // Whether the type's instrument is read over the serial link (frames or packets).
 bool HasSerialLink(int deviceType);
+// The types read over the serial link, in index order, as the link windows list them.
+std::vector<int> SerialLinkTypes();
+// The line rate of the type's link mode; 0 for trace files and unknown types.
+int LineRateOf(int deviceType);
+std::optional<Plotter> PlotterOf(int deviceType);
+std::optional<Zoom> ZoomOf(int deviceType);
+// Bytes of a stored POINTS field before its first sample: a Kostra or Pelion record
+// keeps its 512-byte header there, a Varnel record none; 0 for unknown types.
+int SampleOffset(int deviceType);
 
 // How the link reads the instrument's list of stored traces: one read per memory slot
 // (ListSlots of them), or one reply of list entries; none for the other types.
@@ -86,6 +112,9 @@ int ZoomIndex(Kind family, int zoomFactor);
 // range allows clamps the row to 0, the finest step. 0 for the Varnel family and
 // unknown types, which have no step table.
 double Step(int deviceType, int scaleIndex, int zoomIndex);
+// Distance between two stored samples at scale index, reference centimetres; 0 for
+// the Varnel family, whose spacing follows from its range and start, and unknown types.
+double Spacing(int deviceType, int scaleIndex);
 // Samples a record of that range holds: Kostra scale * samples per metre, Pelion
 // the meaningful samples scale * 100 / spacing (truncated), Varnel the points
 // per screen; 0 for unknown types.

@@ -7,16 +7,18 @@
 namespace Plot {
 namespace {
 
-// The type whose tables a zooming redraw reads: Kostra-2's and Pelion's their own,
-// Kostra's for any other index (only the Kostra types and Pelion have step tables).
+// The type whose tables the Kostra plotter reads: a Kostra type its own, any other
+// index Kostra's.
 int kostraType(int deviceType)
 {
-    return deviceType == Family::Kostra2V2 ? Family::Kostra2V2 : Family::KostraV1;
+    return Family::PlotterOf(deviceType) == Family::Plotter::Kostra ? deviceType : Family::KostraV1;
 }
 
+// The type whose tables a zooming redraw reads: a type that zooms on screen its own,
+// any other index Kostra's (only the types that zoom on screen have step tables).
 int zoomTableType(int deviceType)
 {
-    return Family::FamilyOf(deviceType) == Family::Kind::Pelion ? Family::PelionV1 : kostraType(deviceType);
+    return Family::ZoomOf(deviceType) == Family::Zoom::Screen ? deviceType : Family::KostraV1;
 }
 
 // Stored samples per chart point: trunc(count / (scaleMax * 100 / step)); 0
@@ -32,16 +34,14 @@ qint32 samplesPerPoint(qint32 count, double scaleMax, double step)
 ZoomWindow ZoomWindowOf(int deviceType, double scaleMax, int zoomFactor, float zoomCenter)
 {
     const int type = zoomTableType(deviceType);
-    const bool pelion = Family::FamilyOf(type) == Family::Kind::Pelion;
     const int i = Family::ScaleIndex(type, scaleMax);
     // The zoom button may show more than the range's largest magnification;
     // row i - z must stay inside the step table.
-    const int z = std::min(
-        Family::ZoomIndex(pelion ? Family::Kind::Pelion : Family::Kind::Kostra, zoomFactor), i);
+    const int z = std::min(Family::ZoomIndex(*Family::FamilyOf(type), zoomFactor), i);
 
     ZoomWindow w;
     w.step = Family::Step(type, i, z);
-    w.spacing = pelion ? double(Family::PelionSpacing(i)) : double(Family::KostraSpacing(i));
+    w.spacing = Family::Spacing(type, i);
     w.count = Family::StoredSamples(type, i);
 
     // Kostra's step is whole and Pelion's a multiple of 12.5 cm: half the
@@ -71,6 +71,7 @@ ZoomRedraw ZoomRedrawOf(int deviceType, double scaleMax, int zoomFactor, float z
     r.k = AtKu(r.window.step, r.ku);
     r.winLeft = AtKu(r.window.start, r.ku);
     r.winRight = AtKu(r.window.end, r.ku);
+    r.sampleOffset = Family::SampleOffset(zoomTableType(deviceType));
     return r;
 }
 
@@ -112,7 +113,7 @@ void TraceRule(const TraceRow &row, const Redraw &redraw, TracePoints &out)
 {
     LayOutPoints(redraw, out);
     // The buffer of count samples, zeros past the stored ones, without a copy.
-    const RecordSamples samples(row.points, redraw.window.count);
+    const RecordSamples samples(row.points, redraw.sampleOffset, redraw.window.count);
     const double y0 = row.sdvig;
     double *mainY = out.mainY.data();
     double *overviewY = out.overviewY.data();

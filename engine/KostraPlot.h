@@ -31,7 +31,7 @@ struct ZoomWindow {
     qint32 end = 0;      // right end of the window
 };
 
-// The window rule of device types 3 to 5: the step of the range scaleMax
+// The window rule of the types that zoom on screen: the step of the range scaleMax
 // (metres) at the zoom factor shown on the zoom button, and a window of N
 // steps (240 Kostra, 500 Pelion) centred on zoomCenter (metres at the
 // reference KU), pushed right of 0 and then left of scaleMax. A zoom factor
@@ -49,6 +49,7 @@ struct ZoomRedraw {
     double ovK = 0;           // overview step at KU, set by the family
     double winLeft = 0;       // window.start * 1.5 / KU
     double winRight = 0;      // window.end * 1.5 / KU
+    int sampleOffset = 0;     // bytes of POINTS before the first sample
 
     // Never a scaledStep of 0: the window rule's step is always positive.
     PlotGeometry geometry() const
@@ -70,14 +71,14 @@ ZoomRedraw ZoomRedrawOf(int deviceType, double scaleMax, int zoomFactor, float z
 // rule then writes the y values.
 void LayOutPoints(const ZoomRedraw &redraw, TracePoints &out);
 
-// The samples of a Kostra or Pelion record: POINTS from byte 512 on, at most
-// limit of them. Any other index reads 0, so a record shorter than its range
+// The samples of a Kostra or Pelion record: POINTS from the type's sample offset
+// on, at most limit of them. Any other index reads 0, so a record shorter than its range
 // (or than its header) is padded with zeros and a longer one is cut.
 class RecordSamples
 {
 public:
-    RecordSamples(const QByteArray &points, qint64 limit) noexcept
-        : m_view(points, SampleHeaderBytes), m_limit(limit)
+    RecordSamples(const QByteArray &points, int offset, qint64 limit) noexcept
+        : m_view(points, offset), m_limit(limit)
     {
     }
     int at(qint64 i) const noexcept { return i < m_limit ? m_view.at(qsizetype(i)) : 0; }

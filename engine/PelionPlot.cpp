@@ -10,7 +10,7 @@
 namespace Plot::Pelion {
 namespace {
 
-constexpr int kPelionType = 5;
+constexpr int kPelionType = Family::PelionV1;
 
 // Upper and lower curve of one chart at the xs of its points; false when a
 // point is not finite before the cut to the sample range.
@@ -44,9 +44,9 @@ Redraw MakeRedraw(double scaleMax, int zoomFactor, float zoomCenter, double ku)
 void TraceRule(const TraceRow &row, const Redraw &redraw, TracePoints &out)
 {
     LayOutPoints(redraw, out);
-    const RecordSamples samples(row.points, RecordSampleCount);
+    const RecordSamples samples(row.points, redraw.sampleOffset, RecordSampleCount);
     // The row's own range decides which samples exist and at what spacing.
-    const double spacing = Family::PelionSpacing(Family::ScaleIndex(kPelionType, row.scale));
+    const double spacing = Family::Spacing(kPelionType, Family::ScaleIndex(kPelionType, row.scale));
     const qint64 rowCount = Trunc32(row.scale * 100 / spacing);
     const qint64 first = Trunc32(redraw.window.start / spacing);
     const qint64 d = Trunc32(redraw.window.step / spacing);

@@ -20,11 +20,12 @@ qint64 samplesAfter(const QByteArray &points, qsizetype offset)
 RecordedLayout RecordedLayoutOf(int deviceType, const TraceRow &row, double ku)
 {
     RecordedLayout layout;
-    const std::optional<Family::Kind> family = Family::FamilyOf(deviceType);
-    if (!family)
+    // The samples as the type's plotter reads them.
+    const std::optional<Family::Plotter> plotter = Family::PlotterOf(deviceType);
+    if (!plotter)
         return layout;
-    switch (*family) {
-    case Family::Kind::Varnel: {
+    switch (*plotter) {
+    case Family::Plotter::Varnel: {
         const int n = Family::PointsPerScreen(deviceType);
         const qint64 step = Varnel::RowStep(row, n);
         if (step <= 0)
@@ -34,18 +35,18 @@ RecordedLayout RecordedLayoutOf(int deviceType, const TraceRow &row, double ku)
         layout.count = std::min<qint64>(n, samplesAfter(row.points, 0));
         break;
     }
-    case Family::Kind::Kostra: {
+    case Family::Plotter::Kostra: {
         const int i = Family::ScaleIndex(deviceType, row.scale);
-        layout.offset = SampleHeaderBytes;
-        layout.spacing = AtKu(Family::KostraSpacing(i), ku);
+        layout.offset = Family::SampleOffset(deviceType);
+        layout.spacing = AtKu(Family::Spacing(deviceType, i), ku);
         layout.count = std::min<qint64>(Family::StoredSamples(deviceType, i), samplesAfter(row.points, layout.offset));
         break;
     }
-    case Family::Kind::Pelion: {
-        // As the Pelion plotter reads it: the range's samples at the range's spacing.
-        const double spacing = Family::PelionSpacing(Family::ScaleIndex(deviceType, row.scale));
+    case Family::Plotter::Pelion: {
+        // The range's samples at the range's spacing.
+        const double spacing = Family::Spacing(deviceType, Family::ScaleIndex(deviceType, row.scale));
         const qint64 rowCount = std::max(Trunc32(row.scale * 100 / spacing), 0);
-        layout.offset = SampleHeaderBytes;
+        layout.offset = Family::SampleOffset(deviceType);
         layout.spacing = AtKu(spacing, ku);
         layout.count = std::min({rowCount, Pelion::RecordSampleCount, samplesAfter(row.points, layout.offset)});
         break;

@@ -56,10 +56,6 @@ constexpr int SignedSample(uchar b) noexcept
     return b < 128 ? int(b) : int(b) - 256;
 }
 
-// Kostra and Pelion records keep a 512-byte header before their samples;
-// Varnel samples start at byte 0.
-inline constexpr qsizetype SampleHeaderBytes = 512;
-
 // The samples of a POINTS field from a byte offset on. Sample i is the byte at
 // offset + i; a sample outside the stored field (a short field, a negative i)
 // counts as 0, and no byte outside the field is ever read. The view does not

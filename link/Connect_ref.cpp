@@ -181,9 +181,9 @@ QWidget *TForm2::buildTopBar()
     Label1->setObjectName(QStringLiteral("Label1"));
     ComboBox_type2 = new QComboBox(bar);
     ComboBox_type2->setObjectName(QStringLiteral("ComboBox_type2"));
-    // The serial instruments: the types before the file-based one.
-    for (int type = 0; Family::HasSerialLink(type); ++type)
-        ComboBox_type2->addItem(Family::TypeName(type));
+    // The serial instruments, each with its type index as the item's data.
+    for (const int type : Family::SerialLinkTypes())
+        ComboBox_type2->addItem(Family::TypeName(type), type);
     ComboBox_type2->setToolTip(QStringLiteral("Выбор типа прибора"));
     ComboBox_type2->setStatusTip(ComboBox_type2->toolTip());
     ComboBox_type2->setMinimumWidth(140);
@@ -317,7 +317,8 @@ void TForm2::showEvent(QShowEvent *event)
 
 int TForm2::selectedType() const
 {
-    return ComboBox_type2->currentIndex();
+    const QVariant type = ComboBox_type2->currentData();
+    return type.isValid() ? type.toInt() : -1;
 }
 
 void TForm2::showKuPanels(bool kostra)
@@ -343,7 +344,7 @@ void TForm2::FormShow()
     ClearDeviceTraceList();
     ClearCommands();
     const int type = m_display.deviceType;
-    ComboBox_type2->setCurrentIndex(Family::HasSerialLink(type) ? type : -1);
+    ComboBox_type2->setCurrentIndex(ComboBox_type2->findData(type));
     if (!Family::HasSerialLink(type))
         return; // no serial instrument of this type
     showKuPanels(Family::HasKuTable(type));

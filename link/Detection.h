@@ -1,4 +1,6 @@
 #pragma once
+#include "FamilyTables.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,8 +10,9 @@
 // wait, and the rule that names the type from the bytes of the answer.
 namespace Detection {
 
-constexpr int frameModeBaud = 9600;
-constexpr int packetModeBaud = 56000;
+// The probes go out at the line rate of each serial link mode.
+constexpr int frameModeBaud = Family::LineRate(Family::LinkMode::Frames);
+constexpr int packetModeBaud = Family::LineRate(Family::LinkMode::Packets);
 // Room for the reply; later bytes are counted but not kept.
 constexpr int replyCapacity = 1024;
 

@@ -25,7 +25,9 @@ TfrmChkDev *frmChkDev = nullptr;
 namespace {
 
 constexpr int portCount = 256;
-constexpr int placeholder = 5;
+// The type list holds the types read over the serial link, each with its index as the
+// item's data, then the placeholder of a type not determined.
+const int placeholder = int(Family::SerialLinkTypes().size());
 constexpr int answerWait = 2000;
 constexpr int packetProbeDelay = 200;
 const QString section = QStringLiteral("COM");
@@ -71,8 +73,8 @@ TfrmChkDev::TfrmChkDev(const DisplayState &display, QWidget *parent) : QDialog(p
     cb_PortNum->setStyleSheet(listBelowBox);
     cbDevType = new QComboBox(this);
     cbDevType->setObjectName(QStringLiteral("cbDevType"));
-    for (int type = 0; type < placeholder; ++type)
-        cbDevType->addItem(Family::TypeName(type));
+    for (const int type : Family::SerialLinkTypes())
+        cbDevType->addItem(Family::TypeName(type), type);
     cbDevType->addItem(undetermined);
     cbDevType->setCurrentIndex(-1);
     cbDevType->setMaxVisibleItems(5);
@@ -204,10 +206,17 @@ void TfrmChkDev::FormActivate()
     ShowPortDevices();
     // A detection left running by a cancelled showing goes on: the dialog shows it
     // detecting, with the type list and OK out of reach, until it completes.
-    cbDevType->setCurrentIndex(probing ? placeholder : m_display.deviceType);
+    cbDevType->setCurrentIndex(probing ? placeholder : indexOfType(m_display.deviceType));
     if (probing)
         return;
     cbDevTypeChange();
+}
+
+int TfrmChkDev::indexOfType(int type) const
+{
+    // A type read from files shows the placeholder.
+    const int index = cbDevType->findData(type);
+    return index >= 0 || !Family::FamilyOf(type) ? index : placeholder;
 }
 
 void TfrmChkDev::cbDevTypeChange()
@@ -290,7 +299,7 @@ void TfrmChkDev::CHKDEV_TimerTimer()
         cbDevType->setItemText(placeholder, undetermined);
         cbDevType->setCurrentIndex(placeholder);
     } else if (const std::optional<int> type = Detection::DeviceTypeOfReply(probeBuffer, probeCount)) {
-        cbDevType->setCurrentIndex(*type);
+        cbDevType->setCurrentIndex(indexOfType(*type));
     }
     cbDevTypeChange();
     cbDevType->setEnabled(true);
@@ -310,8 +319,9 @@ void TfrmChkDev::btOKClick()
     ini.writeInteger(section, QStringLiteral("PortNum"), cb_PortNum->currentIndex() + 1);
     ini.writeInteger(section, QStringLiteral("Show"), ShowState());
     CHKDEV_Timer->stop();
-    if (onDeviceTypeChosen)
-        onDeviceTypeChosen(cbDevType->currentIndex());
+    // OK is enabled only on a type, never on the placeholder.
+    if (const QVariant chosen = cbDevType->currentData(); onDeviceTypeChosen && chosen.isValid())
+        onDeviceTypeChosen(chosen.toInt());
     accept();
 }
 

@@ -57,6 +57,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The type list's row of a device type: the placeholder for a type not read over the link.
+    int indexOfType(int type) const;
     void ReadSettings();
     // Shows beside each port number the device it stands for.
     void ShowPortDevices();

@@ -11,11 +11,14 @@ namespace LinkRequests {
 namespace {
 
 // The smallest record each type's instrument takes: the data of its frame in frame
-// mode, otherwise the parameter block of a Kostra record.
+// mode, otherwise the fields of its record (of a Kostra record for a type without).
 qsizetype minimumRecord(int deviceType)
 {
     const int frame = Family::FrameLength(deviceType);
-    return frame > 0 ? frame - 1 : Family::LayoutOf(Family::KostraV1)->readBytes();
+    if (frame > 0)
+        return frame - 1;
+    const Family::RecordLayout *layout = Family::LayoutOf(deviceType);
+    return (layout ? layout : Family::LayoutOf(Family::KostraV1))->readBytes();
 }
 
 // The name in the ANSI code page, cut or filled with blanks to `width` bytes.

@@ -19,27 +19,28 @@ namespace RecordDecoders {
 inline const qsizetype KostraListEntrySize = Family::ListEntryLayout().blockBytes;
 inline const qsizetype KuEntrySize = Family::KuEntryLayout().blockBytes;
 
-// Device types 0..4 send records; the file-based type and unknown indices do not.
+// The types with a record layout send records; the file-based type and unknown indices do not.
 bool IsRecordType(int deviceType);
-// The bytes a reflectogram record of a type 0..4 must hold to be stored: one past
+// The bytes a reflectogram record of a type must hold to be stored: one past
 // the last byte of its layout (0 for a type that sends none).
 qsizetype RecordSize(int deviceType);
 
-// A reflectogram record of device type 0..4 as the new trace row it is stored as;
+// A reflectogram record of a device type as the new trace row it is stored as;
 // nothing when the bytes are too short for the type's layout or the type sends no
-// records. Only a Kostra record names its bank (BANK_NUM): the others leave it to the
-// command. DATE, AMPL, SOGLAS, ZOOM_L, MEMO, POINTS (the whole record, unchanged) and
-// DEVICE_TYPE are always given; SPEED is empty, and START_PLAN with it, without a
-// velocity code; ZOOM_L and START_PLAN hold single-precision values.
+// records. Only a record whose layout holds a bank number names its bank (BANK_NUM):
+// the others leave it to the command. DATE, AMPL, SOGLAS, ZOOM_L, MEMO, POINTS (the
+// whole record, unchanged) and DEVICE_TYPE are always given; SPEED is empty, and
+// START_PLAN with it, without a velocity code; ZOOM_L and START_PLAN hold
+// single-precision values.
 std::optional<TraceRecord> DecodeTrace(const QByteArray &bytes, int deviceType);
 
-// A Kostra list reply (types 3, 4): one row per whole 54-byte entry, none for a
-// reply shorter than one entry.
+// A list reply of a type that reads its list as entries: one row per whole entry,
+// none for a reply shorter than one entry.
 std::vector<InstrumentListRow> DecodeKostraList(const QByteArray &bytes, int deviceType);
 
-// One memory slot of a Varnel-family instrument (types 0..2), read as a trace
+// One memory slot of a type that reads its list slot by slot, read as a trace
 // record; `position` is the slot's number. Nothing for an empty slot (scale code
-// 0xFF), bytes too short for the layout, or a type outside the family.
+// 0xFF), bytes too short for the layout, or a type read otherwise.
 std::optional<InstrumentListRow> DecodeVarnelSlot(const QByteArray &bytes, int deviceType, int position);
 
 // Why a Kostra list reply is not a list the instrument sends, or nothing when every

@@ -1,4 +1,5 @@
 #include "About.h"
+#include "FamilyTables.h"
 #include "IniFile.h"
 #include "ProgramFiles.h"
 
@@ -46,17 +47,22 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     QPalette grey = Memo1->palette();
     grey.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(grey);
+    // The types by the family table's names, two to a line.
+    using Family::TypeName;
     Memo1->setPlainText(QStringLiteral(
         "Обработка рефлектограмм импульсных\n"
         "рефлектометров: поиск мест\n"
         "повреждений кабельных линий.\n"
-        "Приборы: Varnel ver.3, Varnel ver.4,\n"
-        "Varnel-2 ver.5, Kostra ver.1,\n"
-        "Kostra-2 ver.2 (через порт связи),\n"
-        "Pelion ver.1 (файлы *.tdr).\n"
+        "Приборы: %1, %2,\n"
+        "%3, %4,\n"
+        "%5 (через порт связи),\n"
+        "%6 (файлы *.tdr).\n"
         "База рефлектограмм, сравнение, отчёт.\n"
         "Разработчик: группа разработки Velmar\n"
-        "Поддержка: у поставщика прибора"));
+        "Поддержка: у поставщика прибора")
+                            .arg(TypeName(Family::VarnelV3), TypeName(Family::VarnelV4), TypeName(Family::Varnel2V5),
+                                 TypeName(Family::KostraV1), TypeName(Family::Kostra2V2),
+                                 TypeName(Family::TraceFileType)));
     // The ten lines fit the box as they stand: no wrapping, nothing to scroll.
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

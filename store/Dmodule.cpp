@@ -93,7 +93,6 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     t_ku_list_temp.setTableName(QStringLiteral("list_ku_dev"));
     t_ku_list_temp.setFieldDecimals(ListKuDev::Value, 3);
     t_refl_list.setTableName(QStringLiteral("list_ref_dev"));
-    setTraceQueryType(QStringLiteral("Kostra ver.1"));
 
     t_master.afterOpen = [this](Dataset &d) { t_masterAfterOpen(d); };
     t_master.afterClose = [this](Dataset &d) { t_masterAfterClose(d); };

@@ -53,7 +53,7 @@ void TestFamilyTables::deviceTypes_data()
     QTest::newRow("Kostra-2 ver.2") << 4 << kostra << "Kostra-2 ver.2" << 240 << 240 << 60.0;
     QTest::newRow("Pelion ver.1") << 5 << pelion << "Pelion ver.1" << 500 << 500 << 62.5;
     QTest::newRow("negative index") << -1 << kNone << QString() << 100 << 100 << double(kNone);
-    QTest::newRow("index past the list") << 6 << kNone << QString() << 100 << 100 << double(kNone);
+    QTest::newRow("index past the list") << Family::DeviceTypeCount << kNone << QString() << 100 << 100 << double(kNone);
 }
 
 void TestFamilyTables::deviceTypes()
@@ -93,7 +93,7 @@ void TestFamilyTables::scaleIndex_data()
     QTest::newRow("Pelion last") << 5 << 64000.0 << 10;
     QTest::newRow("Pelion does not truncate") << 5 << 125.5 << 0;
     QTest::newRow("Pelion compares in single precision") << 5 << 1000.00001 << 4;
-    QTest::newRow("unknown type") << 6 << 60.0 << 0;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 60.0 << 0;
 }
 
 void TestFamilyTables::scaleIndex()
@@ -177,7 +177,7 @@ void TestFamilyTables::storedSamples_data()
     QTest::newRow("Pelion 64000 m") << 5 << 10 << 8000;
     QTest::newRow("Varnel ver.3") << 0 << 7 << 100;
     QTest::newRow("Varnel-2 ver.5") << 2 << 0 << 250;
-    QTest::newRow("unknown type") << 6 << 0 << 0;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 0 << 0;
 }
 
 void TestFamilyTables::storedSamples()
@@ -208,7 +208,7 @@ void TestFamilyTables::zoomMaxFor_data()
     QTest::newRow("Pelion 1000") << 5 << 1000.0 << 16;
     QTest::newRow("Pelion 64000") << 5 << 64000.0 << 16;
     QTest::newRow("Varnel keeps its zoom") << 1 << 1000.0 << kNone;
-    QTest::newRow("unknown type") << 6 << 60.0 << kNone;
+    QTest::newRow("unknown type") << Family::DeviceTypeCount << 60.0 << kNone;
 }
 
 void TestFamilyTables::zoomMaxFor()
@@ -358,17 +358,30 @@ void TestFamilyTables::typeDescriptions_data()
     QTest::addColumn<int>("frameLength");
     QTest::addColumn<int>("list"); // a ListReading
     QTest::addColumn<bool>("kuTable");
+    QTest::addColumn<int>("lineRate");
+    QTest::addColumn<int>("plotter"); // a Plotter, -1 for none
+    QTest::addColumn<int>("zoom");    // a Zoom, -1 for none
+    QTest::addColumn<int>("sampleOffset");
     const int frames = int(Family::LinkMode::Frames), packets = int(Family::LinkMode::Packets);
     const int bySlot = int(Family::ListReading::Slots), entries = int(Family::ListReading::Entries),
               none = int(Family::ListReading::None);
-    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257 << bySlot << false;
-    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257 << bySlot << false;
-    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385 << bySlot << false;
-    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0 << entries << true;
-    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0 << entries << true;
-    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0 << none << false;
-    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0 << none << false;
-    QTest::newRow("unknown above") << 6 << 0 << 0 << -1 << 0 << none << false;
+    const int varnel = int(Family::Plotter::Varnel), kostra = int(Family::Plotter::Kostra),
+              pelion = int(Family::Plotter::Pelion);
+    const int instrument = int(Family::Zoom::Instrument), screen = int(Family::Zoom::Screen);
+    QTest::newRow("Varnel ver.3") << 0 << 256 << 256 << frames << 257 << bySlot << false << 9600 << varnel
+                                  << instrument << 0;
+    QTest::newRow("Varnel ver.4") << 1 << 256 << 256 << frames << 257 << bySlot << false << 9600 << varnel
+                                  << instrument << 0;
+    QTest::newRow("Varnel-2: its name at 281..318") << 2 << 319 << 384 << frames << 385 << bySlot << false << 9600
+                                                    << varnel << instrument << 0;
+    QTest::newRow("Kostra: the second at 137") << 3 << 138 << 512 << packets << 0 << entries << true << 56000
+                                               << kostra << screen << 512;
+    QTest::newRow("Kostra-2") << 4 << 138 << 512 << packets << 0 << entries << true << 56000 << kostra << screen
+                              << 512;
+    QTest::newRow("Pelion: trace files only") << 5 << 0 << 0 << int(Family::LinkMode::Files) << 0 << none << false
+                                              << 0 << pelion << screen << 512;
+    QTest::newRow("unknown below") << -1 << 0 << 0 << -1 << 0 << none << false << 0 << -1 << -1 << 0;
+    QTest::newRow("unknown above") << Family::DeviceTypeCount << 0 << 0 << -1 << 0 << none << false << 0 << -1 << -1 << 0;
 }
 
 void TestFamilyTables::typeDescriptions()
@@ -381,6 +394,12 @@ void TestFamilyTables::typeDescriptions()
     QCOMPARE(Family::HasSerialLink(type), link == Family::LinkMode::Frames || link == Family::LinkMode::Packets);
     QTEST(int(Family::ListReadingOf(type)), "list");
     QTEST(Family::HasKuTable(type), "kuTable");
+    QTEST(Family::LineRateOf(type), "lineRate");
+    const std::optional<Family::Plotter> plotter = Family::PlotterOf(type);
+    QTEST(plotter ? int(*plotter) : -1, "plotter");
+    const std::optional<Family::Zoom> zoom = Family::ZoomOf(type);
+    QTEST(zoom ? int(*zoom) : -1, "zoom");
+    QTEST(Family::SampleOffset(type), "sampleOffset");
     const Family::RecordLayout *layout = Family::LayoutOf(type);
     QCOMPARE(layout != nullptr, readBytes > 0);
     if (!layout)

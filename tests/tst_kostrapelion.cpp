@@ -26,11 +26,12 @@ EnvelopeProbe emn(int index, double x, double top, double bottom) { return {fals
 
 // A record of n samples after a zeroed 512-byte header; sample i holds i + 1,
 // read back by at(i).
+constexpr int kHeaderBytes = 512;
 QByteArray record(int n)
 {
-    QByteArray bytes(int(SampleHeaderBytes) + n, '\0');
+    QByteArray bytes(kHeaderBytes + n, '\0');
     for (int i = 0; i < n; ++i)
-        bytes[int(SampleHeaderBytes) + i] = char(i + 1);
+        bytes[kHeaderBytes + i] = char(i + 1);
     return bytes;
 }
 double at(int i) { return SignedSample(uchar(i + 1)); }

@@ -32,6 +32,8 @@ private slots:
 };
 
 using Doubles = QVector<double>;
+// Kostra and Pelion records keep a header of this many bytes before their samples.
+constexpr int kHeaderBytes = 512;
 
 void TestTraceExtras::difference_data()
 {
@@ -100,9 +102,9 @@ void TestTraceExtras::differenceEndsWithShorterTrace()
     const auto row = [](double scale, int samples, int reflection) {
         Plot::TraceRow r;
         r.scale = scale;
-        r.points = QByteArray(Plot::SampleHeaderBytes, 0) + QByteArray(samples, 0);
+        r.points = QByteArray(kHeaderBytes, 0) + QByteArray(samples, 0);
         if (reflection >= 0)
-            r.points[Plot::SampleHeaderBytes + reflection] = 50;
+            r.points[kHeaderBytes + reflection] = 50;
         return r;
     };
     for (const bool currentShorter : {true, false}) {
@@ -173,7 +175,7 @@ void TestTraceExtras::recordedLayout()
     row.sdvig = 5;
     row.points = QByteArray(bytes, 0);
     // Each sample tells its index, so that the trace shows which byte it read.
-    const qsizetype offset = Family::FamilyOf(type) == Family::Kind::Varnel ? 0 : Plot::SampleHeaderBytes;
+    const qsizetype offset = Family::FamilyOf(type) == Family::Kind::Varnel ? 0 : kHeaderBytes;
     for (qsizetype i = offset; i < bytes; ++i)
         row.points[i] = char((i - offset) % 100);
     const Plot::RecordedLayout layout = Plot::RecordedLayoutOf(type, row, ku);

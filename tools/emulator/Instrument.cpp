@@ -76,7 +76,7 @@ std::vector<Outgoing> Instrument::receive(const QByteArray &bytes)
         return out;
     }
     m_rx += in;
-    if (m_type <= 2)
+    if (Family::LinkModeOf(m_type) == Family::LinkMode::Frames)
         frameMode(out);
     else
         packetMode(out);
@@ -122,7 +122,7 @@ void Instrument::send(const QByteArray &reply, std::vector<Outgoing> &out) const
 
 void Instrument::frameMode(std::vector<Outgoing> &out)
 {
-    const int n = m_type == 2 ? 384 : 256;
+    const int n = Family::LayoutOf(m_type)->blockBytes;
     while (!m_rx.isEmpty()) {
         const quint8 code = u8(m_rx, 0);
         if (code == 0x55) {
@@ -265,16 +265,24 @@ void Instrument::writePacket(int count, int index, int obj, int bank, const QByt
 
 QByteArray Instrument::listReply() const
 {
+    // Each entry repeats the fields of its record, cut to the entry's field where that is
+    // shorter; the bank is the slot the record lies in.
+    const Family::RecordLayout &recordLayout = *Family::LayoutOf(m_type);
+    const Family::RecordLayout &entryLayout = Family::ListEntryLayout();
     QByteArray list;
     for (const auto &[bank, record] : m_memory.records) {
-        if (record.size() < 138)
+        if (record.size() < recordLayout.readBytes())
             continue;
-        QByteArray entry(54, '\0');
-        entry[1] = char(bank & 0xFF);
-        entry.replace(2, 13, record.mid(30, 13));
-        entry[46] = record[112];
-        for (int i = 0; i < 5; ++i)
-            entry[48 + i] = record[132 + i];
+        QByteArray entry(entryLayout.blockBytes, '\0');
+        for (const Family::RecordField &to : entryLayout) {
+            if (to.field == Family::Field::Bank) {
+                Family::PutRaw(entry, to, quint32(bank));
+                continue;
+            }
+            const Family::RecordField &from = recordLayout.at(to.field);
+            const int size = std::min(from.size, to.size);
+            entry.replace(to.offset, size, record.mid(from.offset, size));
+        }
         list += entry;
     }
     return list;

@@ -1,6 +1,8 @@
 #pragma once
 #include "InstrumentMemory.h"
 
+#include "FamilyTables.h"
+
 #include <QByteArray>
 
 #include <chrono>
@@ -34,15 +36,15 @@ struct Outgoing
     std::chrono::milliseconds pause {0};
 };
 
-// One instrument of device type 0 to 4 at its end of the line: frame mode for the
-// Varnel types, packet mode with acknowledgements for the Kostra types. It sees the
+// One instrument of a type read over the serial link at its end of the line: frame mode
+// or packet mode with acknowledgements, as the family table gives its link mode. It sees the
 // bytes in the order they arrive and answers with what it would send.
 class Instrument
 {
 public:
     Instrument(int deviceType, InstrumentMemory memory, Faults faults);
 
-    int baudRate() const { return m_type <= 2 ? 9600 : 56000; }
+    int baudRate() const { return Family::LineRateOf(m_type); }
     std::vector<Outgoing> receive(const QByteArray &bytes);
     // The line went quiet in the middle of a frame, or the program closed its port:
     // what was half received is forgotten.
@@ -58,7 +60,7 @@ public:
     bool streaming() const { return m_streaming; }
     QByteArray streamChunk() const
     {
-        return QByteArray(m_faults.frameGroups ? (m_type == 2 ? 385 : 257) : 64, char(m_faults.endlessByte));
+        return QByteArray(m_faults.frameGroups ? Family::FrameLength(m_type) : 64, char(m_faults.endlessByte));
     }
     std::chrono::milliseconds streamPause() const
     {

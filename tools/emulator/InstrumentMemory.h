@@ -14,7 +14,7 @@ struct InstrumentMemory
     QByteArray kuTable;
 };
 
-// A memory file holds one memory per device type 0 to 4, as JSON:
+// A memory file holds one memory per type read over the serial link, as JSON:
 // {"types": {"3": {"records": {"1": "<base64>", ...}, "kuTable": "<base64>"}, ...}}.
 // Throws std::runtime_error when the file cannot be read or written.
 InstrumentMemory LoadMemory(const QString &path, int deviceType);

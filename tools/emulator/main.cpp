@@ -1,5 +1,6 @@
 // velmar-emulator: one instrument at the far end of a pseudo-terminal, for trying
 // the link without an instrument and for the link tests.
+#include "FamilyTables.h"
 #include "Instrument.h"
 #include "InstrumentMemory.h"
 #include "IniFile.h"
@@ -140,6 +141,18 @@ void run(PseudoTerminal &pty, Instrument &instrument, TrafficLog &log, const QSt
     keepWrites(instrument, memoryFile, deviceType);
 }
 
+// The types the emulator plays, as the family table names them: "0 Varnel ver.3 (frames), ...".
+QString serialTypes()
+{
+    QStringList types;
+    for (const int type : Family::SerialLinkTypes()) {
+        const bool frames = Family::LinkModeOf(type) == Family::LinkMode::Frames;
+        types << QStringLiteral("%1 %2 (%3)").arg(type).arg(Family::TypeName(type),
+                                                        frames ? QStringLiteral("frames") : QStringLiteral("packets"));
+    }
+    return types.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,7 +164,7 @@ int main(int argc, char **argv)
         "Plays one serial instrument on a pseudo-terminal and prints the terminal's path."));
     args.addHelpOption();
     args.addOptions({
-        {QStringLiteral("type"), QStringLiteral("Device type 0 to 4 (0-2 Varnel, frame mode; 3-4 Kostra, packet mode)."),
+        {QStringLiteral("type"), QStringLiteral("Device type: %1.").arg(serialTypes()),
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("memory"),
          QStringLiteral("Memory file to play (default: the built-in sample); what the program writes is kept in it."),
@@ -201,8 +214,8 @@ int main(int argc, char **argv)
             return 0;
         }
         const int type = intOption(args, QStringLiteral("type"), 0);
-        if (type < 0 || type > 4)
-            throw std::runtime_error("--type must be 0 to 4");
+        if (!Family::HasSerialLink(type))
+            throw std::runtime_error(QStringLiteral("--type must be one of %1").arg(serialTypes()).toStdString());
         Faults faults;
         faults.silent = args.isSet(QStringLiteral("silent"));
         faults.cutAfter = intOption(args, QStringLiteral("cut"), -1);
