@@ -82,6 +82,8 @@ FAULTS = {
     "row without a target": ({"HACKING.md": HACKING.replace("## Names", "| `gone` | `gone/` | |\n\n## Names")},
                              "has a row for gone, which no CMakeLists.txt builds"),
     "file in no target": ({"store/Stray.h": "#pragma once\n"}, "store/Stray.h belongs to no target"),
+    "row written by a window": ({"engine/Plot.cpp": "void f(Dataset &traces)\n{\n    traces.edit();\n}\n"},
+                                "row write: engine/Plot.cpp:3: writes a row itself (.edit())"),
     "include loop": ({"platform/Text.h": '#pragma once\n#include "Window.h"\n'},
                      "include loop: platform/Text <-> platform/Window"),
 }

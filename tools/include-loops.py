@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the shape of the program's sources: three checks, each failing with a line per fault.
+"""Checks the shape of the program's sources: four checks, each failing with a line per fault.
 
 1. Include loops. A header and its source count as one module (X.h with X.cpp), so a
    source that includes a header whose own source includes it back is a loop too.
@@ -15,6 +15,10 @@
    DEV_TYPE; "type >= 0" and "type < 0" (was an index found) pass. Comments may name
    types. Tests, benchmarks and fuzz targets are left out: they feed the program raw bytes,
    stored type names and settings texts on purpose.
+4. Rows written by the data module only. Outside store/ and platform/ (the data module and
+   the datasets and grids it rests on), no code edits, posts, cancels or deletes a row
+   (`.edit()`, `.post()`, `.cancel()`, `.remove()`, `postOrCancel(`, `setAsString(`): a
+   window calls the data module's operation (renameTrace, setTicked, deleteCurrentRow, ...).
 
 Tests, benches, fuzz targets and tools are not part of the program and are left out of the
 first two checks; the instrument emulator (tools/emulator/) is in the third.
@@ -367,15 +371,40 @@ def raw_type_faults(root):
     return faults
 
 
+# --- 4. rows written by the data module only ----------------------------------------
+
+ROW_WRITERS = {"store", "platform"}
+ROW_WRITE = re.compile(r"(?:\.|->)(?:edit|post|cancel|remove)\(\s*\)|\bpostOrCancel\s*\(|(?:\.|->)setAsString\s*\(")
+
+
+def row_write_faults(root):
+    faults = []
+    for folder in FOLDERS:
+        if folder in ROW_WRITERS:
+            continue
+        for here, _, names in os.walk(os.path.join(root, folder)):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.relpath(os.path.join(here, name), root)
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
+                    code, _, _ = split_source(text.read())
+                for match in ROW_WRITE.finditer(code):
+                    at = code.count("\n", 0, match.start()) + 1
+                    faults.append(f"row write: {path}:{at}: writes a row itself ({match.group(0).strip()}); "
+                                  f"call the data module's operation")
+    return faults
+
+
 def all_faults(root, qt_headers=None):
-    """Every fault of the three checks, one line each."""
+    """Every fault of the four checks, one line each."""
     files = program_files(root)
     faults = ["include loop: " + " <-> ".join(part) for part in loops(modules(root, files))]
     faults += layer_faults(root, files, qt_headers)
     raw = raw_type_faults(root)
     if raw:
         raw.append("raw type: ask engine/FamilyTables.h what the type does (Family::LinkModeOf, LayoutOf, TypeName, ...)")
-    return faults + raw
+    return faults + raw + row_write_faults(root)
 
 
 def main():
