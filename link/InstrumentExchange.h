@@ -78,7 +78,6 @@ public:
     // Ends the exchange where it is without a report: the one who started it has
     // gone. The timers are stopped and the port closed.
     void cancel();
-    bool isRunning() const { return m_running; }
 
 signals:
     void progressed(const ExchangeProgress &progress);
