@@ -42,7 +42,7 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     port = exchange->port();
 
     // Errors are reported where they are raised: one that unwinds through Qt's own
-    // frames (the serial port's reading, a button's click) leaves them half done.
+    // frames (a button's click, the exchange's signal) leaves them half done.
     connect(btStop, &QPushButton::clicked, this, reporting([this] { btStopClick(); }));
     connect(exchange, &InstrumentExchange::linkOpened, this, &TfrmComm::portOpen);
     connect(exchange, &InstrumentExchange::linkClosed, this, &TfrmComm::portClose);
