@@ -1,5 +1,5 @@
 // One exchange against the emulator, paced at the line rate, through the exchange
-// dialog as the device link window runs it:
+// object the exchange dialog shows, without the window:
 //   varnel_100_slots_9600     the 100 slot reads that list a Varnel instrument
 //   kostra2_50400m_56000      one Kostra-2 reflectogram of 50,400 m, 51 packets
 // Counters: line_s, the bytes both ways at 10 bits a byte; timers_s, the protocol's
@@ -13,10 +13,11 @@
 #include "BenchRun.h"
 #include "CommandList.h"
 #include "EmulatorLink.h"
-#include "Frm_comm.h"
-#include "ScratchProgram.h"
+#include "InstrumentExchange.h"
+#include "SerialPort.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <ctime>
 #include <memory>
@@ -43,21 +44,26 @@ void measure(benchmark::State &state, const Scenario &s)
 {
     for (auto _ : state) {
         EmulatorLink link(s.type);
-        ScratchProgram program;
-        program.writeSettings(link.settings());
-        program.start();
         CommandList list;
         for (const QString &c : s.commands)
             list.append(c);
-        frmComm->cmdList = &list;
+        InstrumentExchange exchange;
+        exchange.port()->setDevicePath(link.device());
+        QEventLoop loop;
+        InstrumentExchange::End end = InstrumentExchange::End::Failed;
+        QObject::connect(&exchange, &InstrumentExchange::ended, [&](InstrumentExchange::End e) {
+            end = e;
+            loop.quit();
+        });
 
         QElapsedTimer wall;
         const std::clock_t cpuStart = std::clock();
         wall.start();
-        const int result = frmComm->exec();
+        exchange.start(&list);
+        loop.exec();
         const double wallS = double(wall.nsecsElapsed()) / 1e9;
         const double cpuS = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        if (result != QDialog::Accepted || !program.responder.shown.isEmpty()) {
+        if (end != InstrumentExchange::End::Completed) {
             state.SkipWithError("the exchange did not complete");
             return;
         }
@@ -69,7 +75,6 @@ void measure(benchmark::State &state, const Scenario &s)
         state.counters["timers_s"] = timersS;
         state.counters["ratio"] = wallS / (lineS + timersS);
         state.counters["cpu"] = cpuS / wallS;
-        frmComm->cmdList = nullptr;
     }
 }
 

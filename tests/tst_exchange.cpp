@@ -4,7 +4,6 @@
 #include "ScratchProgram.h"
 #include "SerialPort.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,7 +12,9 @@
 #include <QtTest>
 
 // The exchange dialog over a real pseudo-terminal, with the emulator at the other end
-// and the timers running.
+// and the timers running: what it shows of the exchange (its lines and bars, the
+// messages, its result, the stop button). The protocol itself is tested on the
+// exchange object alone (tst_instrumentexchange).
 class TestExchange : public QObject
 {
     Q_OBJECT
@@ -23,34 +24,15 @@ private slots:
     void frameRead_data();
     void frameRead();
     void packetRead();
-    void packetWriteReadBack_data();
-    void packetWriteReadBack();
-    void frameWriteImage();
-    void emptyBank_data();
-    void emptyBank();
-    void packetTimers();
     void stopButton_data();
     void stopButton();
-    void noAnswer_data();
-    void noAnswer();
     void noAnswerShownOnce_data();
     void noAnswerShownOnce();
     void heldUpProgram_data();
     void heldUpProgram();
     void instrumentGone();
-    void incompleteReply_data();
-    void incompleteReply();
-    void endlessReply_data();
-    void endlessReply();
-    void refusedWrite_data();
-    void refusedWrite();
-    void wholePacketAcknowledgement();
-    void startOfExchange_data();
-    void startOfExchange();
     void activationErrors_data();
     void activationErrors();
-    void laterCommandCannotStart_data();
-    void laterCommandCannotStart();
 
 private:
     // Builds the program with COM1 on the emulator and runs the dialog over `list`;
@@ -60,23 +42,12 @@ private:
     QStringList shownTexts() const;
 
     std::unique_ptr<ScratchProgram> p;
-    qint64 elapsedMs = 0;
 };
 
 namespace {
 
 const QString noAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
 const QString stoppedText = QStringLiteral("Обмен остановлен кнопкой «Стоп». Операция прервана.");
-
-QString readFailed(const QString &command, const QString &what)
-{
-    return command + QStringLiteral(": ") + what + QStringLiteral(". Ответ не сохранён, повторите чтение.");
-}
-
-QString writeFailed(const QString &command, const QString &what)
-{
-    return command + QStringLiteral(": ") + what + QStringLiteral(". Повторите запись.");
-}
 
 QByteArray pattern(int size, int seed)
 {
@@ -122,11 +93,7 @@ int TestExchange::exchange(EmulatorLink &link, CommandList &list, const Exchange
         QTimer::singleShot(0, frmComm, during);
     // A dialog that waits to be closed (an error at its start) must not hang the test.
     QTimer::singleShot(60000, frmComm, [] { frmComm->reject(); });
-    QElapsedTimer clock;
-    clock.start();
-    const int result = frmComm->exec();
-    elapsedMs = clock.elapsed();
-    return result;
+    return frmComm->exec();
 }
 
 QStringList TestExchange::shownTexts() const
@@ -185,125 +152,6 @@ void TestExchange::packetRead()
     QCOMPARE(link.fromProgram(), QByteArray::fromHex("010000030201070000") + ack + ack);
 }
 
-void TestExchange::packetWriteReadBack_data()
-{
-    QTest::addColumn<int>("size");
-    QTest::addColumn<QList<int>>("packetSizes");
-    QTest::newRow("1015 bytes, one full packet") << 1015 << QList<int>{1024};
-    QTest::newRow("1016 bytes, two packets") << 1016 << QList<int>{1024, 10};
-    QTest::newRow("no data, one short packet") << 0 << QList<int>{9};
-}
-
-void TestExchange::packetWriteReadBack()
-{
-    QFETCH(int, size);
-    QFETCH(QList<int>, packetSizes);
-    EmulatorLink link(3);
-    CommandList list;
-    const QByteArray data = pattern(size, 1);
-    add(list, QStringLiteral("03010903"), data);
-    add(list, QStringLiteral("02010903"));
-    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
-    // Read back as written; nothing written reads back as 0xFE, which ends the list.
-    QCOMPARE(bytesOf(list, 1), data);
-
-    const QByteArray sent = link.fromProgram();
-    int at = 0;
-    for (int i = 0; i < packetSizes.size(); ++i) {
-        const QByteArray packet = sent.mid(at, packetSizes[i]);
-        const int content = packetSizes[i] - 6;
-        QCOMPARE(quint8(packet[0]), quint8(packetSizes.size()));
-        QCOMPARE(quint8(packet[1]), quint8(i));
-        QCOMPARE(quint8(packet[2]), quint8(content >> 8));
-        QCOMPARE(quint8(packet[3]), quint8(content & 0xFF));
-        QCOMPARE(packet.mid(4, 3), QByteArray::fromHex("030109"));
-        QCOMPARE(packet.right(2), QByteArray(2, '\0'));
-        at += packetSizes[i];
-    }
-    // The read-back, acknowledged packet by packet but for the last.
-    QCOMPARE(sent.mid(at), QByteArray::fromHex("010000030201090000") + (size > 1015 ? ack : QByteArray()));
-}
-
-void TestExchange::frameWriteImage()
-{
-    EmulatorLink link(1);
-    QByteArray image = pattern(257, 5);
-    quint8 sum = 0;
-    for (int i = 0; i < 256; ++i)
-        sum = quint8(sum + quint8(image[i]));
-    image[256] = char(sum + 7); // a stale checksum, as a stored reply may carry
-    CommandList list;
-    add(list, QStringLiteral("03010201"), image);
-    add(list, QStringLiteral("02040201"));
-    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
-    const QByteArray expected = image.left(256) + char(sum);
-    QCOMPARE(link.fromProgram(), QByteArray::fromHex("5602") + expected + QByteArray::fromHex("5502"));
-    QCOMPARE(bytesOf(list, 1), expected);
-}
-
-void TestExchange::emptyBank_data()
-{
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("emptyAt");
-    QTest::addColumn<int>("total");
-    QTest::newRow("not the last command") << QStringList{"02010304", "02010104"} << 0 << 1;
-    QTest::newRow("the last command") << QStringList{"02010104", "02010304"} << 1 << 2;
-}
-
-void TestExchange::emptyBank()
-{
-    QFETCH(QStringList, commands);
-    QFETCH(int, emptyAt);
-    QFETCH(int, total);
-    EmulatorLink link(4, {"--empty-bank", "3"});
-    CommandList list;
-    for (const QString &c : commands)
-        add(list, c);
-    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
-    QVERIFY(shownTexts().isEmpty());
-    QVERIFY(bytesOf(list, emptyAt).isEmpty());
-    QCOMPARE(bytesOf(list, 1 - emptyAt), SampleMemories()[4].records.at(1));
-    QCOMPARE(frmComm->pbTotal->maximum(), 2);
-    QCOMPARE(frmComm->pbTotal->value(), total);
-}
-
-void TestExchange::packetTimers()
-{
-    std::map<int, InstrumentMemory> memory;
-    memory[3].records[1] = pattern(1500, 1); // two packets
-    memory[3].records[2] = pattern(100, 2);
-    EmulatorLink link(3, {}, memory);
-    CommandList list;
-    add(list, QStringLiteral("02010103"));
-    add(list, QStringLiteral("02010203"));
-    QCOMPARE(exchange(link, list), int(QDialog::Accepted));
-    QCOMPARE(bytesOf(list, 0), memory[3].records[1]);
-    QCOMPARE(bytesOf(list, 1), memory[3].records[2]);
-
-    const QByteArray request1 = QByteArray::fromHex("010000030201010000");
-    const QByteArray request2 = QByteArray::fromHex("010000030201020000");
-    // No acknowledgement follows the very last packet.
-    QTest::qWait(300);
-    QCOMPARE(link.fromProgram(), request1 + ack + request2 + ack);
-
-    // After the last packet of the first command: the next request after 50 ms, the
-    // acknowledgement after 100 ms.
-    const QList<EmulatorLink::Traffic> traffic = link.traffic();
-    double lastOfFirst = -1, requestAt = -1, ackAt = -1;
-    int acks = 0;
-    for (const EmulatorLink::Traffic &t : traffic) {
-        if (!t.fromProgram && requestAt < 0)
-            lastOfFirst = t.ms;
-        if (t.fromProgram && t.bytes == request2)
-            requestAt = t.ms;
-        if (t.fromProgram && t.bytes == ack && ++acks == 2)
-            ackAt = t.ms;
-    }
-    QVERIFY(lastOfFirst > 0 && requestAt > 0 && ackAt > 0);
-    QVERIFY2(requestAt - lastOfFirst >= 48 && requestAt - lastOfFirst < 95, qPrintable(QString::number(requestAt - lastOfFirst)));
-    QVERIFY2(ackAt - lastOfFirst >= 98 && ackAt - lastOfFirst < 150, qPrintable(QString::number(ackAt - lastOfFirst)));
-}
-
 void TestExchange::stopButton_data()
 {
     QTest::addColumn<int>("type");
@@ -357,44 +205,6 @@ void TestExchange::stopButton()
     QCOMPARE(frmComm->pbTotal->value(), 0);
     for (int i = 0; i < list.count(); ++i)
         QVERIFY(bytesOf(list, i).isEmpty());
-}
-
-void TestExchange::noAnswer_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QStringList>("switches");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("writeIdle");  // shortened where the 30000 ms is not under test
-    QTest::addColumn<int>("minimumMs");
-    QTest::addColumn<QString>("errorBox"); // start of the exception box text, if one is shown
-    const QStringList read0{"02040000"};
-    QTest::newRow("silence") << 0 << QStringList{"--silent"} << read0 << 30000 << 2000 << QString();
-    QTest::newRow("reply cut short") << 0 << QStringList{"--cut", "200"} << read0 << 30000 << 2000 + 208 << QString();
-    QTest::newRow("silence, packet mode") << 4 << QStringList{"--silent"} << QStringList{"02040004"} << 30000 << 2000
-                                          << QString();
-}
-
-void TestExchange::noAnswer()
-{
-    QFETCH(int, type);
-    QFETCH(QStringList, switches);
-    QFETCH(QStringList, commands);
-    QFETCH(int, writeIdle);
-    QFETCH(int, minimumMs);
-    QFETCH(QString, errorBox);
-    EmulatorLink link(type, switches);
-    CommandList list;
-    for (const QString &c : commands)
-        add(list, c, c.startsWith(QLatin1String("03")) ? pattern(300, 4) : QByteArray());
-    ExchangeTimings timings;
-    timings.writeIdle = writeIdle;
-    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
-    QStringList expected{noAnswerText};
-    if (!errorBox.isEmpty())
-        expected.prepend(errorBox);
-    QCOMPARE(shownTexts(), expected);
-    QVERIFY2(elapsedMs >= minimumMs, qPrintable(QString::number(elapsedMs)));
-    QVERIFY(!frmComm->port->isOpen());
 }
 
 void TestExchange::noAnswerShownOnce_data()
@@ -482,202 +292,6 @@ void TestExchange::instrumentGone()
     QVERIFY(!frmComm->port->isOpen());
 }
 
-void TestExchange::incompleteReply_data()
-{
-    QTest::addColumn<QStringList>("switches");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("failing"); // the command that fails; those before it completed
-    const QString trace1 = QStringLiteral("Чтение рефлектограммы № 1");
-    const QString trace2 = QStringLiteral("Чтение рефлектограммы № 2");
-    QTest::newRow("middle packet missing")
-        << QStringList{"--drop-packet", "2"} << QStringList{"02010103"}
-        << readFailed(trace1, QStringLiteral("ответ прибора неполон, нет пакета 3 из 5")) << 0;
-    QTest::newRow("list, first packet missing")
-        << QStringList{"--drop-packet", "0"} << QStringList{"02040003"}
-        << readFailed(QStringLiteral("Чтение списка рефлектограмм 0"), QStringLiteral("ответ прибора неполон, нет пакета 1 из 2"))
-        << 0;
-    // The packets the command before left behind do not stand in for the lost one.
-    QTest::newRow("first packet missing after a reply of the same count")
-        << QStringList{"--drop-packet", "0", "--drop-bank", "2"} << QStringList{"02010303", "02010203"}
-        << readFailed(trace2, QStringLiteral("ответ прибора неполон, нет пакета 1 из 2")) << 1;
-    QTest::newRow("last packet missing") << QStringList{"--drop-packet", "4"} << QStringList{"02010103"} << noAnswerText
-                                         << 0;
-    QTest::newRow("packet index not below its count")
-        << QStringList{"--bad-index"} << QStringList{"02010203"}
-        << readFailed(trace2, QStringLiteral("неверный пакет ответа, номер 2 при 2 пакетах")) << 0;
-    // A packet whose header answers another command is not this reply's.
-    QTest::newRow("packet with the code of a write")
-        << QStringList{"--header-byte", "4=03"} << QStringList{"02010203"}
-        << readFailed(trace2, QStringLiteral("неверный код ответа 03")) << 0;
-    QTest::newRow("nothing to send after the first packet")
-        << QStringList{"--header-byte", "4=fe"} << QStringList{"02010203", "02010303"}
-        << readFailed(trace2, QStringLiteral("неверный код ответа FE")) << 0;
-    QTest::newRow("packet of another bank")
-        << QStringList{"--header-byte", "6=09"} << QStringList{"02010203"}
-        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 1, номер 9)")) << 0;
-    QTest::newRow("packet of another object")
-        << QStringList{"--header-byte", "5=04"} << QStringList{"02010203"}
-        << readFailed(trace2, QStringLiteral("ответ относится к другому объекту (объект 4, номер 2)")) << 0;
-}
-
-// A reply is whole only when every packet from the first to the last has come, in
-// order, each answering the request; otherwise the command fails with its message and
-// keeps no bytes.
-void TestExchange::incompleteReply()
-{
-    QFETCH(QStringList, switches);
-    QFETCH(QStringList, commands);
-    QFETCH(QString, error);
-    QFETCH(int, failing);
-    std::map<int, InstrumentMemory> memory;
-    memory[3].records[1] = pattern(5000, 1); // five packets
-    memory[3].records[2] = pattern(1500, 2); // two
-    memory[3].records[3] = pattern(1600, 3); // two
-    for (int bank = 4; bank < 24; ++bank)    // a list of 20 entries of 54 bytes: two packets
-        memory[3].records[bank] = pattern(200, bank);
-    EmulatorLink link(3, switches, memory);
-    CommandList list;
-    for (const QString &c : commands)
-        add(list, c);
-    QCOMPARE(exchange(link, list), int(QDialog::Rejected));
-    QCOMPARE(shownTexts(), QStringList{error});
-    for (int i = 0; i < failing; ++i)
-        QCOMPARE(bytesOf(list, i), memory[3].records[ParseCommand(commands[i]).bankNum]);
-    QVERIFY(bytesOf(list, failing).isEmpty());
-    QVERIFY(!frmComm->port->isOpen());
-}
-
-void TestExchange::endlessReply_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("byte");
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QStringList>("more"); // further switches
-    QTest::addColumn<QString>("error");
-    const QString list0 = QStringLiteral("Чтение списка рефлектограмм 0");
-    QTest::newRow("frame-mode read, 0xFF") << 0 << "ff" << "02040000" << QStringList{}
-                                           << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
-    QTest::newRow("Varnel-2 read, 0x00") << 2 << "00" << "02040002" << QStringList{}
-                                         << readFailed(list0, QStringLiteral("ответ прибора длиннее 385 байт"));
-    QTest::newRow("frame-mode write, 0x00")
-        << 1 << "00" << "03010301" << QStringList{}
-        << writeFailed(QStringLiteral("Запись рефлектограммы № 3"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
-    QTest::newRow("packet-mode read, 0xFF") << 3 << "ff" << "02040003" << QStringList{}
-                                            << readFailed(list0, QStringLiteral("пакет ответа длиннее 1024 байт"));
-    QTest::newRow("packet-mode read, 0x00") << 4 << "00" << "02010104" << QStringList{}
-                                            << readFailed(QStringLiteral("Чтение рефлектограммы № 1"),
-                                                          QStringLiteral("неверный пакет ответа, номер 0 при 0 пакетах"));
-    // Each read of the port ends exactly at a frame: the bytes after it still overflow the reply.
-    QTest::newRow("frame-mode read, 0xFF in whole frames")
-        << 0 << "ff" << "02040000" << QStringList{"--frame-groups", "--unpaced", "--gap", "10"}
-        << readFailed(list0, QStringLiteral("ответ прибора длиннее 257 байт"));
-    QTest::newRow("packet-mode write, 0xFF")
-        << 4 << "ff" << "03010104" << QStringList{}
-        << writeFailed(QStringLiteral("Запись рефлектограммы № 1"), QStringLiteral("неверный ответ прибора на пакет 1 из 1"));
-}
-
-// A stream of bytes that never ends is cut where the reply can be no longer, and the
-// command fails with its message; nothing of it is kept.
-void TestExchange::endlessReply()
-{
-    QFETCH(int, type);
-    QFETCH(QString, byte);
-    QFETCH(QString, command);
-    QFETCH(QStringList, more);
-    QFETCH(QString, error);
-    EmulatorLink link(type, QStringList{"--endless", byte} + more);
-    CommandList list;
-    add(list, command, command.startsWith(QLatin1String("03")) ? pattern(400, 4) : QByteArray());
-    ExchangeTimings timings;
-    timings.writeIdle = 3000; // not reached: the reply ends the command
-    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
-    QCOMPARE(shownTexts(), QStringList{error});
-    if (command.startsWith(QLatin1String("02")))
-        QVERIFY(bytesOf(list, 0).isEmpty());
-    QVERIFY(!frmComm->port->isOpen());
-}
-
-void TestExchange::refusedWrite_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("switch_");
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("frame mode, wrong checksum")
-        << 1 << "--bad-checksum" << "03010001"
-        << writeFailed(QStringLiteral("Запись рефлектограммы № 0"), QStringLiteral("прибор не принял данные, контрольная сумма не совпала"));
-    QTest::newRow("packet mode, no 0xFF") << 3 << "--no-ack" << "03010503"
-                                          << writeFailed(QStringLiteral("Запись рефлектограммы № 5"),
-                                                         QStringLiteral("прибор не подтвердил приём пакета 1 из 2"));
-}
-
-// A write the instrument refuses ends with what the reply says, not 30 s later with
-// "no answer".
-void TestExchange::refusedWrite()
-{
-    QFETCH(int, type);
-    QFETCH(QString, switch_);
-    QFETCH(QString, command);
-    QFETCH(QString, error);
-    EmulatorLink link(type, {switch_});
-    CommandList list;
-    add(list, command, pattern(1100, 4)); // two packets in packet mode: the refusal comes at the first
-    QCOMPARE(exchange(link, list), int(QDialog::Rejected));
-    QCOMPARE(shownTexts(), QStringList{error});
-    QVERIFY(!frmComm->port->isOpen());
-}
-
-// An acknowledgement sent as a whole packet, its last four bytes late, is taken
-// whole: they do not spoil the acknowledgement of the next packet.
-void TestExchange::wholePacketAcknowledgement()
-{
-    EmulatorLink link(3, {"--whole-ack"});
-    CommandList list;
-    const QByteArray data = pattern(2100, 6); // three packets
-    add(list, QStringLiteral("03010903"), data);
-    add(list, QStringLiteral("03010A03"), pattern(10, 7));
-    add(list, QStringLiteral("02010903"));
-    ExchangeTimings timings;
-    timings.writeIdle = 3000; // a spoiled acknowledgement ends here
-    QCOMPARE(exchange(link, list, timings), int(QDialog::Accepted));
-    QVERIFY(shownTexts().isEmpty());
-    QCOMPARE(bytesOf(list, 2), data);
-}
-
-void TestExchange::startOfExchange_data()
-{
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("baud");
-    QTest::addColumn<int>("idle");
-    QTest::newRow("frame-mode read") << QStringList{"02040001"} << 9600 << 2000;
-    QTest::newRow("packet-mode read") << QStringList{"02040003"} << 56000 << 2000;
-    QTest::newRow("packet-mode write") << QStringList{"03020004"} << 56000 << 30000;
-    QTest::newRow("the first command decides") << QStringList{"02040004", "02040000"} << 56000 << 2000;
-}
-
-void TestExchange::startOfExchange()
-{
-    QFETCH(QStringList, commands);
-    QFETCH(int, baud);
-    QFETCH(int, idle);
-    EmulatorLink link(ParseCommand(commands.first()).devType, {"--silent"});
-    CommandList list;
-    for (const QString &c : commands)
-        add(list, c, c.startsWith(QLatin1String("03")) ? pattern(40, 1) : QByteArray());
-    int seenBaud = 0, seenIdle = 0;
-    bool idleRunning = false;
-    exchange(link, list, {}, [&] {
-        seenBaud = frmComm->port->baudRate();
-        seenIdle = frmComm->ERR_Timer->interval();
-        idleRunning = frmComm->ERR_Timer->isActive();
-        frmComm->reject();
-    });
-    QCOMPARE(seenBaud, baud);
-    QCOMPARE(seenIdle, idle);
-    QVERIFY(idleRunning);
-}
-
 void TestExchange::activationErrors_data()
 {
     QTest::addColumn<QString>("command");
@@ -708,40 +322,6 @@ void TestExchange::activationErrors()
     QVERIFY(stillOpen); // no inactivity timer runs: the dialog waits to be closed
     QCOMPARE(shownTexts(), QStringList{error});
     QVERIFY(link.fromProgram().isEmpty());
-}
-
-void TestExchange::laterCommandCannotStart_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<QString>("error");
-    const QString unknownCode = QStringLiteral("неизвестный код команды CODE_CMD==9");
-    QTest::newRow("after a read") << 0 << QStringList{"02040000", "09040000"} << unknownCode;
-    QTest::newRow("after a frame-mode write") << 1 << QStringList{"03010301", "09010001"} << unknownCode;
-    QTest::newRow("after a packet-mode write") << 4 << QStringList{"03010104", "09010004"} << unknownCode;
-    QTest::newRow("frame write data too short after a write")
-        << 1 << QStringList{"03010301", "03010201"} << QStringLiteral("данных для записи 100 байт, а нужно 256");
-}
-
-// A later command that cannot start ends the exchange at once with what went wrong,
-// shown once: no inactivity message follows it.
-void TestExchange::laterCommandCannotStart()
-{
-    QFETCH(int, type);
-    QFETCH(QStringList, commands);
-    QFETCH(QString, error);
-    EmulatorLink link(type);
-    CommandList list;
-    for (int i = 0; i < commands.size(); ++i)
-        add(list, commands[i], commands[i].startsWith(QLatin1String("03")) ? pattern(i == 0 ? 300 : 100, 4) : QByteArray());
-    ExchangeTimings timings;
-    timings.readIdle = timings.writeIdle = 1000;
-    QCOMPARE(exchange(link, list, timings), int(QDialog::Rejected));
-    QTest::qWait(1300);
-    QCOMPARE(shownTexts(), QStringList{error});
-    QCOMPARE(frmComm->pbTotal->value(), 1);
-    QVERIFY(!frmComm->port->isOpen());
-    QVERIFY(!frmComm->ERR_Timer->isActive());
 }
 
 VELMAR_TEST_MAIN(TestExchange)
