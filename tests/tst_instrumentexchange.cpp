@@ -238,7 +238,7 @@ void TestInstrumentExchange::packetListRead()
     x.run(list);
     QCOMPARE(x.end, InstrumentExchange::End::Completed);
     QList<int> banks;
-    for (const RecordDecoders::ListRow &row : RecordDecoders::DecodeKostraList(bytesOf(list, 0), Kostra2V2))
+    for (const InstrumentListRow &row : RecordDecoders::DecodeKostraList(bytesOf(list, 0), Kostra2V2))
         banks << row.bankNum;
     QList<int> held;
     const std::map<int, InstrumentMemory> sample = SampleMemories();

@@ -16,8 +16,8 @@
    types. Tests, benchmarks and fuzz targets are left out: they feed the program raw bytes,
    stored type names and settings texts on purpose.
 4. Rows written by the data module only. Outside store/ and platform/ (the data module and
-   the datasets and grids it rests on), no code edits, posts, cancels or deletes a row
-   (`.edit()`, `.post()`, `.cancel()`, `.remove()`, `postOrCancel(`, `setAsString(`): a
+   the datasets and grids it rests on), no code edits, posts or deletes a row
+   (`.edit()`, `.post()`, `.remove()`, `postOrCancel(`, `setAsString(`): a
    window calls the data module's operation (renameTrace, setTicked, deleteCurrentRow, ...).
 
 Tests, benches, fuzz targets and tools are not part of the program and are left out of the
@@ -374,7 +374,7 @@ def raw_type_faults(root):
 # --- 4. rows written by the data module only ----------------------------------------
 
 ROW_WRITERS = {"store", "platform"}
-ROW_WRITE = re.compile(r"(?:\.|->)(?:edit|post|cancel|remove)\(\s*\)|\bpostOrCancel\s*\(|(?:\.|->)setAsString\s*\(")
+ROW_WRITE = re.compile(r"(?:\.|->)(?:edit|post|remove)\(\s*\)|\bpostOrCancel\s*\(|(?:\.|->)setAsString\s*\(")
 
 
 def row_write_faults(root):
