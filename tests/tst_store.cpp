@@ -137,6 +137,8 @@ private slots:
     void currentTraceValues_data();
     void currentTraceValues();
     void programMovesAreQuiet();
+    void deletingEveryTraceSkipsTheNextChange_data();
+    void deletingEveryTraceSkipsTheNextChange();
     void quietWalk_data();
     void quietWalk();
     void countAndComparison();
@@ -264,6 +266,39 @@ void TestStore::programMovesAreQuiet()
     QCOMPARE(traces.tag, MoveTag::UserMove);
     traces.first();
     QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+}
+
+void TestStore::deletingEveryTraceSkipsTheNextChange_data()
+{
+    QTest::addColumn<bool>("ticked"); // deleted as ticked, else as the current row
+    QTest::newRow("every trace ticked") << true;
+    QTest::newRow("the last trace") << false;
+}
+
+// With every trace deleted the list is empty, and the skip the deletion set is left
+// for the list's next change: the trace the next opening shows is not announced as
+// the current one.
+void TestStore::deletingEveryTraceSkipsTheNextChange()
+{
+    QFETCH(bool, ticked);
+    start({{10, 1.5, 0, 1}});
+    if (ticked) {
+        m_dm->setTicked(m_dm->t_master, true);
+        m_dm->DeleteMarked(m_dm->t_master);
+    } else {
+        m_dm->deleteCurrentRow(m_dm->t_master);
+    }
+    QVERIFY(m_dm->t_master.isEmpty());
+    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), {{20, 1.5, 0, 1}}, {2});
+    m_log.clear();
+    m_dm->reopenTraces();
+    QCOMPARE(m_log.filter(QRegularExpression(QStringLiteral("^(count|trace)"))), QStringList({"count 0", "count 1"}));
+    // The skip is taken: the move after it is the user's again.
+    m_dm->t_master.first();
+    m_dm->t_master.edit();
+    m_dm->t_master.setValue(Master::Sdvig, 3);
+    m_dm->t_master.post();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 3 1"));
 }
 
 void TestStore::quietWalk_data()
