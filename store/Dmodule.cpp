@@ -411,8 +411,8 @@ void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
 
 void TDataModule1::openTraceLists()
 {
-    t_picture.open();
     t_master.open();
+    t_picture.open();
     t_master2.open();
 }
 

@@ -144,6 +144,7 @@ private slots:
     void countAndComparison();
     void rowOperations();
     void openTraceDatabase();
+    void traceListOpensFirst();
     void appendTrace_data();
     void appendTrace();
     void partialStoreText_data();
@@ -421,6 +422,19 @@ void TestStore::openTraceDatabase()
     QCOMPARE(dm.traceConnection().fileName(), other);
     QCOMPARE(dm.MasterCount, 2);
     QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,600 3 1"}));
+}
+
+// The trace lists open the trace query first, then the comparison set (when it is not
+// open still), then the table of every trace: the current trace is told first.
+void TestStore::traceListOpensFirst()
+{
+    start({{10, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    dm.AddToComparison(dm.t_master, dm.t_picture);
+    dm.t_picture.close();
+    m_log.clear();
+    dm.openTraceDatabase(dm.traceConnection().fileName());
+    QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,500 0 1", "comparison row row 1,500 0 1"}));
 }
 
 void TestStore::appendTrace_data()
