@@ -94,10 +94,9 @@ private:
     void CMD_TimerTimer();
     void ACK_TimerTimer();
     void ERR_TimerTimer();
+    // After the first, every call runs within a handler (guarded): a command that
+    // cannot start ends the exchange with what went wrong, once.
     void StartCommand();
-    // StartCommand after the first: a command that cannot start ends the exchange
-    // with what went wrong, once.
-    void startNext();
     void BuildFrame();
     void BuildMessage();
     void SplitPackets();
