@@ -481,7 +481,11 @@ void InstrumentExchange::ACK_TimerTimer()
     if (!m_port->isOpen())
         return;
     m_port->discardBuffers();
-    SendAck();
+    try {
+        SendAck();
+    } catch (const std::exception &e) {
+        emit ackFailed(QString::fromStdString(e.what()));
+    }
 }
 
 void InstrumentExchange::ERR_TimerTimer()

@@ -88,6 +88,9 @@ signals:
     // comes, so nothing that arrives while the end is shown starts them again. `text`
     // says why, in the interface's language; empty when completed.
     void ended(InstrumentExchange::End end, const QString &text);
+    // An acknowledgement could not be written: told, and the exchange goes on, to end
+    // as the instrument's silence ends it.
+    void ackFailed(const QString &text);
 
 private:
     void portRxChar(int count);
