@@ -666,11 +666,6 @@ void TForm1::attachReportCharts(Chart *main, Chart *overview)
     m_redraw.setCharts(Splitter_charts->withReport(main, overview));
 }
 
-void TForm1::DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box)
-{
-    m_redraw.drawCursorLine(chart, x, series, box);
-}
-
 void TForm1::PositionsFromReadings(const Plot::PlotGeometry &geometry)
 {
     m_redraw.positionsFromReadings(geometry);

@@ -104,7 +104,6 @@ public:
     // Cursors.
     void PositionsFromReadings(const Plot::PlotGeometry &geometry);
     void ReadingsFromPositions(const Plot::PlotGeometry &geometry);
-    void DrawCursorLine(Chart *chart, double x, int series, QLineEdit *box);
     void MoveCursor(float range, int zoom, float centre, int &position, int series, int type, QLineEdit *box);
     void TDBChart1MouseMove(const QPoint &position);
     // Puts a cursor at a position as a button step does: clamped, line and readings redrawn.

@@ -150,7 +150,6 @@ bool TExecutionCom::StoreTrace(int position, const dynamicArr *data)
     TDataModule1 &dm = *DataModule1;
     SuspendedDisplay suspended(dm.t_master2);
     dm.appendTrace(record);
-    dm.t_master2.tag = MoveTag::ProgramMove; // skip the next reaction
     return true;
 }
 

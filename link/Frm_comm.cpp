@@ -47,6 +47,7 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
     connect(exchange, &InstrumentExchange::linkOpened, this, &TfrmComm::portOpen);
     connect(exchange, &InstrumentExchange::linkClosed, this, &TfrmComm::portClose);
     connect(exchange, &InstrumentExchange::progressed, this, &TfrmComm::showProgress);
+    connect(exchange, &InstrumentExchange::ackFailed, this, [](const QString &text) { Messages::exceptionBox(text); });
     connect(exchange, &InstrumentExchange::ended, this,
             reporting([this](InstrumentExchange::End end, const QString &text) { exchangeEnded(end, text); }));
 

@@ -415,7 +415,7 @@ void InstrumentExchange::writeCompleted()
     countCommand();
     packetIndex = 0;
     ++cmdIndex;
-    startNext();
+    StartCommand();
 }
 
 void InstrumentExchange::FrameWriteReply(int count)
@@ -457,7 +457,7 @@ void InstrumentExchange::PacketWriteReply(int count)
     packetTaken(packetIndex);
     if (packetIndex < packetCount - 1) {
         ++packetIndex;
-        startNext();
+        StartCommand();
     } else {
         writeCompleted();
     }
@@ -470,16 +470,7 @@ void InstrumentExchange::CMD_TimerTimer()
     if (frameHeld && !takeHeldFrame())
         return; // that was the last command
     m_port->discardBuffers();
-    startNext();
-}
-
-void InstrumentExchange::startNext()
-{
-    try {
-        StartCommand();
-    } catch (const std::exception &e) {
-        abandon(End::Failed, QString::fromStdString(e.what()));
-    }
+    StartCommand();
 }
 
 void InstrumentExchange::ACK_TimerTimer()
@@ -490,7 +481,11 @@ void InstrumentExchange::ACK_TimerTimer()
     if (!m_port->isOpen())
         return;
     m_port->discardBuffers();
-    SendAck();
+    try {
+        SendAck();
+    } catch (const std::exception &e) {
+        emit ackFailed(QString::fromStdString(e.what()));
+    }
 }
 
 void InstrumentExchange::ERR_TimerTimer()

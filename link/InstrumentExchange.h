@@ -88,16 +88,18 @@ signals:
     // comes, so nothing that arrives while the end is shown starts them again. `text`
     // says why, in the interface's language; empty when completed.
     void ended(InstrumentExchange::End end, const QString &text);
+    // An acknowledgement could not be written: told, and the exchange goes on, to end
+    // as the instrument's silence ends it.
+    void ackFailed(const QString &text);
 
 private:
     void portRxChar(int count);
     void CMD_TimerTimer();
     void ACK_TimerTimer();
     void ERR_TimerTimer();
+    // After the first, every call runs within a handler (guarded): a command that
+    // cannot start ends the exchange with what went wrong, once.
     void StartCommand();
-    // StartCommand after the first: a command that cannot start ends the exchange
-    // with what went wrong, once.
-    void startNext();
     void BuildFrame();
     void BuildMessage();
     void SplitPackets();

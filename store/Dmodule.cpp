@@ -35,6 +35,15 @@ QString textOr(const Dataset &dataset, const QString &field, const QString &empt
     return text.isEmpty() ? empty : text;
 }
 
+// After deletions within a ProgramMoves scope that left a list empty: no rule took the
+// skip (they ignore an empty list), so it stays set for the list's next change, the
+// opening that follows a reconnection included.
+void keepSkipWhenEmptied(Dataset &list)
+{
+    if (list.isEmpty())
+        list.tag = MoveTag::ProgramMove;
+}
+
 } // namespace
 
 TraceRowValues RowValuesOf(const Dataset &dataset)
@@ -138,6 +147,7 @@ void TDataModule1::selectDeviceType(const QString &typeName)
             t_picture.remove();
         }
     }
+    keepSkipWhenEmptied(t_picture);
     // The new type leaves the open lists as they are; the reconnection opens them on it.
     setTraceQueryType(typeName);
     reopenTraces();
@@ -401,8 +411,8 @@ void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
 
 void TDataModule1::openTraceLists()
 {
-    t_picture.open();
     t_master.open();
+    t_picture.open();
     t_master2.open();
 }
 
@@ -571,26 +581,29 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
 {
     Dataset &d = dataset;
     const int n = d.recordCount();
-    ProgramMoves quiet(d);
-    SuspendedDisplay suspended(d);
-    // One transaction: an interruption part way deletes nothing.
-    try {
-        Transaction transaction(*d.connection());
-        d.first();
-        for (int i = 0; i < n && !d.isEmpty(); ++i) {
-            if (d.asBoolean(Master::Picture))
-                d.remove();
-            else
-                d.next();
+    {
+        ProgramMoves quiet(d);
+        SuspendedDisplay suspended(d);
+        // One transaction: an interruption part way deletes nothing.
+        try {
+            Transaction transaction(*d.connection());
+            d.first();
+            for (int i = 0; i < n && !d.isEmpty(); ++i) {
+                if (d.asBoolean(Master::Picture))
+                    d.remove();
+                else
+                    d.next();
+            }
+            transaction.commit();
+        } catch (const DatabaseError &) {
+            // The rows already taken from the list are back in the file: read them again.
+            d.close();
+            d.open();
+            throw;
         }
-        transaction.commit();
-    } catch (const DatabaseError &) {
-        // The rows already taken from the list are back in the file: read them again.
-        d.close();
-        d.open();
-        throw;
+        d.first();
     }
-    d.first();
+    keepSkipWhenEmptied(d);
 }
 
 void TDataModule1::renameTrace(const QString &name)
@@ -610,8 +623,11 @@ void TDataModule1::setTicked(Dataset &list, bool ticked)
 
 void TDataModule1::deleteCurrentRow(Dataset &list)
 {
-    ProgramMoves quiet(list);
-    list.remove();
+    {
+        ProgramMoves quiet(list);
+        list.remove();
+    }
+    keepSkipWhenEmptied(list);
 }
 
 void TDataModule1::probeComparisonRanges()

@@ -1,5 +1,6 @@
 #include "CommandList.h"
 #include "EmulatorLink.h"
+#include "ExchangeTestSupport.h"
 #include "Frm_comm.h"
 #include "ScratchProgram.h"
 #include "SerialPort.h"
@@ -46,33 +47,10 @@ private:
 
 namespace {
 
+using namespace ExchangeTest;
+
 const QString noAnswerText = QStringLiteral("Устройство не отвечает! Операция прервана.");
 const QString stoppedText = QStringLiteral("Обмен остановлен кнопкой «Стоп». Операция прервана.");
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 31 + seed * 7) & 0xFF);
-    return b;
-}
-
-void add(CommandList &list, const QString &command, const QByteArray &data = {})
-{
-    std::unique_ptr<dynamicArr> object;
-    if (!data.isNull()) {
-        object = std::make_unique<dynamicArr>();
-        object->bytes = data;
-    }
-    list.append(command, std::move(object));
-}
-
-QByteArray bytesOf(const CommandList &list, int i)
-{
-    return list.object(i) ? list.object(i)->bytes : QByteArray();
-}
-
-const QByteArray ack = QByteArray::fromHex("01010100ff");
 
 } // namespace
 

@@ -101,9 +101,8 @@ void TestExecutionCom::storesTraces()
     QCOMPARE(column(dm.t_master, QStringLiteral("SDVIG")), (QStringList{"0", "0"}));
     dm.t_master.last();
     QCOMPARE(dm.t_master.asBytes(QStringLiteral("POINTS")), RecordImages::Kostra(9, 9, 50400));
-    // The storing frame leaves the append table as it found it, with its next reaction skipped.
+    // The storing frame leaves the append table as it found it.
     QVERIFY(!dm.t_master2.controlsDisabled());
-    QCOMPARE(dm.t_master2.tag, MoveTag::ProgramMove);
     QCOMPARE(dm.t_master2.state(), Dataset::State::Browse);
     // The list draws the current trace.
     dm.t_master.first();

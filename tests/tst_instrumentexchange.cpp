@@ -1,5 +1,6 @@
 #include "CommandList.h"
 #include "EmulatorLink.h"
+#include "ExchangeTestSupport.h"
 #include "ExchangeText.h"
 #include "FamilyTables.h"
 #include "InstrumentExchange.h"
@@ -51,19 +52,13 @@ private slots:
 
 namespace {
 
+using namespace ExchangeTest;
+
 using Family::Kostra2V2;
 using Family::KostraV1;
 using Family::Varnel2V5;
 using Family::VarnelV3;
 using Family::VarnelV4;
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 31 + seed * 7) & 0xFF);
-    return b;
-}
 
 // The emulator's memory for `type` with records of `size` bytes in banks 1 to 3, or its
 // sample memory when `size` is 0.
@@ -76,17 +71,6 @@ std::map<int, InstrumentMemory> memoryOf(int type, int size)
     return memory;
 }
 
-// A command with `data` attached, or nothing when `data` is null.
-void add(CommandList &list, const QString &command, const QByteArray &data = {})
-{
-    std::unique_ptr<dynamicArr> object;
-    if (!data.isNull()) {
-        object = std::make_unique<dynamicArr>();
-        object->bytes = data;
-    }
-    list.append(command, std::move(object));
-}
-
 // Write commands carry `data`, reads nothing.
 CommandList listOf(const QStringList &commands, const QByteArray &data = {})
 {
@@ -94,11 +78,6 @@ CommandList listOf(const QStringList &commands, const QByteArray &data = {})
     for (const QString &c : commands)
         add(list, c, ParseCommand(c).codeCmd == 3 ? data : QByteArray());
     return list;
-}
-
-QByteArray bytesOf(const CommandList &list, int i)
-{
-    return list.object(i) ? list.object(i)->bytes : QByteArray();
 }
 
 QString readFailed(const QString &command, const QString &what)
@@ -110,8 +89,6 @@ QString writeFailed(const QString &command, const QString &what)
 {
     return command + QStringLiteral(": ") + what + QStringLiteral(". Повторите запись.");
 }
-
-const QByteArray ack = QByteArray::fromHex("01010100ff");
 
 // One exchange object on the emulator's line, with what it reported.
 struct Exchange

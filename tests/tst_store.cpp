@@ -137,11 +137,14 @@ private slots:
     void currentTraceValues_data();
     void currentTraceValues();
     void programMovesAreQuiet();
+    void deletingEveryTraceSkipsTheNextChange_data();
+    void deletingEveryTraceSkipsTheNextChange();
     void quietWalk_data();
     void quietWalk();
     void countAndComparison();
     void rowOperations();
     void openTraceDatabase();
+    void traceListOpensFirst();
     void appendTrace_data();
     void appendTrace();
     void partialStoreText_data();
@@ -266,6 +269,39 @@ void TestStore::programMovesAreQuiet()
     QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
 }
 
+void TestStore::deletingEveryTraceSkipsTheNextChange_data()
+{
+    QTest::addColumn<bool>("ticked"); // deleted as ticked, else as the current row
+    QTest::newRow("every trace ticked") << true;
+    QTest::newRow("the last trace") << false;
+}
+
+// With every trace deleted the list is empty, and the skip the deletion set is left
+// for the list's next change: the trace the next opening shows is not announced as
+// the current one.
+void TestStore::deletingEveryTraceSkipsTheNextChange()
+{
+    QFETCH(bool, ticked);
+    start({{10, 1.5, 0, 1}});
+    if (ticked) {
+        m_dm->setTicked(m_dm->t_master, true);
+        m_dm->DeleteMarked(m_dm->t_master);
+    } else {
+        m_dm->deleteCurrentRow(m_dm->t_master);
+    }
+    QVERIFY(m_dm->t_master.isEmpty());
+    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), {{20, 1.5, 0, 1}}, {2});
+    m_log.clear();
+    m_dm->reopenTraces();
+    QCOMPARE(m_log.filter(QRegularExpression(QStringLiteral("^(count|trace)"))), QStringList({"count 0", "count 1"}));
+    // The skip is taken: the move after it is the user's again.
+    m_dm->t_master.first();
+    m_dm->t_master.edit();
+    m_dm->t_master.setValue(Master::Sdvig, 3);
+    m_dm->t_master.post();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 3 1"));
+}
+
 void TestStore::quietWalk_data()
 {
     QTest::addColumn<int>("rows");
@@ -386,6 +422,19 @@ void TestStore::openTraceDatabase()
     QCOMPARE(dm.traceConnection().fileName(), other);
     QCOMPARE(dm.MasterCount, 2);
     QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,600 3 1"}));
+}
+
+// The trace lists open the trace query first, then the comparison set (when it is not
+// open still), then the table of every trace: the current trace is told first.
+void TestStore::traceListOpensFirst()
+{
+    start({{10, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    dm.AddToComparison(dm.t_master, dm.t_picture);
+    dm.t_picture.close();
+    m_log.clear();
+    dm.openTraceDatabase(dm.traceConnection().fileName());
+    QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,500 0 1", "comparison row row 1,500 0 1"}));
 }
 
 void TestStore::appendTrace_data()

@@ -265,25 +265,30 @@ def layer_faults(root, files, qt_headers):
 # --- 3. raw instrument types -----------------------------------------------------------
 
 FAMILY_TABLE = {"engine/FamilyTables.h", "engine/FamilyTables.cpp"}
-# Files that must spell a type name, with the names they may spell and why. None so far:
-# every name the program shows or stores comes from Family::TypeName.
+# Files that must spell a type name, with the names they may spell and why. Every other
+# name the program shows or stores comes from Family::TypeName.
 SPELT_BY_NECESSITY = {
+    # The report's title for a type the family table does not know is this given text,
+    # spelt as it is, not the name of any type in the table.
+    "report/ReportText.cpp": {"Varnel   v.4"},
 }
 
 TYPE = r"(?:\bDEV_TYPE\b|\b\w*[tT]ype\b(?:\s*\(\s*\))?)"
 COMPARE = r"(?:==|!=|<=|>=|<|>)"
 NUMBER = r"\b\d\w*"
+CONVERSION = r"(?:\w+\s*(?:<\s*\w+\s*>)?\s*(?=\())?"
 # "type >= 0" and "type < 0" only ask whether an index was found, which needs no type knowledge.
 FOUND_TEST = re.compile(r"(?:>=|<)\s*0$|^0\s*(?:<=|>)")
 RAW_CHECKS = [
-    (re.compile(TYPE + r"\s*" + COMPARE + r"\s*" + NUMBER), "compares a type with a number"),
-    (re.compile(NUMBER + r"\s*" + COMPARE + r"\s*" + TYPE), "compares a type with a number"),
+    # A type in parentheses, converted or cast is still the type.
+    (re.compile(TYPE + r"\s*\)*\s*" + COMPARE + r"\s*" + NUMBER), "compares a type with a number"),
+    (re.compile(NUMBER + r"\s*" + COMPARE + r"\s*" + CONVERSION + r"\(*\s*" + TYPE), "compares a type with a number"),
     (re.compile(TYPE + r"\s*[!=]=\s*(?:\w+\s*\(\s*)?\"[0-9A-Fa-f]{2}\"\)?"), "compares a type with a two-digit code"),
     (re.compile(r"\b(?:constexpr|const)\s[^;=(){}]*?\b\w*[tT]ype\s*=\s*" + NUMBER), "names a type by its number"),
 ]
 SWITCH = re.compile(r"\bswitch\s*\(\s*(" + TYPE + r")\s*\)\s*\{")
 NUMBERED_CASE = re.compile(r"\bcase\s+\d")
-TYPE_NAME = re.compile(r"\b(?:Varnel|Kostra|Pelion)(?:-2)?\s*ver\.\s*\d")
+TYPE_NAME = re.compile(r"\b(?:Varnel|Kostra|Pelion)(?:-2)?\s*v(?:er)?\.\s*\d")
 
 
 def split_source(text):
