@@ -255,7 +255,7 @@ void Dataset::open()
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
     const QStringList damaged = readRows();
-    ++m_version;
+    changedRows();
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -273,7 +273,7 @@ void Dataset::close()
     if (!active())
         return;
     m_state = State::Inactive;
-    ++m_version;
+    changedRows();
     m_blobQueries.clear();
     m_rows.clear();
     m_buffer = Row();
@@ -374,7 +374,7 @@ void Dataset::append()
     m_buffer.values.resize(m_fields.size());
     m_modified = QVector<bool>(m_fields.size(), false);
     m_rows.append(m_buffer);
-    ++m_version;
+    changedRows();
     m_current = m_rows.size() - 1;
     m_bof = m_eof = false;
     m_state = State::Insert;
@@ -458,7 +458,10 @@ void Dataset::writeRow()
         writeFailed(q.lastError());
     if (!inserting && q.numRowsAffected() != 1)
         changedBehind();
-    ++m_version;
+    if (inserting)
+        changedRows(); // the new row takes its key's place
+    else
+        changedRow(m_current);
     if (!inserting) {
         // The columns just written now hold exactly what the row holds.
         auto loose = m_looseFields.find(m_buffer.rowid);
@@ -552,7 +555,10 @@ int Dataset::sortedPosition(const Row &row) const
 
 void Dataset::cancel()
 {
-    ++m_version;
+    if (m_state == State::Insert || m_current < 0)
+        changedRows();
+    else
+        changedRow(m_current);
     if (m_state == State::Insert) {
         m_rows.removeAt(m_current);
         m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -587,7 +593,7 @@ void Dataset::remove()
         changedBehind();
     m_looseFields.remove(m_rows[m_current].rowid);
     m_rows.removeAt(m_current);
-    ++m_version;
+    changedRows();
     m_current = std::min(m_current, int(m_rows.size()) - 1);
     m_bof = m_eof = m_rows.isEmpty();
     notifyDataChange();
@@ -756,7 +762,7 @@ void Dataset::setValue(int index, const QVariant &value)
         throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
     m_buffer.values[index] = normalized(m_fields[index].type, value);
     m_modified[index] = true;
-    ++m_version;
+    changedRow(m_current);
     notifyDataChange(index);
 }
 
@@ -778,6 +784,21 @@ void Dataset::enableControls()
         notifyState();
         notifyDataChange();
     }
+}
+
+void Dataset::changedRows()
+{
+    ++m_version;
+    m_touchedRow = -1;
+}
+
+void Dataset::changedRow(int row)
+{
+    if (row != m_touchedRow) {
+        m_touchedFrom = m_version;
+        m_touchedRow = row;
+    }
+    ++m_version;
 }
 
 void Dataset::notifyDataChange(int field)

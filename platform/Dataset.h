@@ -133,6 +133,13 @@ public:
     // post, cancel, delete), not with moves: a view that saw this value before a
     // data change knows whether only the current row moved.
     quint64 contentVersion() const { return m_version; }
+    // The row whose contents every change since `version` touched (a row edited and
+    // posted, or cancelled), or -1 when the changes since then reached other rows or
+    // moved them: a view repaints that row alone.
+    int onlyRowChangedSince(quint64 version) const
+    {
+        return m_touchedRow >= 0 && version >= m_touchedFrom ? m_touchedRow : -1;
+    }
 
     void disableControls();
     void enableControls();
@@ -189,6 +196,8 @@ private:
     void moveTo(int row);
     void writeRow();
     int sortedPosition(const Row &row) const;
+    void changedRows();         // the rows' contents changed, or their places
+    void changedRow(int row);   // one row's contents changed, in its place
     void notifyDataChange(int field = -1);
     void notifyState();
     void fire(const Event &event);
@@ -216,6 +225,8 @@ private:
     QVector<bool> m_modified;      // which columns of the buffer were assigned
     int m_disabled = 0;
     quint64 m_version = 0;
+    int m_touchedRow = -1;      // the one row the changes since m_touchedFrom touched
+    quint64 m_touchedFrom = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries;
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;

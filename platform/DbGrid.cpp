@@ -60,8 +60,9 @@ public:
         return b.field >= 0 && b.type == Dataset::FieldType::Boolean;
     }
 
-    // The rows or the current row changed. A new count needs a reset; otherwise the
-    // visible cells are simply painted again, however many rows there are.
+    // The rows or the current row changed. A new count needs a reset; a change of one
+    // row's contents repaints that row, the row left and the row reached; any other
+    // change of the contents paints the visible cells again, however many rows there are.
     void followRows()
     {
         const Dataset *d = dataset();
@@ -78,14 +79,16 @@ public:
         takeShape();
         if (m_rows == 0)
             return;
-        if (seen != m_version || blank) {
+        const int changed = seen != m_version && !blank ? d->onlyRowChangedSince(seen) : -1;
+        if ((seen != m_version && changed < 0) || blank) {
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
             return;
         }
-        // Only the current row moved: repaint the row left and the row reached.
         for (int row : {before, m_current})
             if (row >= 0 && row < m_rows)
                 emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (changed >= 0 && changed < m_rows && changed != before && changed != m_current)
+            emit dataChanged(index(changed, 0), index(changed, columnCount() - 1));
     }
 
     // A field of the current row was assigned.
