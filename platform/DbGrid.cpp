@@ -6,10 +6,12 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -223,7 +225,9 @@ private:
 };
 
 // Asks the owner's hook for each cell's colours, then draws the cell as usual; tick
-// boxes are centred in their narrow columns.
+// boxes are centred in their narrow columns. A cell is drawn once into a picture kept
+// by what it shows: laying its text out costs far more than copying it, and a move
+// through the list repaints the rows it left and reached as they were drawn before.
 class DbGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -244,8 +248,55 @@ public:
         opt.state &= ~QStyle::State_Selected;
         opt.backgroundBrush = background;
         opt.palette.setColor(QPalette::Text, text);
+        const bool tick = m_model->isTick(index.column());
+        // What lies beneath shows through, or the focus frame reaches past the cell: drawn in place.
+        if (background.alpha() != 255 || (opt.state & QStyle::State_HasFocus)) {
+            drawCell(painter, opt, tick);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QString key = QStringLiteral("DbGrid|%1x%2@%3|%4|%5|%6|%7|%8|%9|")
+                                .arg(opt.rect.width())
+                                .arg(opt.rect.height())
+                                .arg(ratio)
+                                .arg(background.rgba())
+                                .arg(text.rgba())
+                                .arg(uint(opt.state))
+                                .arg(uint(opt.features) | uint(opt.checkState) << 8 | uint(tick) << 12 | uint(opt.direction) << 13)
+                                .arg(uint(opt.displayAlignment))
+                                .arg(opt.font.key())
+            + opt.text;
+        QPixmap cell;
+        if (!QPixmapCache::find(key, &cell)) {
+            cell = QPixmap(opt.rect.size() * ratio);
+            cell.setDevicePixelRatio(ratio);
+            cell.fill(background);
+            QPainter cellPainter(&cell);
+            cellPainter.setRenderHints(painter->renderHints());
+            cellPainter.setFont(painter->font());
+            cellPainter.setPen(painter->pen());
+            QStyleOptionViewItem placed(opt);
+            placed.rect.moveTopLeft(QPoint(0, 0));
+            drawCell(&cellPainter, placed, tick);
+            cellPainter.end();
+            QPixmapCache::insert(key, cell);
+        }
+        painter->drawPixmap(opt.rect.topLeft(), cell);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            connect(line, &QLineEdit::textEdited, m_model, reporting([model = m_model] { model->beginEdit(); }));
+        return editor;
+    }
+
+private:
+    static void drawCell(QPainter *painter, const QStyleOptionViewItem &opt, bool tick)
+    {
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        if (!m_model->isTick(index.column())) {
+        if (!tick) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
             return;
         }
@@ -260,15 +311,6 @@ public:
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            connect(line, &QLineEdit::textEdited, m_model, reporting([model = m_model] { model->beginEdit(); }));
-        return editor;
-    }
-
-private:
     DbGridModel *m_model;
 };
 
@@ -289,6 +331,9 @@ DbGrid::DbGrid(QWidget *parent)
     top->setTextElideMode(Qt::ElideNone);
     top->setHighlightSections(false);
     top->setMinimumSectionSize(8); // tick columns are narrower than the style's minimum
+    // The captions show no selection: on a selection model of their own, a move to
+    // another row does not paint them again.
+    top->setSelectionModel(new QItemSelectionModel(m_model, top));
 
     // The row indicator: fixed rows keep ten thousand of them cheap.
     QHeaderView *left = verticalHeader();
