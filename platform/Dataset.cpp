@@ -205,6 +205,7 @@ QStringList Dataset::readRows()
         throwSqlError(subject(), m_name, q.lastError());
     m_rows.clear();
     m_looseFields.clear();
+    m_readRows.clear();
     QStringList damaged;
     while (q.next()) {
         Row row;
@@ -275,6 +276,7 @@ void Dataset::close()
     m_state = State::Inactive;
     changedRows();
     m_blobQueries.clear();
+    m_readRows.clear();
     m_rows.clear();
     m_buffer = Row();
     m_current = -1;
@@ -463,6 +465,7 @@ void Dataset::writeRow()
     else
         changedRow(m_current);
     if (!inserting) {
+        keepWritten(m_buffer.rowid);
         // The columns just written now hold exactly what the row holds.
         auto loose = m_looseFields.find(m_buffer.rowid);
         if (loose != m_looseFields.end()) {
@@ -502,12 +505,16 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
 {
     QStringList terms{QStringLiteral("rowid = ?")};
     values << row.rowid;
-    const QVector<int> loose = m_looseFields.value(row.rowid);
-    for (int i = 0; i < m_fields.size() && !m_lazy; ++i) {
-        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand || loose.contains(i))
+    // A list that reads its values on demand names the row by the values it read last.
+    const auto read = m_readRows.constFind(row.rowid);
+    if (m_lazy && read == m_readRows.cend())
+        return terms.first();
+    const QVector<int> loose = m_lazy ? read->loose : m_looseFields.value(row.rowid);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].type == FieldType::Blob || (m_fields[i].onDemand && !m_lazy) || loose.contains(i))
             continue;
         terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
-        values << bindable(m_fields[i].type, row.values[i]);
+        values << bindable(m_fields[i].type, m_lazy ? read->values[i] : row.values[i]);
     }
     return terms.join(QStringLiteral(" AND "));
 }
@@ -592,6 +599,7 @@ void Dataset::remove()
     if (q.numRowsAffected() != 1)
         changedBehind();
     m_looseFields.remove(m_rows[m_current].rowid);
+    m_readRows.remove(m_rows[m_current].rowid);
     m_rows.removeAt(m_current);
     changedRows();
     m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -641,11 +649,70 @@ QVariant Dataset::held(int row, int index) const
         return m_rows[row].rowid;
     if (m_fields[index].type == FieldType::Blob)
         return QVariant();
-    try {
-        return normalized(m_fields[index].type, readStored(m_rows[row].rowid, index));
-    } catch (const ConversionError &) {
-        return QVariant(); // a damaged value reads as empty
+    return readRow(m_rows[row].rowid).values[index];
+}
+
+// Every value of a row before its blobs and after them, in one read: a grid paints
+// a row's cells one after another, and a move reads the row's values again. The
+// rows last read are kept, as a list that holds its values keeps them; a row gone
+// from the file reads as empty.
+const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
+{
+    constexpr int kKeptRows = 256;
+    const auto kept = m_readRows.constFind(rowid);
+    if (kept != m_readRows.cend())
+        return *kept;
+    QVector<int> scalar;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type != FieldType::Blob)
+            scalar << i;
+    auto query = m_blobQueries.find(-1);
+    if (query == m_blobQueries.end()) {
+        QStringList columns;
+        for (int i : std::as_const(scalar))
+            columns << quoted(m_fields[i].name);
+        QSqlQuery q(m_connection->database());
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns.join(QLatin1Char(',')), quoted(m_table))))
+            throwSqlError(subject(), m_name, q.lastError());
+        query = m_blobQueries.insert(-1, q);
     }
+    QSqlQuery &q = *query;
+    q.bindValue(0, rowid);
+    if (!q.exec())
+        throwSqlError(subject(), m_name, q.lastError());
+    ReadRow row;
+    row.values.resize(m_fields.size());
+    if (q.next()) {
+        for (int c = 0; c < scalar.size(); ++c) {
+            const int field = scalar[c];
+            const QVariant stored = q.value(c);
+            try {
+                row.values[field] = normalized(m_fields[field].type, stored);
+            } catch (const ConversionError &) {
+                // a damaged value reads as empty
+            }
+            if (!storedAsHeld(stored, bindable(m_fields[field].type, row.values[field])))
+                row.loose << field;
+        }
+    }
+    q.finish();
+    if (m_readRows.size() >= kKeptRows)
+        m_readRows.clear();
+    return *m_readRows.insert(rowid, row);
+}
+
+// What was just written is what the file holds: a later change of the row is
+// checked against it.
+void Dataset::keepWritten(qint64 rowid)
+{
+    const auto kept = m_readRows.find(rowid);
+    if (kept == m_readRows.end())
+        return;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_modified.value(i) && m_fields[i].type != FieldType::Blob) {
+            kept->values[i] = m_buffer.values[i];
+            kept->loose.removeAll(i);
+        }
 }
 
 // One prepared statement per column for as long as the dataset is open: a redraw

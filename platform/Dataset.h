@@ -9,6 +9,7 @@
 #include <QVector>
 #include <exception>
 #include <functional>
+#include <memory>
 
 
 // What follows a dataset (the data sources of grids and handlers): told of every
@@ -176,9 +177,38 @@ private:
         int decimals = -1;
         bool onDemand = false; // stored after a blob: read from the file when asked for
     };
+    // A row's values behind one pointer: a list of a million rows whose values are
+    // read on demand holds little more than their places.
+    class HeldValues
+    {
+    public:
+        HeldValues() = default;
+        HeldValues(const HeldValues &other) : m_values(other.m_values ? new QVector<QVariant>(*other.m_values) : nullptr) {}
+        HeldValues(HeldValues &&other) noexcept = default;
+        HeldValues &operator=(const HeldValues &other) { return *this = HeldValues(other); }
+        HeldValues &operator=(HeldValues &&other) noexcept = default;
+        void resize(int count)
+        {
+            if (!m_values)
+                m_values = std::make_unique<QVector<QVariant>>();
+            m_values->resize(count);
+        }
+        void clear() { m_values.reset(); }
+        QVariant &operator[](int index) { return (*m_values)[index]; }
+        const QVariant &operator[](int index) const { return (*m_values)[index]; }
+
+    private:
+        std::unique_ptr<QVector<QVariant>> m_values;
+    };
     struct Row {
-        qint64 rowid = 0;       // 0 for a row not yet posted
-        QVector<QVariant> values; // blob columns stay null: read on demand; empty when every value is
+        qint64 rowid = 0;  // 0 for a row not yet posted
+        HeldValues values; // blob columns stay null: read on demand; empty when every value is
+    };
+    // A row's values as read from the file on demand, and the columns among them the
+    // file holds in another form.
+    struct ReadRow {
+        QVector<QVariant> values;
+        QVector<int> loose;
     };
 
     QString textOf(int index, const QVariant &value) const;
@@ -190,6 +220,8 @@ private:
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
+    const ReadRow &readRow(qint64 rowid) const;
+    void keepWritten(qint64 rowid);
     [[noreturn]] void changedBehind();
     [[noreturn]] void writeFailed(const QSqlError &error) const;
     void postPending();
@@ -227,7 +259,8 @@ private:
     quint64 m_version = 0;
     int m_touchedRow = -1;      // the one row the changes since m_touchedFrom touched
     quint64 m_touchedFrom = 0;
-    mutable QHash<int, QSqlQuery> m_blobQueries;
+    mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
+    mutable QHash<qint64, ReadRow> m_readRows;    // the rows last read on demand, by place
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;
 };

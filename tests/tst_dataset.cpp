@@ -188,13 +188,17 @@ void TestDataset::rowChangedBehindTheList_data()
     QTest::addColumn<QString>("behind"); // what another program did to trace 2
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("onDemand"); // the list holds only the rows' places
     const QString replaced = QStringLiteral("DELETE FROM master WHERE REC_ID = 2;"
                                             "INSERT INTO master (REC_ID, MEMO, SCALE) VALUES (2, 'new trace', 30)");
-    QTest::newRow("rename a replaced row") << replaced << "edit" << 3;
-    QTest::newRow("delete a replaced row") << replaced << "delete" << 3;
-    QTest::newRow("rename a changed row") << "UPDATE master SET SDVIG = 4 WHERE REC_ID = 2" << "edit" << 3;
-    QTest::newRow("rename a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "edit" << 2;
-    QTest::newRow("delete a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "delete" << 2;
+    for (const bool onDemand : {false, true}) {
+        const char *list = onDemand ? ", values on demand" : "";
+        QTest::addRow("rename a replaced row%s", list) << replaced << "edit" << 3 << onDemand;
+        QTest::addRow("delete a replaced row%s", list) << replaced << "delete" << 3 << onDemand;
+        QTest::addRow("rename a changed row%s", list) << "UPDATE master SET SDVIG = 4 WHERE REC_ID = 2" << "edit" << 3 << onDemand;
+        QTest::addRow("rename a deleted row%s", list) << "DELETE FROM master WHERE REC_ID = 2" << "edit" << 2 << onDemand;
+        QTest::addRow("delete a deleted row%s", list) << "DELETE FROM master WHERE REC_ID = 2" << "delete" << 2 << onDemand;
+    }
 }
 
 // An update or delete changes exactly the row the list shows, or nothing: the list
@@ -204,9 +208,12 @@ void TestDataset::rowChangedBehindTheList()
     QFETCH(QString, behind);
     QFETCH(QString, change);
     QFETCH(int, rowsAfter);
+    QFETCH(bool, onDemand);
     addTraces(3);
+    m_table->setValuesOnDemand(onDemand);
     m_table->open();
     m_table->next();
+    QCOMPARE(m_table->asString(QStringLiteral("MEMO")), QStringLiteral("trace 2")); // the list shows the row
     QSqlQuery other(m_connection->database());
     for (const QString &statement : behind.split(QLatin1Char(';')))
         QVERIFY(other.exec(statement));
