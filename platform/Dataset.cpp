@@ -4,8 +4,11 @@
 #include "MessageText.h"
 #include "NumberText.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -179,10 +182,79 @@ void Dataset::readFields()
     } while (q.next());
 }
 
+// The places of the rows, in order, for a list that reads its values on demand. A
+// million of them are read straight from SQLite, without a value object per row; no
+// order is asked for, so that SQLite may walk the smallest index that holds them,
+// and they are put in order here (an index on the filter's column gives them in
+// order already).
+void Dataset::readPlaces()
+{
+    const QVariant handle = m_connection->database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table));
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    const auto failed = [&](sqlite3_stmt *statement) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throwSqlError(subject(), m_name, QSqlError(text, text, QSqlError::StatementError));
+    };
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        failed(statement);
+    if (sqlite3_bind_parameter_count(statement) != m_params.size())
+        failed(statement);
+    for (int i = 0; i < m_params.size(); ++i) {
+        const QVariant &p = m_params[i];
+        int bound = SQLITE_OK;
+        switch (p.isNull() ? QMetaType::UnknownType : p.typeId()) {
+        case QMetaType::UnknownType:
+            bound = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            bound = sqlite3_bind_int64(statement, i + 1, p.toLongLong());
+            break;
+        case QMetaType::Double:
+            bound = sqlite3_bind_double(statement, i + 1, p.toDouble());
+            break;
+        default: {
+            const QByteArray value = p.toString().toUtf8();
+            bound = sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (bound != SQLITE_OK)
+            failed(statement);
+    }
+    std::vector<qint64> places;
+    int stepped;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)
+        places.push_back(sqlite3_column_int64(statement, 0));
+    if (stepped != SQLITE_DONE)
+        failed(statement);
+    sqlite3_finalize(statement);
+    if (!std::is_sorted(places.cbegin(), places.cend()))
+        std::sort(places.begin(), places.end());
+    m_rows.reserve(qsizetype(places.size()));
+    for (const qint64 place : places)
+        m_rows.emplace_back().rowid = place;
+}
+
 QStringList Dataset::readRows()
 {
     // On demand, and where the key is the row's place, the places are all there is to read.
     m_lazy = m_onDemand && (m_keyField < 0 || m_keyIsRowid);
+    if (m_lazy) {
+        m_rows.clear();
+        m_looseFields.clear();
+        m_readRows.clear();
+        readPlaces();
+        return {};
+    }
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
     for (int i = 0; i < m_fields.size() && !m_lazy; ++i)

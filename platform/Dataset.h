@@ -216,6 +216,7 @@ private:
     void requireRow() const;
     void readFields();
     QStringList readRows(); // the values read as empty
+    void readPlaces();
     QString rowName(const Row &row) const;
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;

@@ -27,6 +27,8 @@ private slots:
     void textForms();
     void blobsAreReadOnDemand();
     void filterBindsItsValue();
+    void onDemandListInKeyOrder_data();
+    void onDemandListInKeyOrder();
     void newRowTakesItsKeyPlace();
     void bookmarks();
     void connectionRefusesUnusableFiles_data();
@@ -317,6 +319,36 @@ void TestDataset::filterBindsItsValue()
     m_table->setFilter(QStringLiteral("DEVICE_TYPE = "));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->open());
     QVERIFY(!m_table->active());
+}
+
+void TestDataset::onDemandListInKeyOrder_data()
+{
+    QTest::addColumn<QString>("type"); // empty: every row
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("every row") << "" << "1,2,3,4,5";
+    QTest::newRow("one type") << "Kostra ver.1" << "2,4,5";
+    QTest::newRow("no row") << "Varnel ver.3" << "";
+}
+
+// A list that holds only the rows' places lists them in key order, whatever index
+// the file walks to find them.
+void TestDataset::onDemandListInKeyOrder()
+{
+    QFETCH(QString, type);
+    for (const auto &[recId, traceType] : {std::pair{1, "Pelion ver.1"}, {2, "Kostra ver.1"}, {3, "Pelion ver.1"},
+                                           {4, "Kostra ver.1"}, {5, "Kostra ver.1"}})
+        addTrace(recId, QString::fromLatin1(traceType));
+    if (!type.isEmpty())
+        m_table->setFilter(QStringLiteral("DEVICE_TYPE = ?"), {type});
+    m_table->setValuesOnDemand(true);
+    m_table->open();
+    QStringList keys;
+    for (int row = 0; row < m_table->recordCount(); ++row)
+        keys << QString::number(m_table->integerAt(row, m_table->fieldIndex(QStringLiteral("REC_ID"))));
+    QTEST(keys.join(QLatin1Char(',')), "keys");
+    if (!type.isEmpty())
+        for (int row = 0; row < m_table->recordCount(); ++row)
+            QCOMPARE(m_table->textAt(row, m_table->fieldIndex(QStringLiteral("DEVICE_TYPE"))), type);
 }
 
 void TestDataset::newRowTakesItsKeyPlace()
