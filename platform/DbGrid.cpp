@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -226,7 +227,7 @@ private:
 
 // Asks the owner's hook for each cell's colours, then draws the cell as usual; tick
 // boxes are centred in their narrow columns. A cell is drawn once into a picture kept
-// by what it shows: laying its text out costs far more than copying it, and a move
+// by what it shows (the last few hundred): laying its text out costs far more than copying it, and a move
 // through the list repaints the rows it left and reached as they were drawn before.
 class DbGridDelegate : public QStyledItemDelegate
 {
@@ -255,20 +256,18 @@ public:
             return;
         }
         const qreal ratio = painter->device()->devicePixelRatioF();
-        const QString key = QStringLiteral("DbGrid|%1x%2@%3|%4|%5|%6|%7|%8|%9|")
-                                .arg(opt.rect.width())
-                                .arg(opt.rect.height())
-                                .arg(ratio)
-                                .arg(background.rgba())
-                                .arg(text.rgba())
-                                .arg(uint(opt.state))
-                                .arg(uint(opt.features) | uint(opt.checkState) << 8 | uint(tick) << 12 | uint(opt.direction) << 13)
-                                .arg(uint(opt.displayAlignment))
-                                .arg(opt.font.key())
-            + opt.text;
-        QPixmap cell;
-        if (!QPixmapCache::find(key, &cell)) {
-            cell = QPixmap(opt.rect.size() * ratio);
+        const CellKey key{opt.text,
+                          opt.font,
+                          opt.rect.size(),
+                          ratio,
+                          background.rgba(),
+                          text.rgba(),
+                          uint(opt.state),
+                          uint(opt.features) | uint(opt.checkState) << 8 | uint(tick) << 12 | uint(opt.direction) << 13,
+                          uint(opt.displayAlignment)};
+        auto kept = m_cells.find(key);
+        if (kept == m_cells.end()) {
+            QPixmap cell(opt.rect.size() * ratio);
             cell.setDevicePixelRatio(ratio);
             cell.fill(background);
             QPainter cellPainter(&cell);
@@ -279,8 +278,11 @@ public:
             placed.rect.moveTopLeft(QPoint(0, 0));
             drawCell(&cellPainter, placed, tick);
             cellPainter.end();
-            QPixmapCache::insert(key, cell);
+            if (m_cells.size() >= kKeptCells)
+                m_cells.clear();
+            kept = m_cells.insert(key, cell);
         }
+        const QPixmap &cell = *kept;
         painter->drawPixmap(opt.rect.topLeft(), cell);
     }
 
@@ -293,6 +295,31 @@ public:
     }
 
 private:
+    // What a cell shows, all that its picture depends on.
+    struct CellKey {
+        QString text;
+        QFont font;
+        QSize size;
+        qreal ratio;
+        QRgb background;
+        QRgb foreground;
+        uint state;
+        uint features; // with the tick, the check state and the direction
+        uint alignment;
+        bool operator==(const CellKey &o) const
+        {
+            return text == o.text && size == o.size && ratio == o.ratio && background == o.background
+                && foreground == o.foreground && state == o.state && features == o.features && alignment == o.alignment
+                && font == o.font;
+        }
+        friend size_t qHash(const CellKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.background, k.foreground, k.state, k.features);
+        }
+    };
+    // A few screens of cells, a few megabytes at most.
+    static constexpr int kKeptCells = 600;
+
     static void drawCell(QPainter *painter, const QStyleOptionViewItem &opt, bool tick)
     {
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
@@ -312,6 +339,7 @@ private:
     }
 
     DbGridModel *m_model;
+    mutable QHash<CellKey, QPixmap> m_cells;
 };
 
 DbGrid::DbGrid(QWidget *parent)
@@ -355,7 +383,7 @@ void DbGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::dataChanged, this, &DbGrid::followRows);
         connect(source, &DataSource::stateChanged, this, [this] {
             m_model->followState();
-            repaintRowMarks();
+            repaintRowMarks(-1);
         });
     }
     showCurrent();
@@ -413,16 +441,21 @@ void DbGrid::followRows(int field)
         m_model->followField();
         return;
     }
+    const int before = m_model->currentRow();
     m_model->followRows();
     showCurrent();
-    repaintRowMarks();
+    repaintRowMarks(before);
 }
 
 // The row mark is painted from the current row and state. A header-data signal
-// would lay the whole header out again on every move; a repaint is enough.
-void DbGrid::repaintRowMarks()
+// would lay the whole header out again on every move; repainting the marks of the
+// row left and the row reached is enough.
+void DbGrid::repaintRowMarks(int left)
 {
-    verticalHeader()->viewport()->update();
+    QHeaderView *marks = verticalHeader();
+    for (const int row : {left, m_model->currentRow()})
+        if (row >= 0 && row < m_model->rowCount())
+            marks->viewport()->update(0, marks->sectionViewportPosition(row), marks->viewport()->width(), marks->sectionSize(row));
 }
 
 // Puts the grid's current cell on the dataset's row, keeping the column.
