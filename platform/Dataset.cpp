@@ -230,18 +230,15 @@ void Dataset::readPlaces()
         if (bound != SQLITE_OK)
             failed(statement);
     }
-    std::vector<qint64> places;
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)
-        places.push_back(sqlite3_column_int64(statement, 0));
+        m_rows.emplace_back().rowid = sqlite3_column_int64(statement, 0);
     if (stepped != SQLITE_DONE)
         failed(statement);
     sqlite3_finalize(statement);
-    if (!std::is_sorted(places.cbegin(), places.cend()))
-        std::sort(places.begin(), places.end());
-    m_rows.reserve(qsizetype(places.size()));
-    for (const qint64 place : places)
-        m_rows.emplace_back().rowid = place;
+    const auto byPlace = [](const Row &a, const Row &b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), byPlace))
+        std::sort(m_rows.begin(), m_rows.end(), byPlace);
 }
 
 QStringList Dataset::readRows()

@@ -204,6 +204,7 @@ private:
         qint64 rowid = 0;  // 0 for a row not yet posted
         HeldValues values; // blob columns stay null: read on demand; empty when every value is
     };
+    friend class QTypeInfo<Row>;
     // A row's values as read from the file on demand, and the columns among them the
     // file holds in another form.
     struct ReadRow {
@@ -265,6 +266,9 @@ private:
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;
 };
+
+// A row moves as its bytes: a list of a million rows grows in place.
+Q_DECLARE_TYPEINFO(Dataset::Row, Q_RELOCATABLE_TYPE);
 
 // Fills and posts the pending row; when filling or posting fails the row is dropped,
 // so that no later move posts it half-built.
