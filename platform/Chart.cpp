@@ -3,7 +3,6 @@
 #include "NumberText.h"
 
 #include <QPicture>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -22,37 +21,10 @@ Chart::Chart(QWidget *parent)
     // Marks are placed once the layout knows the plotting rectangle, on the screen
     // and on the page alike.
     connect(this, &QCustomPlot::afterLayout, this, &Chart::placeMarks);
-    // The plotting rectangle's background, its grid and the series in a paint buffer
-    // of their own, beneath everything else in one more: the order they were drawn in
-    // on the layers they came on.
-    addLayer(QStringLiteral("series"), layer(QStringLiteral("background")), QCustomPlot::limBelow);
-    m_seriesLayer = layer(QStringLiteral("series"));
-    m_seriesLayer->setMode(QCPLayer::lmBuffered);
-    axisRect()->setLayer(m_seriesLayer);
-    for (QCPAxis *axis : axisRect()->axes())
-        axis->grid()->setLayer(m_seriesLayer);
-    connect(this, &QCustomPlot::afterReplot, this, [this] { m_wholeDue = false; });
-    for (QCPAxis *axis : axisRect()->axes())
-        connect(axis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, &Chart::wholeChanged);
-}
-
-void Chart::refresh()
-{
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        if (m_wholeDue)
-            replot();
-        else
-            m_seriesLayer->replot();
-    });
 }
 
 void Chart::setColours(const Colours &colours)
 {
-    wholeChanged();
     m_colours = colours;
     setBackground(colours.background);
     axisRect()->setBackground(colours.plotBackground);
@@ -73,7 +45,6 @@ void Chart::setColours(const Colours &colours)
 
 void Chart::setTextFont(const QFont &font)
 {
-    wholeChanged();
     for (QCPAxis *axis : axisRect()->axes()) {
         axis->setTickLabelFont(font);
         axis->setLabelFont(font);
@@ -88,7 +59,6 @@ int Chart::addSeries(const QString &title, const QColor &colour)
     g->setName(title);
     g->setPen(QPen(colour, 1));
     g->setAntialiased(false);
-    g->setLayer(m_seriesLayer);
     m_series.append(SeriesState{});
     return graphCount() - 1;
 }
@@ -152,8 +122,6 @@ bool Chart::seriesActive(int index) const
 void Chart::setSeriesActive(int index, bool active)
 {
     graph(index)->setVisible(active);
-    if (!m_series[index].markItems.isEmpty())
-        wholeChanged();
     for (QCPItemText *mark : std::as_const(m_series[index].markItems))
         mark->setVisible(active);
 }
@@ -240,8 +208,6 @@ int Chart::pointCount(int index) const
 void Chart::rebuildMarks(int index)
 {
     SeriesState &s = m_series[index];
-    if (!s.markItems.isEmpty() || s.marks)
-        wholeChanged(); // the marks are placed by the layout
     for (QCPItemText *mark : std::as_const(s.markItems))
         removeItem(mark);
     s.markItems.clear();
@@ -342,7 +308,6 @@ QCPAxis *Chart::axisOf(Axis axis) const
 
 void Chart::updateTopAxis()
 {
-    wholeChanged();
     bool used = false;
     for (int i = 0; i < graphCount() && !used; ++i)
         used = graph(i)->keyAxis() == xAxis2;
@@ -361,7 +326,6 @@ QCPRange Chart::axisRange(Axis axis) const
 
 void Chart::setAxisTitle(Axis axis, const QString &title)
 {
-    wholeChanged();
     axisOf(axis)->setLabel(title);
 }
 
@@ -372,7 +336,6 @@ QString Chart::axisTitle(Axis axis) const
 
 void Chart::setTicksShown(Axis axis, bool shown)
 {
-    wholeChanged();
     QCPAxis *a = axisOf(axis);
     a->setTicks(shown);
     a->setTickLabels(shown);
@@ -385,7 +348,6 @@ bool Chart::ticksShown(Axis axis) const
 
 void Chart::setGrid(Axis axis, Grid grid)
 {
-    wholeChanged();
     QCPGrid *g = axisOf(axis)->grid();
     g->setVisible(grid != Grid::None);
     g->setSubGridVisible(grid == Grid::MajorAndMinor);
@@ -399,7 +361,6 @@ QString Chart::bottomAxisText(double key) const
 
 void Chart::setTitle(const QString &title)
 {
-    wholeChanged();
     if (m_title) {
         plotLayout()->remove(m_title);
         plotLayout()->simplify();

@@ -5,7 +5,7 @@
 
 // A chart of line series addressed by their order, over a bottom, a top and a
 // left axis. Setters change one property and never repaint: whoever fills a
-// chart asks for one refresh() when the whole picture is set. A chart that is
+// chart asks for one replot() when the whole picture is set. A chart that is
 // never shown (the report's) just holds its data until paint() draws it.
 class Chart : public QCustomPlot
 {
@@ -93,11 +93,6 @@ public:
     bool verticalDrag() const;
 
     // --- Geometry and painting --------------------------------------------
-    // Repaints what changed, once the event loop comes round (several calls repaint
-    // once): the series alone while only their points, styles or visibility changed,
-    // which keeps a move through a list from laying out axes and tick labels again;
-    // the whole chart otherwise.
-    void refresh();
     // The plotting rectangle in widget pixels.
     QRect plotRect() const;
     // Widget pixels to (bottom axis, left axis) values.
@@ -120,12 +115,7 @@ private:
     void placeMarks();
     void updateTopAxis();
 
-    void wholeChanged() { m_wholeDue = true; }
-
     QList<SeriesState> m_series;
-    QCPLayer *m_seriesLayer = nullptr; // the series, in a paint buffer of their own
-    bool m_wholeDue = true;            // something besides the series changed since the last replot
-    bool m_refreshQueued = false;
     QCPTextElement *m_title = nullptr;
     Colours m_colours;
 };

@@ -56,8 +56,6 @@ private slots:
     void traceGroupsShareColours();
     void stepDrawing();
     void setDataAndOneReplot();
-    void refreshShowsWhatChanged_data();
-    void refreshShowsWhatChanged();
     void marksFollowTheirSeries();
     void marksStayInsideAndApart_data();
     void marksStayInsideAndApart();
@@ -273,53 +271,6 @@ void TestCharts::setDataAndOneReplot()
     QCOMPARE(chart.pointCount(OverviewSeries::Trace), 100);
     chart.clearSeries(OverviewSeries::Trace);
     QCOMPARE(chart.pointCount(OverviewSeries::Trace), 0);
-}
-
-void TestCharts::refreshShowsWhatChanged_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("points") << "points" << false;
-    QTest::newRow("series hidden") << "hide" << false;
-    QTest::newRow("axis range") << "range" << true;
-    QTest::newRow("cursor with its mark") << "cursor" << true;
-    QTest::newRow("axis title") << "title" << true;
-}
-
-// A refresh after a change of the series alone repaints them and nothing else; any
-// other change repaints the whole chart. Either way the chart then shows exactly what
-// a replot of all of it shows.
-void TestCharts::refreshShowsWhatChanged()
-{
-    QFETCH(QString, change);
-    Chart chart;
-    setupMainChart(chart);
-    chart.resize(600, 300);
-    fillTrace(chart, MainSeries::Trace);
-    chart.setAxisRange(Axis::Bottom, 0, 100);
-    chart.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
-    chart.replot();
-    QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
-
-    if (change == QLatin1String("points"))
-        chart.setSeriesData(MainSeries::Trace, {0, 50, 100}, {-100, 100, -100});
-    else if (change == QLatin1String("hide"))
-        chart.setSeriesActive(MainSeries::Trace, false);
-    else if (change == QLatin1String("range"))
-        chart.setAxisRange(Axis::Bottom, 20, 70);
-    else if (change == QLatin1String("cursor"))
-        chart.setSeriesData(MainSeries::K1, {40, 40}, {-100, 100});
-    else
-        chart.setAxisTitle(Axis::Bottom, QStringLiteral("расстояние, (м)"));
-    chart.refresh();
-    chart.refresh(); // once the event loop comes round, however often asked
-    QCoreApplication::processEvents();
-    QTEST(replots.count() == 1, "whole");
-    QVERIFY(replots.count() <= 1);
-    const QImage refreshed = chart.grab().toImage();
-    chart.replot();
-    QCOMPARE(refreshed, chart.grab().toImage());
 }
 
 void TestCharts::marksFollowTheirSeries()
