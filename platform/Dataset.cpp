@@ -4,8 +4,11 @@
 #include "MessageText.h"
 #include "NumberText.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -179,10 +182,76 @@ void Dataset::readFields()
     } while (q.next());
 }
 
+// The places of the rows, in order, for a list that reads its values on demand. A
+// million of them are read straight from SQLite, without a value object per row; no
+// order is asked for, so that SQLite may walk the smallest index that holds them,
+// and they are put in order here (an index on the filter's column gives them in
+// order already).
+void Dataset::readPlaces()
+{
+    const QVariant handle = m_connection->database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table));
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    const auto failed = [&](sqlite3_stmt *statement) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throwSqlError(subject(), m_name, QSqlError(text, text, QSqlError::StatementError));
+    };
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        failed(statement);
+    if (sqlite3_bind_parameter_count(statement) != m_params.size())
+        failed(statement);
+    for (int i = 0; i < m_params.size(); ++i) {
+        const QVariant &p = m_params[i];
+        int bound = SQLITE_OK;
+        switch (p.isNull() ? QMetaType::UnknownType : p.typeId()) {
+        case QMetaType::UnknownType:
+            bound = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            bound = sqlite3_bind_int64(statement, i + 1, p.toLongLong());
+            break;
+        case QMetaType::Double:
+            bound = sqlite3_bind_double(statement, i + 1, p.toDouble());
+            break;
+        default: {
+            const QByteArray value = p.toString().toUtf8();
+            bound = sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (bound != SQLITE_OK)
+            failed(statement);
+    }
+    int stepped;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)
+        m_rows.emplace_back().rowid = sqlite3_column_int64(statement, 0);
+    if (stepped != SQLITE_DONE)
+        failed(statement);
+    sqlite3_finalize(statement);
+    const auto byPlace = [](const Row &a, const Row &b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), byPlace))
+        std::sort(m_rows.begin(), m_rows.end(), byPlace);
+}
+
 QStringList Dataset::readRows()
 {
     // On demand, and where the key is the row's place, the places are all there is to read.
     m_lazy = m_onDemand && (m_keyField < 0 || m_keyIsRowid);
+    if (m_lazy) {
+        m_rows.clear();
+        m_looseFields.clear();
+        m_readRows.clear();
+        readPlaces();
+        return {};
+    }
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
     for (int i = 0; i < m_fields.size() && !m_lazy; ++i)
@@ -205,6 +274,7 @@ QStringList Dataset::readRows()
         throwSqlError(subject(), m_name, q.lastError());
     m_rows.clear();
     m_looseFields.clear();
+    m_readRows.clear();
     QStringList damaged;
     while (q.next()) {
         Row row;
@@ -255,7 +325,7 @@ void Dataset::open()
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
     const QStringList damaged = readRows();
-    ++m_version;
+    changedRows();
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -273,8 +343,9 @@ void Dataset::close()
     if (!active())
         return;
     m_state = State::Inactive;
-    ++m_version;
+    changedRows();
     m_blobQueries.clear();
+    m_readRows.clear();
     m_rows.clear();
     m_buffer = Row();
     m_current = -1;
@@ -374,7 +445,7 @@ void Dataset::append()
     m_buffer.values.resize(m_fields.size());
     m_modified = QVector<bool>(m_fields.size(), false);
     m_rows.append(m_buffer);
-    ++m_version;
+    changedRows();
     m_current = m_rows.size() - 1;
     m_bof = m_eof = false;
     m_state = State::Insert;
@@ -467,8 +538,12 @@ void Dataset::writeRow()
         writeFailed(q.lastError());
     if (!inserting && q.numRowsAffected() != 1)
         changedBehind();
-    ++m_version;
+    if (inserting)
+        changedRows(); // the new row takes its key's place
+    else
+        changedRow(m_current);
     if (!inserting) {
+        keepWritten(m_buffer.rowid);
         // The columns just written now hold exactly what the row holds.
         auto loose = m_looseFields.find(m_buffer.rowid);
         if (loose != m_looseFields.end()) {
@@ -508,12 +583,16 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
 {
     QStringList terms{QStringLiteral("rowid = ?")};
     values << row.rowid;
-    const QVector<int> loose = m_looseFields.value(row.rowid);
-    for (int i = 0; i < m_fields.size() && !m_lazy; ++i) {
-        if (m_fields[i].type == FieldType::Blob || m_fields[i].onDemand || loose.contains(i))
+    // A list that reads its values on demand names the row by the values it read last.
+    const auto read = m_readRows.constFind(row.rowid);
+    if (m_lazy && read == m_readRows.cend())
+        return terms.first();
+    const QVector<int> loose = m_lazy ? read->loose : m_looseFields.value(row.rowid);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].type == FieldType::Blob || (m_fields[i].onDemand && !m_lazy) || loose.contains(i))
             continue;
         terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
-        values << bindable(m_fields[i].type, row.values[i]);
+        values << bindable(m_fields[i].type, m_lazy ? read->values[i] : row.values[i]);
     }
     return terms.join(QStringLiteral(" AND "));
 }
@@ -561,7 +640,10 @@ int Dataset::sortedPosition(const Row &row) const
 
 void Dataset::cancel()
 {
-    ++m_version;
+    if (m_state == State::Insert || m_current < 0)
+        changedRows();
+    else
+        changedRow(m_current);
     if (m_state == State::Insert) {
         m_rows.removeAt(m_current);
         m_current = std::min(m_current, int(m_rows.size()) - 1);
@@ -595,8 +677,9 @@ void Dataset::remove()
     if (q.numRowsAffected() != 1)
         changedBehind();
     m_looseFields.remove(m_rows[m_current].rowid);
+    m_readRows.remove(m_rows[m_current].rowid);
     m_rows.removeAt(m_current);
-    ++m_version;
+    changedRows();
     m_current = std::min(m_current, int(m_rows.size()) - 1);
     m_bof = m_eof = m_rows.isEmpty();
     notifyDataChange();
@@ -644,11 +727,70 @@ QVariant Dataset::held(int row, int index) const
         return m_rows[row].rowid;
     if (m_fields[index].type == FieldType::Blob)
         return QVariant();
-    try {
-        return normalized(m_fields[index].type, readStored(m_rows[row].rowid, index));
-    } catch (const ConversionError &) {
-        return QVariant(); // a damaged value reads as empty
+    return readRow(m_rows[row].rowid).values[index];
+}
+
+// Every value of a row before its blobs and after them, in one read: a grid paints
+// a row's cells one after another, and a move reads the row's values again. The
+// rows last read are kept, as a list that holds its values keeps them; a row gone
+// from the file reads as empty.
+const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
+{
+    constexpr int kKeptRows = 256;
+    const auto kept = m_readRows.constFind(rowid);
+    if (kept != m_readRows.cend())
+        return *kept;
+    QVector<int> scalar;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type != FieldType::Blob)
+            scalar << i;
+    auto query = m_blobQueries.find(-1);
+    if (query == m_blobQueries.end()) {
+        QStringList columns;
+        for (int i : std::as_const(scalar))
+            columns << quoted(m_fields[i].name);
+        QSqlQuery q(m_connection->database());
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns.join(QLatin1Char(',')), quoted(m_table))))
+            throwSqlError(subject(), m_name, q.lastError());
+        query = m_blobQueries.insert(-1, q);
     }
+    QSqlQuery &q = *query;
+    q.bindValue(0, rowid);
+    if (!q.exec())
+        throwSqlError(subject(), m_name, q.lastError());
+    ReadRow row;
+    row.values.resize(m_fields.size());
+    if (q.next()) {
+        for (int c = 0; c < scalar.size(); ++c) {
+            const int field = scalar[c];
+            const QVariant stored = q.value(c);
+            try {
+                row.values[field] = normalized(m_fields[field].type, stored);
+            } catch (const ConversionError &) {
+                // a damaged value reads as empty
+            }
+            if (!storedAsHeld(stored, bindable(m_fields[field].type, row.values[field])))
+                row.loose << field;
+        }
+    }
+    q.finish();
+    if (m_readRows.size() >= kKeptRows)
+        m_readRows.clear();
+    return *m_readRows.insert(rowid, row);
+}
+
+// What was just written is what the file holds: a later change of the row is
+// checked against it.
+void Dataset::keepWritten(qint64 rowid)
+{
+    const auto kept = m_readRows.find(rowid);
+    if (kept == m_readRows.end())
+        return;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_modified.value(i) && m_fields[i].type != FieldType::Blob) {
+            kept->values[i] = m_buffer.values[i];
+            kept->loose.removeAll(i);
+        }
 }
 
 // One prepared statement per column for as long as the dataset is open: a redraw
@@ -765,7 +907,7 @@ void Dataset::setValue(int index, const QVariant &value)
         throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(m_name).arg(index));
     m_buffer.values[index] = normalized(m_fields[index].type, value);
     m_modified[index] = true;
-    ++m_version;
+    changedRow(m_current);
     notifyDataChange(index);
 }
 
@@ -787,6 +929,21 @@ void Dataset::enableControls()
         notifyState();
         notifyDataChange();
     }
+}
+
+void Dataset::changedRows()
+{
+    ++m_version;
+    m_touchedRow = -1;
+}
+
+void Dataset::changedRow(int row)
+{
+    if (row != m_touchedRow) {
+        m_touchedFrom = m_version;
+        m_touchedRow = row;
+    }
+    ++m_version;
 }
 
 void Dataset::notifyDataChange(int field)

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <exception>
 #include <functional>
+#include <memory>
 
 
 // What follows a dataset (the data sources of grids and handlers): told of every
@@ -140,6 +141,13 @@ public:
     // post, cancel, delete), not with moves: a view that saw this value before a
     // data change knows whether only the current row moved.
     quint64 contentVersion() const { return m_version; }
+    // The row whose contents every change since `version` touched (a row edited and
+    // posted, or cancelled), or -1 when the changes since then reached other rows or
+    // moved them: a view repaints that row alone.
+    int onlyRowChangedSince(quint64 version) const
+    {
+        return m_touchedRow >= 0 && version >= m_touchedFrom ? m_touchedRow : -1;
+    }
 
     void disableControls();
     void enableControls();
@@ -180,9 +188,39 @@ private:
         int decimals = -1;
         bool onDemand = false; // stored after a blob: read from the file when asked for
     };
+    // A row's values behind one pointer: a list of a million rows whose values are
+    // read on demand holds little more than their places.
+    class HeldValues
+    {
+    public:
+        HeldValues() = default;
+        HeldValues(const HeldValues &other) : m_values(other.m_values ? new QVector<QVariant>(*other.m_values) : nullptr) {}
+        HeldValues(HeldValues &&other) noexcept = default;
+        HeldValues &operator=(const HeldValues &other) { return *this = HeldValues(other); }
+        HeldValues &operator=(HeldValues &&other) noexcept = default;
+        void resize(int count)
+        {
+            if (!m_values)
+                m_values = std::make_unique<QVector<QVariant>>();
+            m_values->resize(count);
+        }
+        void clear() { m_values.reset(); }
+        QVariant &operator[](int index) { return (*m_values)[index]; }
+        const QVariant &operator[](int index) const { return (*m_values)[index]; }
+
+    private:
+        std::unique_ptr<QVector<QVariant>> m_values;
+    };
     struct Row {
-        qint64 rowid = 0;       // 0 for a row not yet posted
-        QVector<QVariant> values; // blob columns stay null: read on demand; empty when every value is
+        qint64 rowid = 0;  // 0 for a row not yet posted
+        HeldValues values; // blob columns stay null: read on demand; empty when every value is
+    };
+    friend class QTypeInfo<Row>;
+    // A row's values as read from the file on demand, and the columns among them the
+    // file holds in another form.
+    struct ReadRow {
+        QVector<QVariant> values;
+        QVector<int> loose;
     };
 
     QString textOf(int index, const QVariant &value) const;
@@ -190,16 +228,21 @@ private:
     void requireRow() const;
     void readFields();
     QStringList readRows(); // the values read as empty
+    void readPlaces();
     QString rowName(const Row &row) const;
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
+    const ReadRow &readRow(qint64 rowid) const;
+    void keepWritten(qint64 rowid);
     [[noreturn]] void changedBehind();
     [[noreturn]] void writeFailed(const QSqlError &error) const;
     void postPending();
     void moveTo(int row);
     void writeRow();
     int sortedPosition(const Row &row) const;
+    void changedRows();         // the rows' contents changed, or their places
+    void changedRow(int row);   // one row's contents changed, in its place
     void notifyDataChange(int field = -1);
     void notifyState();
     void fire(const Event &event);
@@ -227,12 +270,18 @@ private:
     QVector<bool> m_modified;      // which columns of the buffer were assigned
     int m_disabled = 0;
     quint64 m_version = 0;
-    mutable QHash<int, QSqlQuery> m_blobQueries;
+    int m_touchedRow = -1;      // the one row the changes since m_touchedFrom touched
+    quint64 m_touchedFrom = 0;
+    mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
+    mutable QHash<qint64, ReadRow> m_readRows;    // the rows last read on demand, by place
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;
     int m_programMoves = 0; // ProgramMoves scopes open on this dataset
     friend class ProgramMoves;
 };
+
+// A row moves as its bytes: a list of a million rows grows in place.
+Q_DECLARE_TYPEINFO(Dataset::Row, Q_RELOCATABLE_TYPE);
 
 // Fills and posts the pending row; when filling or posting fails the row is dropped,
 // so that no later move posts it half-built.

@@ -6,10 +6,13 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -60,8 +63,9 @@ public:
         return b.field >= 0 && b.type == Dataset::FieldType::Boolean;
     }
 
-    // The rows or the current row changed. A new count needs a reset; otherwise the
-    // visible cells are simply painted again, however many rows there are.
+    // The rows or the current row changed. A new count needs a reset; a change of one
+    // row's contents repaints that row, the row left and the row reached; any other
+    // change of the contents paints the visible cells again, however many rows there are.
     void followRows()
     {
         const Dataset *d = dataset();
@@ -78,14 +82,16 @@ public:
         takeShape();
         if (m_rows == 0)
             return;
-        if (seen != m_version || blank) {
+        const int changed = seen != m_version && !blank ? d->onlyRowChangedSince(seen) : -1;
+        if ((seen != m_version && changed < 0) || blank) {
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
             return;
         }
-        // Only the current row moved: repaint the row left and the row reached.
         for (int row : {before, m_current})
             if (row >= 0 && row < m_rows)
                 emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (changed >= 0 && changed < m_rows && changed != before && changed != m_current)
+            emit dataChanged(index(changed, 0), index(changed, columnCount() - 1));
     }
 
     // A field of the current row was assigned.
@@ -220,7 +226,9 @@ private:
 };
 
 // Asks the owner's hook for each cell's colours, then draws the cell as usual; tick
-// boxes are centred in their narrow columns.
+// boxes are centred in their narrow columns. A cell is drawn once into a picture kept
+// by what it shows (the last few hundred): laying its text out costs far more than copying it, and a move
+// through the list repaints the rows it left and reached as they were drawn before.
 class DbGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -241,8 +249,81 @@ public:
         opt.state &= ~QStyle::State_Selected;
         opt.backgroundBrush = background;
         opt.palette.setColor(QPalette::Text, text);
+        const bool tick = m_model->isTick(index.column());
+        // What lies beneath shows through, or the focus frame reaches past the cell: drawn in place.
+        if (background.alpha() != 255 || (opt.state & QStyle::State_HasFocus)) {
+            drawCell(painter, opt, tick);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const CellKey key{opt.text,
+                          opt.font,
+                          opt.rect.size(),
+                          ratio,
+                          background.rgba(),
+                          text.rgba(),
+                          uint(opt.state),
+                          uint(opt.features) | uint(opt.checkState) << 8 | uint(tick) << 12 | uint(opt.direction) << 13,
+                          uint(opt.displayAlignment)};
+        auto kept = m_cells.find(key);
+        if (kept == m_cells.end()) {
+            QPixmap cell(opt.rect.size() * ratio);
+            cell.setDevicePixelRatio(ratio);
+            cell.fill(background);
+            QPainter cellPainter(&cell);
+            cellPainter.setRenderHints(painter->renderHints());
+            cellPainter.setFont(painter->font());
+            cellPainter.setPen(painter->pen());
+            QStyleOptionViewItem placed(opt);
+            placed.rect.moveTopLeft(QPoint(0, 0));
+            drawCell(&cellPainter, placed, tick);
+            cellPainter.end();
+            if (m_cells.size() >= kKeptCells)
+                m_cells.clear();
+            kept = m_cells.insert(key, cell);
+        }
+        const QPixmap &cell = *kept;
+        painter->drawPixmap(opt.rect.topLeft(), cell);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            connect(line, &QLineEdit::textEdited, m_model, reporting([model = m_model] { model->beginEdit(); }));
+        return editor;
+    }
+
+private:
+    // What a cell shows, all that its picture depends on.
+    struct CellKey {
+        QString text;
+        QFont font;
+        QSize size;
+        qreal ratio;
+        QRgb background;
+        QRgb foreground;
+        uint state;
+        uint features; // with the tick, the check state and the direction
+        uint alignment;
+        bool operator==(const CellKey &o) const
+        {
+            return text == o.text && size == o.size && ratio == o.ratio && background == o.background
+                && foreground == o.foreground && state == o.state && features == o.features && alignment == o.alignment
+                && font == o.font;
+        }
+        friend size_t qHash(const CellKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.background, k.foreground, k.state, k.features);
+        }
+    };
+    // A few screens of cells, a few megabytes at most.
+    static constexpr int kKeptCells = 600;
+
+    static void drawCell(QPainter *painter, const QStyleOptionViewItem &opt, bool tick)
+    {
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        if (!m_model->isTick(index.column())) {
+        if (!tick) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
             return;
         }
@@ -257,16 +338,8 @@ public:
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            connect(line, &QLineEdit::textEdited, m_model, reporting([model = m_model] { model->beginEdit(); }));
-        return editor;
-    }
-
-private:
     DbGridModel *m_model;
+    mutable QHash<CellKey, QPixmap> m_cells;
 };
 
 DbGrid::DbGrid(QWidget *parent)
@@ -286,6 +359,9 @@ DbGrid::DbGrid(QWidget *parent)
     top->setTextElideMode(Qt::ElideNone);
     top->setHighlightSections(false);
     top->setMinimumSectionSize(8); // tick columns are narrower than the style's minimum
+    // The captions show no selection: on a selection model of their own, a move to
+    // another row does not paint them again.
+    top->setSelectionModel(new QItemSelectionModel(m_model, top));
 
     // The row indicator: fixed rows keep ten thousand of them cheap.
     QHeaderView *left = verticalHeader();
@@ -307,7 +383,7 @@ void DbGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::dataChanged, this, &DbGrid::followRows);
         connect(source, &DataSource::stateChanged, this, [this] {
             m_model->followState();
-            repaintRowMarks();
+            repaintRowMarks(-1);
         });
     }
     showCurrent();
@@ -365,16 +441,21 @@ void DbGrid::followRows(int field)
         m_model->followField();
         return;
     }
+    const int before = m_model->currentRow();
     m_model->followRows();
     showCurrent();
-    repaintRowMarks();
+    repaintRowMarks(before);
 }
 
 // The row mark is painted from the current row and state. A header-data signal
-// would lay the whole header out again on every move; a repaint is enough.
-void DbGrid::repaintRowMarks()
+// would lay the whole header out again on every move; repainting the marks of the
+// row left and the row reached is enough.
+void DbGrid::repaintRowMarks(int left)
 {
-    verticalHeader()->viewport()->update();
+    QHeaderView *marks = verticalHeader();
+    for (const int row : {left, m_model->currentRow()})
+        if (row >= 0 && row < m_model->rowCount())
+            marks->viewport()->update(0, marks->sectionViewportPosition(row), marks->viewport()->width(), marks->sectionSize(row));
 }
 
 // Puts the grid's current cell on the dataset's row, keeping the column.

@@ -66,7 +66,7 @@ protected:
 private:
     void followRows(int field);
     void showCurrent();
-    void repaintRowMarks();
+    void repaintRowMarks(int left); // and the current row's
     void moveDatasetTo(Dataset::Bookmark target);
     void toggleTick(int column);
     void handleKey(QKeyEvent *event);

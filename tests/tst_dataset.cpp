@@ -27,6 +27,8 @@ private slots:
     void textForms();
     void blobsAreReadOnDemand();
     void filterBindsItsValue();
+    void onDemandListInKeyOrder_data();
+    void onDemandListInKeyOrder();
     void newRowTakesItsKeyPlace();
     void bookmarks();
     void connectionRefusesUnusableFiles_data();
@@ -188,13 +190,17 @@ void TestDataset::rowChangedBehindTheList_data()
     QTest::addColumn<QString>("behind"); // what another program did to trace 2
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("onDemand"); // the list holds only the rows' places
     const QString replaced = QStringLiteral("DELETE FROM master WHERE REC_ID = 2;"
                                             "INSERT INTO master (REC_ID, MEMO, SCALE) VALUES (2, 'new trace', 30)");
-    QTest::newRow("rename a replaced row") << replaced << "edit" << 3;
-    QTest::newRow("delete a replaced row") << replaced << "delete" << 3;
-    QTest::newRow("rename a changed row") << "UPDATE master SET SDVIG = 4 WHERE REC_ID = 2" << "edit" << 3;
-    QTest::newRow("rename a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "edit" << 2;
-    QTest::newRow("delete a deleted row") << "DELETE FROM master WHERE REC_ID = 2" << "delete" << 2;
+    for (const bool onDemand : {false, true}) {
+        const char *list = onDemand ? ", values on demand" : "";
+        QTest::addRow("rename a replaced row%s", list) << replaced << "edit" << 3 << onDemand;
+        QTest::addRow("delete a replaced row%s", list) << replaced << "delete" << 3 << onDemand;
+        QTest::addRow("rename a changed row%s", list) << "UPDATE master SET SDVIG = 4 WHERE REC_ID = 2" << "edit" << 3 << onDemand;
+        QTest::addRow("rename a deleted row%s", list) << "DELETE FROM master WHERE REC_ID = 2" << "edit" << 2 << onDemand;
+        QTest::addRow("delete a deleted row%s", list) << "DELETE FROM master WHERE REC_ID = 2" << "delete" << 2 << onDemand;
+    }
 }
 
 // An update or delete changes exactly the row the list shows, or nothing: the list
@@ -204,9 +210,12 @@ void TestDataset::rowChangedBehindTheList()
     QFETCH(QString, behind);
     QFETCH(QString, change);
     QFETCH(int, rowsAfter);
+    QFETCH(bool, onDemand);
     addTraces(3);
+    m_table->setValuesOnDemand(onDemand);
     m_table->open();
     m_table->next();
+    QCOMPARE(m_table->asString(QStringLiteral("MEMO")), QStringLiteral("trace 2")); // the list shows the row
     QSqlQuery other(m_connection->database());
     for (const QString &statement : behind.split(QLatin1Char(';')))
         QVERIFY(other.exec(statement));
@@ -310,6 +319,36 @@ void TestDataset::filterBindsItsValue()
     m_table->setFilter(QStringLiteral("DEVICE_TYPE = "));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, m_table->open());
     QVERIFY(!m_table->active());
+}
+
+void TestDataset::onDemandListInKeyOrder_data()
+{
+    QTest::addColumn<QString>("type"); // empty: every row
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("every row") << "" << "1,2,3,4,5";
+    QTest::newRow("one type") << "Kostra ver.1" << "2,4,5";
+    QTest::newRow("no row") << "Varnel ver.3" << "";
+}
+
+// A list that holds only the rows' places lists them in key order, whatever index
+// the file walks to find them.
+void TestDataset::onDemandListInKeyOrder()
+{
+    QFETCH(QString, type);
+    for (const auto &[recId, traceType] : {std::pair{1, "Pelion ver.1"}, {2, "Kostra ver.1"}, {3, "Pelion ver.1"},
+                                           {4, "Kostra ver.1"}, {5, "Kostra ver.1"}})
+        addTrace(recId, QString::fromLatin1(traceType));
+    if (!type.isEmpty())
+        m_table->setFilter(QStringLiteral("DEVICE_TYPE = ?"), {type});
+    m_table->setValuesOnDemand(true);
+    m_table->open();
+    QStringList keys;
+    for (int row = 0; row < m_table->recordCount(); ++row)
+        keys << QString::number(m_table->integerAt(row, m_table->fieldIndex(QStringLiteral("REC_ID"))));
+    QTEST(keys.join(QLatin1Char(',')), "keys");
+    if (!type.isEmpty())
+        for (int row = 0; row < m_table->recordCount(); ++row)
+            QCOMPARE(m_table->textAt(row, m_table->fieldIndex(QStringLiteral("DEVICE_TYPE"))), type);
 }
 
 void TestDataset::newRowTakesItsKeyPlace()

@@ -264,17 +264,19 @@ void TestDbGrid::tickClickTogglesAndPosts()
     QCOMPARE(m_grid->model()->data(cell(2, "PICTURE"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
 }
 
-// A move repaints the row left and the row reached; a change of the contents (a
-// post, or a renumbering walk while suspended) repaints every row. A "paint" step
-// paints the grid as the screen would.
+// A move repaints the row left and the row reached, a post of one row that row too;
+// a change that reaches other rows or moves them (a new row, a renumbering walk while
+// suspended) repaints every row. A "paint" step paints the grid as the screen would.
 void TestDbGrid::repaintsWhatChanged_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("ranges");
     QTest::newRow("move") << "next" << "0-0 1-1";
     QTest::newRow("suspended walk back to its row") << "disable,next,next,first,enable" << "0-0 0-0";
-    QTest::newRow("post") << "edit,shift,post" << "0-0 0-3";
-    QTest::newRow("suspended edit") << "disable,next,edit,shift,post,first,enable" << "0-3";
+    QTest::newRow("post") << "edit,shift,post" << "0-0 0-0 0-0";
+    QTest::newRow("suspended edit") << "disable,next,edit,shift,post,first,enable" << "0-0 0-0 1-1";
+    QTest::newRow("suspended edits of two rows") << "disable,edit,shift,post,next,edit,shift,post,first,enable" << "0-3";
+    QTest::newRow("cancelled edit") << "edit,shift,cancel" << "0-0 0-0 0-0";
     // Painted empty while suspended (behind a message, say): the resume paints it all.
     QTest::newRow("painted while suspended") << "disable,next,paint,first,enable" << "0-3";
 }
