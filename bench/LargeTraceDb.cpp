@@ -2,6 +2,7 @@
 #include "FamilyTables.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,16 +32,17 @@ int rangeCount(int type)
     return 1;
 }
 
-TraceShape shapeOf(int recId, int selectedType)
+TraceShape shapeOf(int recId, int selectedType, int selectedEvery, Ranges ranges)
 {
-    if (recId % SelectedEvery == 0)
-        return {selectedType, rangeCount(selectedType) - 1};
+    const bool walked = ranges == Ranges::Walked;
+    if (recId % selectedEvery == 0)
+        return {selectedType, walked ? rangeCount(selectedType) - 1 : 0};
     constexpr int otherTypes = Family::DeviceTypeCount - 1;
-    const int other = recId - recId / SelectedEvery - 1;
+    const int other = recId - recId / selectedEvery - 1;
     int type = other % otherTypes;
     if (type >= selectedType)
         ++type;
-    return {type, (other / otherTypes) % rangeCount(type)};
+    return {type, walked ? (other / otherTypes) % rangeCount(type) : 0};
 }
 
 // Kostra records carry their header in front of the samples; the sample values
@@ -56,9 +58,9 @@ QByteArray pointsOf(const TraceShape &shape)
 
 } // namespace
 
-// One prepared statement in one transaction: a connection per row would make the
-// fixture take longer than everything it measures.
-void write(const QString &dbFile, int selectedType, int count)
+// One prepared statement in one transaction, and the samples of each shape made
+// once: a million rows are written in seconds.
+void write(const QString &dbFile, int selectedType, int count, int selectedEvery, Ranges ranges)
 {
     const QString name = QStringLiteral("large-trace-db");
     {
@@ -70,13 +72,18 @@ void write(const QString &dbFile, int selectedType, int count)
         q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, BANK_NUM, MEMO, SCALE, DLIT, AMPL, NAKOPL, SOGLAS, "
                                  "SPEED, DATE, SDVIG, ZOOM_L, POINTS, DEVICE_TYPE, START_PLAN) "
                                  "VALUES (?, 0, ?, ?, ?, 3, 2, 4, 40, 1.5, '1.2.2026 3:04:05', 0, 0, ?, ?, 0)"));
+        QHash<int, QByteArray> samples; // by type and range
         for (int recId = 1; recId <= count; ++recId) {
-            const TraceShape shape = shapeOf(recId, selectedType);
+            const TraceShape shape = shapeOf(recId, selectedType, selectedEvery, ranges);
+            const int shapeKey = shape.type * 100 + shape.scaleIndex;
+            auto points = samples.find(shapeKey);
+            if (points == samples.end())
+                points = samples.insert(shapeKey, pointsOf(shape));
             q.addBindValue(recId);
             q.addBindValue(recId);
             q.addBindValue(QStringLiteral("line %1, pair %2").arg(recId / 100).arg(recId % 100));
             q.addBindValue(Family::Scale(shape.type, shape.scaleIndex));
-            q.addBindValue(pointsOf(shape));
+            q.addBindValue(*points);
             q.addBindValue(Family::TypeName(shape.type));
             if (!q.exec())
                 throw std::runtime_error(q.lastError().text().toStdString());

@@ -63,18 +63,6 @@ int singleStart(const QString &folder, const QString &registry)
     return 0;
 }
 
-// A process of its own, so that neither the generator nor the repeated starts of
-// the benchmark count in the figure.
-double measureSingleStart()
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--single-start"), g_program->folder(), g_program->registryPath()});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        throw std::runtime_error("single start failed: " + child.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(child.readAllStandardOutput()).section(QLatin1Char(' '), 2, 2).toDouble();
-}
-
 void startupToShownWindow(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -97,6 +85,26 @@ void startupToShownWindow(benchmark::State &state)
 }
 
 } // namespace
+
+// A process of its own, so that neither the generator nor the repeated starts of
+// the benchmark count in the figure.
+double peakOfSingleStart(const ScratchProgram &program)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--single-start"), program.folder(), program.registryPath()});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        throw std::runtime_error("single start failed: " + child.readAllStandardError().toStdString());
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).section(QLatin1Char(' '), 2, 2).toDouble();
+}
+
+bool servedSingleStart(int argc, char **argv, int &exitCode)
+{
+    if (argc != 4 || std::strcmp(argv[1], "--single-start") != 0)
+        return false;
+    exitCode = singleStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return true;
+}
 
 void showMainWindow()
 {
@@ -128,8 +136,8 @@ int main(int argc, char **argv, int traces, int type, int repetitions, const std
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--single-start") == 0)
-        return singleStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (int exitCode = 0; servedSingleStart(argc, argv, exitCode))
+        return exitCode;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -140,7 +148,7 @@ int main(int argc, char **argv, int traces, int type, int repetitions, const std
     g_type = type;
     try {
         LargeTraceDb::write(scratch.defaultDb(), type, traces);
-        g_singleStartPeakMb = measureSingleStart();
+        g_singleStartPeakMb = peakOfSingleStart(scratch);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -20,6 +20,14 @@ void checkListed(int type, int traces);
 // The program started by the start-up benchmark, for the benchmarks that follow it.
 ScratchProgram &program();
 
+// The peak RSS in MB of one start on the program's folder, in a process of its own:
+// this executable run as --single-start. Throws std::runtime_error.
+double peakOfSingleStart(const ScratchProgram &program);
+
+// Serves `<bench> --single-start FOLDER REGISTRY` (true, with the exit code); false for
+// any other command line.
+bool servedSingleStart(int argc, char **argv, int &exitCode);
+
 // The whole benchmark program: `traces` traces, a tenth of them of `type`; the
 // start-up is timed `repetitions` times; `registerMore` adds benchmarks that run
 // after it (they may keep the program started). Also serves
