@@ -6,7 +6,7 @@
 //                    the exposed main window; the counters give each start and its
 //                    ratio to the empty start of the same round, and the peak memory
 //                    of one start of each in a process of its own
-//   TypeSwitch/...   choosing another type and back on each million, each timed
+//   TypeSwitch/...   choosing another type and back on each million, each way timed
 //   MoveOneRow/...   t_master.next() and prior() in turn in the middle of the list,
 //                    with the repaint
 //
@@ -140,6 +140,8 @@ void startRunning(Archive &archive)
     startOnce(archive);
 }
 
+// Each round switches away (the other type: none of the first archive's traces, a
+// fifth of the rest of the second's) and back to the million's type, each timed.
 void BM_TypeSwitch(benchmark::State &state, Archive *archive)
 {
     try {
@@ -149,18 +151,21 @@ void BM_TypeSwitch(benchmark::State &state, Archive *archive)
         return;
     }
     for (auto _ : state) {
-        const bool away = Form1->deviceType() == kSelectedType;
-        QElapsedTimer timer;
-        timer.start();
-        chooseType(away ? kOtherType : kSelectedType);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (DataModule1->MasterCount != (away ? archive->others() : archive->selected())) {
-            state.SkipWithError("the switch listed another number of traces");
-            break;
+        double ms[2] = {};
+        for (const bool away : {true, false}) {
+            QElapsedTimer timer;
+            timer.start();
+            chooseType(away ? kOtherType : kSelectedType);
+            ms[away ? 0 : 1] = timer.nsecsElapsed() / 1e6;
+            if (DataModule1->MasterCount != (away ? archive->others() : archive->selected())) {
+                state.SkipWithError("the switch listed another number of traces");
+                return;
+            }
         }
+        state.SetIterationTime((ms[0] + ms[1]) / 1000);
+        state.counters["away_ms"] = ms[0];
+        state.counters["back_ms"] = ms[1];
     }
-    if (Form1->deviceType() != kSelectedType)
-        chooseType(kSelectedType);
 }
 
 void BM_MoveOneRow(benchmark::State &state, Archive *archive)
