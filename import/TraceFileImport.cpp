@@ -3,6 +3,7 @@
 #include "FolderFiles.h"
 #include "PartialStore.h"
 #include "StoredTraces.h"
+#include "TraceAppends.h"
 #include "TraceFile.h"
 
 namespace {
@@ -32,6 +33,23 @@ TraceFolderImport ImportTraceFolder(const QString &folder)
     const QVector<FolderFiles::Entry> files = FolderFiles::List(folder, QStringLiteral(".tdr"));
     result.total = int(files.size());
     StoredTraces stored;
+    // Begun at the first trace to store: a folder with nothing new writes nothing.
+    std::optional<TraceAppends> appends;
+    QStringList storedNames; // in import order, committed or not
+    // Stops the import at `failure`: the files from `rest` on are not stored, and
+    // neither are those the database could not keep.
+    const auto stop = [&](const std::exception &failure, qsizetype rest) {
+        result.failure = QString::fromStdString(failure.what());
+        if (appends)
+            try {
+                appends->finish();
+            } catch (const std::exception &) {
+            }
+        result.stored = appends ? appends->committed() : 0;
+        result.notStored = storedNames.mid(result.stored);
+        for (; rest < files.size(); ++rest)
+            result.notStored << files[rest].name;
+    };
     for (qsizetype k = 0; k < files.size(); ++k) {
         const FolderFiles::Entry &file = files[k];
         try {
@@ -41,18 +59,25 @@ TraceFolderImport ImportTraceFolder(const QString &folder)
                 ++result.alreadyStored;
                 problem = kAlreadyStored;
             } else if (trace) {
-                DataModule1->appendTrace(*trace);
+                if (!appends)
+                    appends.emplace(*DataModule1);
+                appends->append(*trace);
                 stored.add(*trace);
-                ++result.stored;
+                storedNames << file.name;
                 continue;
             }
             result.skipped << QStringLiteral("%1: %2").arg(file.name, problem);
         } catch (const std::exception &e) {
-            result.failure = QString::fromStdString(e.what());
-            for (qsizetype rest = k; rest < files.size(); ++rest)
-                result.notStored << files[rest].name;
-            break;
+            stop(e, k);
+            return result;
         }
+    }
+    try {
+        if (appends)
+            appends->finish();
+        result.stored = int(storedNames.size());
+    } catch (const std::exception &e) {
+        stop(e, files.size());
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "Columns.h"
+#include "NumberText.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ QString TDataModule1::file(const QString &relative) const
 
 void TDataModule1::setTraceQueryType(const QString &typeName)
 {
+    m_traceQueryType = typeName;
     if (typeName.isEmpty())
         t_master.setFilter(QStringLiteral("DEVICE_TYPE = "));
     else
@@ -139,9 +141,17 @@ void TDataModule1::selectDeviceType(const QString &typeName)
             t_picture.remove();
         }
     }
-    // The new type leaves the open lists as they are; the reconnection opens them on it.
+    // The trace query just opened on this type holds what a reopening would read: the
+    // rows of the type, nothing changed, the first one current.
+    const bool fresh = t_master.active() && typeName == m_traceQueryType && !m_appendedSinceOpen
+                    && t_master.contentVersion() == m_openedVersion && t_master.recNo() == (t_master.isEmpty() ? -1 : 0);
+    if (fresh)
+        return;
+    // Only the trace query depends on the type: the connection and the table of every
+    // trace stay as they are.
+    t_master.close();
     setTraceQueryType(typeName);
-    reopenTraces();
+    t_master.open();
 }
 
 void TDataModule1::openDatabases()
@@ -156,7 +166,6 @@ void TDataModule1::openDatabases()
     t_ku_list_temp.open();
     t_refl_list.open();
     t_master.open();
-    t_master2.open();
 }
 
 void TDataModule1::DataModuleCreate()
@@ -249,12 +258,10 @@ void TDataModule1::reportOtherCopy()
 
 namespace {
 
-// An empty optional leaves its column as the append left it: empty.
 template <typename T>
-void setIfGiven(Dataset &dataset, const QString &field, const std::optional<T> &value)
+QVariant given(const std::optional<T> &value)
 {
-    if (value)
-        dataset.setValue(field, *value);
+    return value ? QVariant(*value) : QVariant();
 }
 
 // Empties a table row by row, showing nothing on the way.
@@ -271,38 +278,61 @@ void emptyTable(Dataset &dataset)
 void TDataModule1::appendTrace(const TraceRecord &record)
 {
     Dataset &t = t_master2;
+    const qint64 recId = nextRecId();
+    // Opened for the first append only: start-up needs no row of it.
+    t.open();
     const Dataset::Bookmark position = t.bookmark();
-    qint64 recId = 1;
-    if (!t.isEmpty()) {
-        t.last();
-        const qint64 lastId = t.asInteger(Master::RecId);
-        if (lastId == std::numeric_limits<qint64>::max())
-            throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
-                                               "номер (%1), следующего номера нет")
-                                    .arg(lastId));
-        recId = lastId + 1;
-    }
     t.append();
     postOrCancel(t, [&] {
-        t.setValue(Master::RecId, recId);
-        t.setValue(Master::Picture, false);
-        t.setValue(Master::Sdvig, 0);
-        t.setValue(Master::BankNum, record.bankNum.value_or(recId));
-        setIfGiven(t, Master::Date, record.date);
-        setIfGiven(t, Master::Scale, record.scale);
-        setIfGiven(t, Master::Dlit, record.dlit);
-        setIfGiven(t, Master::Nakopl, record.nakopl);
-        setIfGiven(t, Master::Ampl, record.ampl);
-        t.setAsString(Master::Speed, record.speed);
-        setIfGiven(t, Master::Soglas, record.soglas);
-        setIfGiven(t, Master::ZoomL, record.zoomL);
-        setIfGiven(t, Master::Memo, record.memo);
-        setIfGiven(t, Master::Points, record.points);
-        setIfGiven(t, Master::DeviceType, record.deviceType);
-        setIfGiven(t, Master::StartPlan, record.startPlan);
+        const QVariantList values = TraceRowOf(record, recId);
+        for (int i = 0; i < Master::All.size(); ++i)
+            t.setValue(Master::All[i], values[i]);
     });
+    m_appendedSinceOpen = true;
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
+}
+
+QVariantList TraceRowOf(const TraceRecord &record, qint64 recId)
+{
+    // A velocity factor is given in its text form; an empty one stores nothing.
+    const QVariant speed = record.speed.trimmed().isEmpty() ? QVariant() : QVariant(NumberText::strToFloat(record.speed));
+    const QVariantList row{recId,
+                           0, // PICTURE: not ticked
+                           record.bankNum.value_or(recId),
+                           given(record.memo),
+                           given(record.scale),
+                           given(record.dlit),
+                           given(record.ampl),
+                           given(record.nakopl),
+                           given(record.soglas),
+                           speed,
+                           given(record.date),
+                           0, // SDVIG: no shift
+                           given(record.zoomL),
+                           given(record.points),
+                           given(record.deviceType),
+                           given(record.startPlan)};
+    Q_ASSERT(row.size() == Master::All.size());
+    return row;
+}
+
+qint64 TDataModule1::nextRecId() const
+{
+    QSqlQuery q(Database1.database());
+    q.setForwardOnly(true);
+    const QString context = databaseNamed(Database1.dataSourceName(), Database1.fileName());
+    if (!q.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(Master::RecId, t_master2.tableName())) || !q.exec()
+        || !q.next())
+        throwSqlError(context, t_master2.name(), q.lastError());
+    if (q.value(0).isNull())
+        return 1;
+    const qint64 lastId = q.value(0).toLongLong();
+    if (lastId == std::numeric_limits<qint64>::max())
+        throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
+                                           "номер (%1), следующего номера нет")
+                                .arg(lastId));
+    return lastId + 1;
 }
 
 namespace {
@@ -400,17 +430,20 @@ void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
     }
 }
 
-void TDataModule1::openTraceLists()
+void TDataModule1::openTraceLists(bool allTraces)
 {
     t_picture.open();
     t_master.open();
-    t_master2.open();
+    if (allTraces)
+        t_master2.open();
 }
 
 void TDataModule1::reopenTraces()
 {
+    // The table of every trace is read again only where an append had opened it.
+    const bool allTraces = t_master2.active();
     Database1.reconnect();
-    openTraceLists();
+    openTraceLists(allTraces);
 }
 
 void TDataModule1::openTraceDatabase(const QString &path)
@@ -427,14 +460,16 @@ void TDataModule1::openTraceDatabase(const QString &path)
         m_registry.setDbq(kTraceSource, previous);
         emit traceFolderShown(folderOf(previous));
         Database1.connect();
-        openTraceLists();
+        openTraceLists(false);
         throw;
     }
-    openTraceLists();
+    openTraceLists(false);
 }
 
 void TDataModule1::t_masterAfterOpen(Dataset &dataset)
 {
+    m_openedVersion = dataset.contentVersion();
+    m_appendedSinceOpen = false;
     MasterCount = dataset.recordCount();
     emit traceCountChanged(MasterCount);
 }

@@ -26,6 +26,11 @@ struct TraceRowValues
     QString zoom = QStringLiteral("1");
 };
 
+// The columns of a new trace row in table order: `recId`, no tick, no shift, BANK_NUM
+// the record's or else `recId`, the others from `record` (an empty one NULL). A
+// velocity factor that does not read as a number throws ConversionError.
+QVariantList TraceRowOf(const TraceRecord &record, qint64 recId);
+
 // The values of the current row of `dataset`. Every path that shows a row's values
 // in the boxes reads them here (start-up, a move or click in either list, the lists
 // reopened after a transfer or an import), so that an empty SDVIG or ZOOM_L never
@@ -52,8 +57,9 @@ public:
     // query without its value, so that it does not open.
     void setTraceQueryType(const QString &typeName);
     // Makes `typeName` the type of the trace lists: rows of other types at the head of
-    // the comparison set go, up to its first row of this type, and the trace database
-    // is reconnected with its lists reopened on the type. Errors pass on.
+    // the comparison set go, up to its first row of this type, and the trace query is
+    // opened again on the type, unless it has just been opened on it and nothing has
+    // changed since. Errors pass on.
     void selectDeviceType(const QString &typeName);
 
     // Appends a trace: REC_ID is the last row's plus one (1 in an empty table), no
@@ -182,9 +188,13 @@ signals:
     void warning(const QString &text);
 
 private:
+    friend class TraceAppends;
     void openDatabases();
-    // The one order in which the trace lists open on the trace database.
-    void openTraceLists();
+    // The one order in which the trace lists open on the trace database; the table of
+    // every trace with them when `allTraces`.
+    void openTraceLists(bool allTraces);
+    // The REC_ID of the next trace: the largest one's plus one, read through the key.
+    qint64 nextRecId() const;
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
@@ -194,6 +204,12 @@ private:
     DataSourceRegistry &m_registry;
     QString m_folder;
     QString m_shownTraceFolder;
+
+    // The trace query's type, and what its last opening left: a reopening on the same
+    // type right after it would read the same rows again.
+    QString m_traceQueryType;
+    quint64 m_openedVersion = 0;
+    bool m_appendedSinceOpen = false;
 
     QSet<QString> m_reportedDamage;
     QSet<QString> m_reportedReadOnly;
