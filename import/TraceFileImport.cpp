@@ -6,6 +6,12 @@
 #include "TraceAppends.h"
 #include "TraceFile.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 const QString kAlreadyStored = QStringLiteral("уже в базе");
@@ -24,6 +30,77 @@ std::optional<TraceRecord> traceOf(const QString &folder, const FolderFiles::Ent
     trace->memo = TraceFile::NameOf(file.name);
     return trace;
 }
+
+// What one file gave: its trace, or the reason it is skipped.
+struct FileRead
+{
+    std::optional<TraceRecord> trace;
+    QString problem;
+    std::exception_ptr error;
+};
+
+// Reads and decodes the files on a thread of its own, in folder order, a few files
+// ahead of the store: reading a file costs about a fifth of storing it, and the two
+// overlap.
+class FileReader
+{
+public:
+    FileReader(const QString &folder, const QVector<FolderFiles::Entry> &files)
+        : m_folder(folder), m_files(files), m_thread([this] { run(); })
+    {
+    }
+    ~FileReader()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    // The next file's, waiting for it.
+    FileRead take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty(); });
+        FileRead read = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return read;
+    }
+
+private:
+    static constexpr size_t Ahead = 32;
+
+    void run()
+    {
+        for (const FolderFiles::Entry &file : m_files) {
+            FileRead read;
+            try {
+                read.trace = traceOf(m_folder, file, &read.problem);
+            } catch (...) {
+                read.error = std::current_exception();
+            }
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || m_ready.size() < Ahead; });
+            if (m_stop)
+                return;
+            m_ready.push_back(std::move(read));
+            m_changed.notify_all();
+        }
+    }
+
+    const QString m_folder;
+    const QVector<FolderFiles::Entry> m_files;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<FileRead> m_ready;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts on the members above
+};
 
 } // namespace
 
@@ -50,19 +127,22 @@ TraceFolderImport ImportTraceFolder(const QString &folder)
         for (; rest < files.size(); ++rest)
             result.notStored << files[rest].name;
     };
+    FileReader reader(folder, files);
     for (qsizetype k = 0; k < files.size(); ++k) {
         const FolderFiles::Entry &file = files[k];
         try {
-            QString problem;
-            const std::optional<TraceRecord> trace = traceOf(folder, file, &problem);
+            FileRead read = reader.take();
+            if (read.error)
+                std::rethrow_exception(read.error);
+            QString &problem = read.problem;
+            const std::optional<TraceRecord> &trace = read.trace;
             if (trace && stored.holds(*trace)) {
                 ++result.alreadyStored;
                 problem = kAlreadyStored;
             } else if (trace) {
                 if (!appends)
                     appends.emplace(*DataModule1);
-                appends->append(*trace);
-                stored.add(*trace);
+                stored.add(*trace, appends->append(*trace));
                 storedNames << file.name;
                 continue;
             }

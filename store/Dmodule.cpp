@@ -371,7 +371,7 @@ void TDataModule1::visitDatesOf(const QString &deviceType,
 }
 
 void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
-                                  const std::function<void(const QByteArray &samples)> &visit) const
+                                  const std::function<void(qint64 recId, const QByteArray &samples)> &visit) const
 {
     if (recIds.isEmpty())
         return;
@@ -379,8 +379,8 @@ void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
     for (qint64 recId : recIds)
         values << recId;
     visitRows(Database1.database(),
-              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(Master::Points, t_master2.tableName(), Master::RecId),
-              values, [&](const QSqlQuery &row) { visit(row.value(0).toByteArray()); });
+              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(Master::RecId, Master::Points, t_master2.tableName()),
+              values, [&](const QSqlQuery &row) { visit(row.value(0).toLongLong(), row.value(1).toByteArray()); });
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)

@@ -74,7 +74,8 @@ public:
     // dates. Errors are thrown.
     void visitDatesOf(const QString &deviceType,
                       const std::function<void(qint64 recId, const QString &date)> &visit) const;
-    void visitSamplesOf(const QList<qint64> &recIds, const std::function<void(const QByteArray &samples)> &visit) const;
+    void visitSamplesOf(const QList<qint64> &recIds,
+                        const std::function<void(qint64 recId, const QByteArray &samples)> &visit) const;
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.

@@ -103,7 +103,7 @@ void TraceAppends::insert(qint64 recId, const TraceRecord &record)
         fail(m_insert.lastError());
 }
 
-void TraceAppends::append(const TraceRecord &record)
+qint64 TraceAppends::append(const TraceRecord &record)
 {
     if (!m_numbersLeft)
         m_store.nextRecId(); // throws: the last trace has the largest number there is
@@ -119,7 +119,8 @@ void TraceAppends::append(const TraceRecord &record)
     }
     if (!exec(m_release))
         fail(m_release.lastError());
-    m_pending.emplace_back(m_next, record);
+    const qint64 recId = m_next;
+    m_pending.emplace_back(recId, record);
     if (m_next == std::numeric_limits<qint64>::max())
         m_numbersLeft = false;
     else
@@ -127,6 +128,7 @@ void TraceAppends::append(const TraceRecord &record)
     m_store.m_appendedSinceOpen = true;
     if (int(m_pending.size()) >= ChunkTraces || m_sinceCommit.elapsed() >= ChunkMs)
         commit();
+    return recId;
 }
 
 void TraceAppends::keepPending()

@@ -29,9 +29,10 @@ public:
     TraceAppends(const TraceAppends &) = delete;
     TraceAppends &operator=(const TraceAppends &) = delete;
 
-    // Stores `record` as the next trace. When it cannot be stored, nothing of it is,
-    // the traces appended before it are committed, and the error passes on.
-    void append(const TraceRecord &record);
+    // Stores `record` as the next trace and returns its REC_ID. When it cannot be
+    // stored, nothing of it is, the traces appended before it are committed, and the
+    // error passes on.
+    qint64 append(const TraceRecord &record);
     // Commits the traces still pending. Throws DatabaseError.
     void finish();
     // The traces of this run in the file for good: committed.
