@@ -2,6 +2,7 @@
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "Columns.h"
+#include "KeptQuery.h"
 #include "NumberText.h"
 
 #include <QDir>
@@ -70,6 +71,7 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
       ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list), m_registry(registry), m_folder(programFolder)
 {
     setObjectName(QStringLiteral("DataModule1"));
+    m_lastRecId = std::make_unique<KeptQuery>(Database1, QStringLiteral("SELECT max(%1) FROM master").arg(Master::RecId));
     Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
     // The trace database is the one the user chose: a copy of the program on it
     // alone is refused. The comparison and list databases are the program folder's
@@ -101,6 +103,8 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     t_master.afterInsert = [this](Dataset &d) { t_masterAfterInsert(d); };
     t_master.afterDelete = [this](Dataset &d) { t_masterAfterDelete(d); };
     t_master.beforeScroll = [this](Dataset &d) { t_masterBeforeScroll(d); };
+    // A row written through the trace query may carry another REC_ID.
+    t_master.afterPost = [this](Dataset &) { m_nextRecId.reset(); };
     ds_master.onDataChange = [this](DataSource &s, int field) { ds_masterDataChange(s, field); };
     t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
     t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
@@ -156,6 +160,7 @@ void TDataModule1::selectDeviceType(const QString &typeName)
 
 void TDataModule1::openDatabases()
 {
+    m_nextRecId.reset();
     Database1.connect();
     Database2.connect();
     Database3.connect();
@@ -289,6 +294,8 @@ void TDataModule1::appendTrace(const TraceRecord &record)
             t.setValue(Master::All[i], values[i]);
     });
     m_appendedSinceOpen = true;
+    if (recId < std::numeric_limits<qint64>::max())
+        m_nextRecId = recId + 1;
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
 }
@@ -317,17 +324,20 @@ QVariantList TraceRowOf(const TraceRecord &record, qint64 recId)
     return row;
 }
 
-qint64 TDataModule1::nextRecId() const
+qint64 TDataModule1::nextRecId()
 {
-    QSqlQuery q(Database1.database());
-    q.setForwardOnly(true);
-    const QString context = databaseNamed(Database1.dataSourceName(), Database1.fileName());
-    if (!q.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(Master::RecId, t_master2.tableName())) || !q.exec()
-        || !q.next())
-        throwSqlError(context, t_master2.name(), q.lastError());
-    if (q.value(0).isNull())
+    if (m_nextRecId)
+        return *m_nextRecId;
+    QSqlQuery *q = nullptr;
+    const bool found = m_lastRecId->prepared(q) && q->exec() && q->next();
+    const QVariant last = found ? q->value(0) : QVariant();
+    const QSqlError problem = q->lastError();
+    q->finish();
+    if (!found)
+        throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), problem);
+    if (last.isNull())
         return 1;
-    const qint64 lastId = q.value(0).toLongLong();
+    const qint64 lastId = last.toLongLong();
     if (lastId == std::numeric_limits<qint64>::max())
         throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
                                            "номер (%1), следующего номера нет")
@@ -442,6 +452,7 @@ void TDataModule1::reopenTraces()
 {
     // The table of every trace is read again only where an append had opened it.
     const bool allTraces = t_master2.active();
+    m_nextRecId.reset();
     Database1.reconnect();
     openTraceLists(allTraces);
 }
@@ -451,6 +462,7 @@ void TDataModule1::openTraceDatabase(const QString &path)
     Database1.ensureFree(path);
     const QString previous = Database1.fileName();
     m_registry.setDbq(kTraceSource, path);
+    m_nextRecId.reset();
     Database1.disconnect();
     emit traceFolderShown(folderOf(m_registry.dbq(kTraceSource, path)));
     try {
@@ -498,6 +510,7 @@ void TDataModule1::t_masterAfterInsert(Dataset &)
 
 void TDataModule1::t_masterAfterDelete(Dataset &)
 {
+    m_nextRecId.reset();
     --MasterCount;
     emit traceCountChanged(MasterCount);
 }

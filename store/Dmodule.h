@@ -9,11 +9,13 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 class DataSourceRegistry;
+class KeptQuery;
 
 // The texts a trace row gives the value boxes: velocity factor, shift and
 // magnification. A row's empty text (never written, or damaged) shows what an
@@ -194,8 +196,10 @@ private:
     // The one order in which the trace lists open on the trace database; the table of
     // every trace with them when `allTraces`.
     void openTraceLists(bool allTraces);
-    // The REC_ID of the next trace: the largest one's plus one, read through the key.
-    qint64 nextRecId() const;
+    // The REC_ID of the next trace: the largest one's plus one, read through the key
+    // and then kept from append to append, until a row of the trace table is deleted
+    // or written through the trace query, or the database reconnects.
+    qint64 nextRecId();
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
@@ -208,6 +212,9 @@ private:
 
     // The trace query's type, and what its last opening left: a reopening on the same
     // type right after it would read the same rows again.
+    // The query for the largest REC_ID, prepared once for every append.
+    std::unique_ptr<KeptQuery> m_lastRecId;
+    std::optional<qint64> m_nextRecId;
     QString m_traceQueryType;
     quint64 m_openedVersion = 0;
     bool m_appendedSinceOpen = false;

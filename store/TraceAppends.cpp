@@ -126,6 +126,7 @@ qint64 TraceAppends::append(const TraceRecord &record)
     else
         ++m_next;
     m_store.m_appendedSinceOpen = true;
+    m_store.m_nextRecId.reset(); // the run numbers its own traces
     if (int(m_pending.size()) >= ChunkTraces || m_sinceCommit.elapsed() >= ChunkMs)
         commit();
     return recId;

@@ -145,6 +145,7 @@ private slots:
     void openTraceDatabase();
     void appendTrace_data();
     void appendTrace();
+    void numberAfterDeletion();
     void traceRunStoresAsAppendTraceDoes();
     void traceRunKeepsWhatItStored_data();
     void traceRunKeepsWhatItStored();
@@ -447,6 +448,25 @@ void TestStore::appendTrace()
     QCOMPARE(traces.state(), Dataset::State::Browse);
     if (!ids.isEmpty())
         QCOMPARE(traces.asInteger(Master::RecId), ids.first());
+}
+
+// The next number follows the largest one stored, also when the last trace was
+// deleted through the trace query after an append.
+void TestStore::numberAfterDeletion()
+{
+    start({{10, 1.5, 0, 1}, {64, 1.5, 0, 1}}, {2, 9});
+    TraceRecord trace;
+    trace.deviceType = kType;
+    m_dm->appendTrace(trace);
+    m_dm->selectDeviceType(kType); // the trace query shows the new trace
+    QCOMPARE(m_dm->t_master.recordCount(), 3);
+    m_dm->t_master.last();
+    QCOMPARE(m_dm->t_master.asInteger(Master::RecId), 10);
+    m_dm->deleteCurrentRow(m_dm->t_master);
+    m_dm->appendTrace(trace);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    QVERIFY(storedTrace(file, 10).startsWith(QStringLiteral("10 ")));
+    QCOMPARE(rowCount(file, QStringLiteral("master")), 3);
 }
 
 // A run of appends stores a trace column for column as a single append does.
