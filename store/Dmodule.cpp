@@ -2,6 +2,8 @@
 #include "DataSourceRegistry.h"
 #include "DatabaseError.h"
 #include "Columns.h"
+#include "KeptQuery.h"
+#include "NumberText.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,7 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
       ds_refl_list(QStringLiteral("ds_refl_list"), &t_refl_list), m_registry(registry), m_folder(programFolder)
 {
     setObjectName(QStringLiteral("DataModule1"));
+    m_lastRecId = std::make_unique<KeptQuery>(Database1, QStringLiteral("SELECT max(%1) FROM master").arg(Master::RecId));
     Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
     // The trace database is the one the user chose: a copy of the program on it
     // alone is refused. The comparison and list databases are the program folder's
@@ -108,6 +111,8 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     t_master.afterInsert = [this](Dataset &d) { t_masterAfterInsert(d); };
     t_master.afterDelete = [this](Dataset &d) { t_masterAfterDelete(d); };
     t_master.beforeScroll = [this](Dataset &d) { t_masterBeforeScroll(d); };
+    // A row written through the trace query may carry another REC_ID.
+    t_master.afterPost = [this](Dataset &) { m_nextRecId.reset(); };
     ds_master.onDataChange = [this](DataSource &s, int field) { ds_masterDataChange(s, field); };
     t_picture.afterScroll = [this](Dataset &d) { t_pictureAfterScroll(d); };
     t_picture.afterPost = [this](Dataset &d) { t_pictureAfterPost(d); };
@@ -128,6 +133,7 @@ QString TDataModule1::file(const QString &relative) const
 
 void TDataModule1::setTraceQueryType(const QString &typeName)
 {
+    m_traceQueryType = typeName;
     if (typeName.isEmpty())
         t_master.setFilter(QStringLiteral("DEVICE_TYPE = "));
     else
@@ -148,13 +154,22 @@ void TDataModule1::selectDeviceType(const QString &typeName)
         }
     }
     keepSkipWhenEmptied(t_picture);
-    // The new type leaves the open lists as they are; the reconnection opens them on it.
+    // The trace query just opened on this type holds what a reopening would read: the
+    // rows of the type, nothing changed, the first one current.
+    const bool fresh = t_master.active() && typeName == m_traceQueryType && !m_appendedSinceOpen
+                    && t_master.contentVersion() == m_openedVersion && t_master.recNo() == (t_master.isEmpty() ? -1 : 0);
+    if (fresh)
+        return;
+    // Only the trace query depends on the type: the connection and the table of every
+    // trace stay as they are.
+    t_master.close();
     setTraceQueryType(typeName);
-    reopenTraces();
+    t_master.open();
 }
 
 void TDataModule1::openDatabases()
 {
+    m_nextRecId.reset();
     Database1.connect();
     Database2.connect();
     Database3.connect();
@@ -165,7 +180,6 @@ void TDataModule1::openDatabases()
     t_ku_list_temp.open();
     t_refl_list.open();
     t_master.open();
-    t_master2.open();
 }
 
 void TDataModule1::DataModuleCreate()
@@ -258,12 +272,10 @@ void TDataModule1::reportOtherCopy()
 
 namespace {
 
-// An empty optional leaves its column as the append left it: empty.
 template <typename T>
-void setIfGiven(Dataset &dataset, const QString &field, const std::optional<T> &value)
+QVariant given(const std::optional<T> &value)
 {
-    if (value)
-        dataset.setValue(field, *value);
+    return value ? QVariant(*value) : QVariant();
 }
 
 // Empties a table row by row, showing nothing on the way.
@@ -280,38 +292,66 @@ void emptyTable(Dataset &dataset)
 void TDataModule1::appendTrace(const TraceRecord &record)
 {
     Dataset &t = t_master2;
+    const qint64 recId = nextRecId();
+    // Opened for the first append only: start-up needs no row of it.
+    t.open();
     const Dataset::Bookmark position = t.bookmark();
-    qint64 recId = 1;
-    if (!t.isEmpty()) {
-        t.last();
-        const qint64 lastId = t.asInteger(Master::RecId);
-        if (lastId == std::numeric_limits<qint64>::max())
-            throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
-                                               "номер (%1), следующего номера нет")
-                                    .arg(lastId));
-        recId = lastId + 1;
-    }
     t.append();
     postOrCancel(t, [&] {
-        t.setValue(Master::RecId, recId);
-        t.setValue(Master::Picture, false);
-        t.setValue(Master::Sdvig, 0);
-        t.setValue(Master::BankNum, record.bankNum.value_or(recId));
-        setIfGiven(t, Master::Date, record.date);
-        setIfGiven(t, Master::Scale, record.scale);
-        setIfGiven(t, Master::Dlit, record.dlit);
-        setIfGiven(t, Master::Nakopl, record.nakopl);
-        setIfGiven(t, Master::Ampl, record.ampl);
-        t.setAsString(Master::Speed, record.speed);
-        setIfGiven(t, Master::Soglas, record.soglas);
-        setIfGiven(t, Master::ZoomL, record.zoomL);
-        setIfGiven(t, Master::Memo, record.memo);
-        setIfGiven(t, Master::Points, record.points);
-        setIfGiven(t, Master::DeviceType, record.deviceType);
-        setIfGiven(t, Master::StartPlan, record.startPlan);
+        const QVariantList values = TraceRowOf(record, recId);
+        for (int i = 0; i < Master::All.size(); ++i)
+            t.setValue(Master::All[i], values[i]);
     });
+    m_appendedSinceOpen = true;
+    if (recId < std::numeric_limits<qint64>::max())
+        m_nextRecId = recId + 1;
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
+}
+
+QVariantList TraceRowOf(const TraceRecord &record, qint64 recId)
+{
+    // A velocity factor is given in its text form; an empty one stores nothing.
+    const QVariant speed = record.speed.trimmed().isEmpty() ? QVariant() : QVariant(NumberText::strToFloat(record.speed));
+    const QVariantList row{recId,
+                           0, // PICTURE: not ticked
+                           record.bankNum.value_or(recId),
+                           given(record.memo),
+                           given(record.scale),
+                           given(record.dlit),
+                           given(record.ampl),
+                           given(record.nakopl),
+                           given(record.soglas),
+                           speed,
+                           given(record.date),
+                           0, // SDVIG: no shift
+                           given(record.zoomL),
+                           given(record.points),
+                           given(record.deviceType),
+                           given(record.startPlan)};
+    Q_ASSERT(row.size() == Master::All.size());
+    return row;
+}
+
+qint64 TDataModule1::nextRecId()
+{
+    if (m_nextRecId)
+        return *m_nextRecId;
+    QSqlQuery *q = nullptr;
+    const bool found = m_lastRecId->prepared(q) && q->exec() && q->next();
+    const QVariant last = found ? q->value(0) : QVariant();
+    const QSqlError problem = q->lastError();
+    q->finish();
+    if (!found)
+        throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), problem);
+    if (last.isNull())
+        return 1;
+    const qint64 lastId = last.toLongLong();
+    if (lastId == std::numeric_limits<qint64>::max())
+        throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
+                                           "номер (%1), следующего номера нет")
+                                .arg(lastId));
+    return lastId + 1;
 }
 
 namespace {
@@ -350,7 +390,7 @@ void TDataModule1::visitDatesOf(const QString &deviceType,
 }
 
 void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
-                                  const std::function<void(const QByteArray &samples)> &visit) const
+                                  const std::function<void(qint64 recId, const QByteArray &samples)> &visit) const
 {
     if (recIds.isEmpty())
         return;
@@ -358,8 +398,8 @@ void TDataModule1::visitSamplesOf(const QList<qint64> &recIds,
     for (qint64 recId : recIds)
         values << recId;
     visitRows(Database1.database(),
-              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(Master::Points, t_master2.tableName(), Master::RecId),
-              values, [&](const QSqlQuery &row) { visit(row.value(0).toByteArray()); });
+              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(Master::RecId, Master::Points, t_master2.tableName()),
+              values, [&](const QSqlQuery &row) { visit(row.value(0).toLongLong(), row.value(1).toByteArray()); });
 }
 
 void TDataModule1::appendListRow(int number, const InstrumentListRow &row)
@@ -409,17 +449,21 @@ void TDataModule1::replaceKuTable(const std::vector<KuTableEntry> &rows)
     }
 }
 
-void TDataModule1::openTraceLists()
+void TDataModule1::openTraceLists(bool allTraces)
 {
     t_master.open();
     t_picture.open();
-    t_master2.open();
+    if (allTraces)
+        t_master2.open();
 }
 
 void TDataModule1::reopenTraces()
 {
+    // The table of every trace is read again only where an append had opened it.
+    const bool allTraces = t_master2.active();
+    m_nextRecId.reset();
     Database1.reconnect();
-    openTraceLists();
+    openTraceLists(allTraces);
 }
 
 void TDataModule1::openTraceDatabase(const QString &path)
@@ -427,6 +471,7 @@ void TDataModule1::openTraceDatabase(const QString &path)
     Database1.ensureFree(path);
     const QString previous = Database1.fileName();
     m_registry.setDbq(kTraceSource, path);
+    m_nextRecId.reset();
     Database1.disconnect();
     emit traceFolderShown(folderOf(m_registry.dbq(kTraceSource, path)));
     try {
@@ -436,14 +481,16 @@ void TDataModule1::openTraceDatabase(const QString &path)
         m_registry.setDbq(kTraceSource, previous);
         emit traceFolderShown(folderOf(previous));
         Database1.connect();
-        openTraceLists();
+        openTraceLists(false);
         throw;
     }
-    openTraceLists();
+    openTraceLists(false);
 }
 
 void TDataModule1::t_masterAfterOpen(Dataset &dataset)
 {
+    m_openedVersion = dataset.contentVersion();
+    m_appendedSinceOpen = false;
     MasterCount = dataset.recordCount();
     emit traceCountChanged(MasterCount);
 }
@@ -472,6 +519,7 @@ void TDataModule1::t_masterAfterInsert(Dataset &)
 
 void TDataModule1::t_masterAfterDelete(Dataset &)
 {
+    m_nextRecId.reset();
     --MasterCount;
     emit traceCountChanged(MasterCount);
 }

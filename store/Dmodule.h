@@ -9,11 +9,13 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 class DataSourceRegistry;
+class KeptQuery;
 
 // The texts a trace row gives the value boxes: velocity factor, shift and
 // magnification. A row's empty text (never written, or damaged) shows what an
@@ -25,6 +27,11 @@ struct TraceRowValues
     QString shift = QStringLiteral("0");
     QString zoom = QStringLiteral("1");
 };
+
+// The columns of a new trace row in table order: `recId`, no tick, no shift, BANK_NUM
+// the record's or else `recId`, the others from `record` (an empty one NULL). A
+// velocity factor that does not read as a number throws ConversionError.
+QVariantList TraceRowOf(const TraceRecord &record, qint64 recId);
 
 // The values of the current row of `dataset`. Every path that shows a row's values
 // in the boxes reads them here (start-up, a move or click in either list, the lists
@@ -52,8 +59,9 @@ public:
     // query without its value, so that it does not open.
     void setTraceQueryType(const QString &typeName);
     // Makes `typeName` the type of the trace lists: rows of other types at the head of
-    // the comparison set go, up to its first row of this type, and the trace database
-    // is reconnected with its lists reopened on the type. Errors pass on.
+    // the comparison set go, up to its first row of this type, and the trace query is
+    // opened again on the type, unless it has just been opened on it and nothing has
+    // changed since. Errors pass on.
     void selectDeviceType(const QString &typeName);
 
     // Appends a trace: REC_ID is the last row's plus one (1 in an empty table), no
@@ -68,7 +76,8 @@ public:
     // dates. Errors are thrown.
     void visitDatesOf(const QString &deviceType,
                       const std::function<void(qint64 recId, const QString &date)> &visit) const;
-    void visitSamplesOf(const QList<qint64> &recIds, const std::function<void(const QByteArray &samples)> &visit) const;
+    void visitSamplesOf(const QList<qint64> &recIds,
+                        const std::function<void(qint64 recId, const QByteArray &samples)> &visit) const;
 
     // The instrument's list of stored traces: replaced as a whole, numbered from 1,
     // or extended by one row numbered after the last.
@@ -182,9 +191,15 @@ signals:
     void warning(const QString &text);
 
 private:
+    friend class TraceAppends;
     void openDatabases();
-    // The one order in which the trace lists open on the trace database.
-    void openTraceLists();
+    // The one order in which the trace lists open on the trace database; the table of
+    // every trace with them when `allTraces`.
+    void openTraceLists(bool allTraces);
+    // The REC_ID of the next trace: the largest one's plus one, read through the key
+    // and then kept from append to append, until a row of the trace table is deleted
+    // or written through the trace query, or the database reconnects.
+    qint64 nextRecId();
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
     void reportReadOnly(Connection &connection);
@@ -194,6 +209,15 @@ private:
     DataSourceRegistry &m_registry;
     QString m_folder;
     QString m_shownTraceFolder;
+
+    // The trace query's type, and what its last opening left: a reopening on the same
+    // type right after it would read the same rows again.
+    // The query for the largest REC_ID, prepared once for every append.
+    std::unique_ptr<KeptQuery> m_lastRecId;
+    std::optional<qint64> m_nextRecId;
+    QString m_traceQueryType;
+    quint64 m_openedVersion = 0;
+    bool m_appendedSinceOpen = false;
 
     QSet<QString> m_reportedDamage;
     QSet<QString> m_reportedReadOnly;

@@ -1,41 +1,46 @@
 #include "StoredTraces.h"
 #include "Dmodule.h"
 
-#include <QCryptographicHash>
-
 namespace {
 
-QByteArray digestOf(const QByteArray &samples)
+// A hash is only a hint: a trace is held only when its samples are the same bytes.
+size_t hashOf(const QByteArray &samples)
 {
-    return QCryptographicHash::hash(samples, QCryptographicHash::Sha256);
+    return qHash(samples);
 }
 
-QByteArray digestOf(const TraceRecord &trace)
+QByteArray samplesOf(const TraceRecord &trace)
 {
-    return digestOf(trace.points.value_or(QByteArray()));
+    return trace.points.value_or(QByteArray());
 }
 
 } // namespace
 
 bool StoredTraces::holds(const TraceRecord &trace)
 {
-    // A date without stored traces needs no digest of the new one.
-    const QSet<QByteArray> &digests = digestsAt(trace);
-    return !digests.isEmpty() && digests.contains(digestOf(trace));
+    // A date without stored traces needs no hash of the new one.
+    const QMultiHash<size_t, qint64> &rows = rowsAt(trace);
+    if (rows.isEmpty())
+        return false;
+    const QByteArray samples = samplesOf(trace);
+    const QList<qint64> candidates = rows.values(hashOf(samples));
+    bool same = false;
+    DataModule1->visitSamplesOf(candidates, [&](qint64, const QByteArray &stored) { same = same || stored == samples; });
+    return same;
 }
 
-void StoredTraces::add(const TraceRecord &trace)
+void StoredTraces::add(const TraceRecord &trace, qint64 recId)
 {
-    digestsAt(trace).insert(digestOf(trace));
+    rowsAt(trace).insert(hashOf(samplesOf(trace)), recId);
 }
 
-QSet<QByteArray> &StoredTraces::digestsAt(const TraceRecord &trace)
+QMultiHash<size_t, qint64> &StoredTraces::rowsAt(const TraceRecord &trace)
 {
     const QString type = trace.deviceType.value_or(QString());
     const QString date = trace.date.value_or(QString());
     const QString key = type + QLatin1Char('\n') + date;
-    auto found = m_digests.find(key);
-    if (found != m_digests.end())
+    auto found = m_hashes.find(key);
+    if (found != m_hashes.end())
         return *found;
     auto rows = m_rows.find(type);
     if (rows == m_rows.end()) {
@@ -43,8 +48,8 @@ QSet<QByteArray> &StoredTraces::digestsAt(const TraceRecord &trace)
         DataModule1->visitDatesOf(type, [&](qint64 recId, const QString &rowDate) { byDate[rowDate] << recId; });
         rows = m_rows.insert(type, byDate);
     }
-    QSet<QByteArray> digests;
+    QMultiHash<size_t, qint64> hashes;
     DataModule1->visitSamplesOf(rows->value(date),
-                                [&](const QByteArray &samples) { digests.insert(digestOf(samples)); });
-    return *m_digests.insert(key, digests);
+                                [&](qint64 recId, const QByteArray &samples) { hashes.insert(hashOf(samples), recId); });
+    return *m_hashes.insert(key, hashes);
 }

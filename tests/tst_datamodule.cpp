@@ -505,7 +505,7 @@ void TestDataModule::missingColumnIsAForeignFile()
     p->start();
     // Handled as a foreign file at start-up: the default database is used instead.
     QCOMPARE(DataSourceRegistry(p->registryPath()).dbq(QStringLiteral("vlm40_data")), p->defaultDb());
-    QVERIFY(DataModule1->t_master2.active());
+    QVERIFY(DataModule1->t_master.active());
     QVERIFY(p->responder.shown.isEmpty());
 }
 

@@ -562,7 +562,7 @@ void TestStartup::badReadingIsOneError()
              QStringLiteral("В файле настроек «%1» значение ключа «%2» («abc») не число; взято значение по умолчанию.")
                  .arg(p->path(QStringLiteral("Velmar.v40")), key));
     // The rest of start-up works: the lists open, a redraw or a move says nothing more.
-    QVERIFY(DataModule1->t_master2.active());
+    QVERIFY(DataModule1->t_master.active());
     QCOMPARE(DataModule1->MasterCount, 1);
     Form1->RedrawTraces(1);
     QCOMPARE(p->responder.shown.size(), 1);

@@ -8,6 +8,7 @@
 #include "Dmodule.h"
 #include "PartialStore.h"
 #include "QuietWalk.h"
+#include "TraceAppends.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,12 @@ private slots:
     void traceListOpensFirst();
     void appendTrace_data();
     void appendTrace();
+    void numberAfterDeletion();
+    void traceRunStoresAsAppendTraceDoes();
+    void traceRunKeepsWhatItStored_data();
+    void traceRunKeepsWhatItStored();
+    void typeSelectedAgain_data();
+    void typeSelectedAgain();
     void partialStoreText_data();
     void partialStoreText();
     void secondCopyWritesNoSharedDatabase();
@@ -478,7 +485,9 @@ void TestStore::appendTrace()
     QFETCH(TraceRecord, record);
     QFETCH(QString, stored);
     start(QList<QVariantList>(ids.size(), {10, 1.5, 0, 1}), ids);
+    // The table of every trace is opened by the first append; here it is open already.
     Dataset &traces = m_dm->t_master2;
+    traces.open();
     traces.first();
     m_dm->appendTrace(record);
 
@@ -488,6 +497,151 @@ void TestStore::appendTrace()
     QCOMPARE(traces.state(), Dataset::State::Browse);
     if (!ids.isEmpty())
         QCOMPARE(traces.asInteger(Master::RecId), ids.first());
+}
+
+// The next number follows the largest one stored, also when the last trace was
+// deleted through the trace query after an append.
+void TestStore::numberAfterDeletion()
+{
+    start({{10, 1.5, 0, 1}, {64, 1.5, 0, 1}}, {2, 9});
+    TraceRecord trace;
+    trace.deviceType = kType;
+    m_dm->appendTrace(trace);
+    m_dm->selectDeviceType(kType); // the trace query shows the new trace
+    QCOMPARE(m_dm->t_master.recordCount(), 3);
+    m_dm->t_master.last();
+    QCOMPARE(m_dm->t_master.asInteger(Master::RecId), 10);
+    m_dm->deleteCurrentRow(m_dm->t_master);
+    m_dm->appendTrace(trace);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    QVERIFY(storedTrace(file, 10).startsWith(QStringLiteral("10 ")));
+    QCOMPARE(rowCount(file, QStringLiteral("master")), 3);
+}
+
+// A run of appends stores a trace column for column as a single append does.
+void TestStore::traceRunStoresAsAppendTraceDoes()
+{
+    start({});
+    TraceRecord full;
+    full.bankNum = 7;
+    full.date = QStringLiteral("5.3.2009 9:7:3");
+    full.scale = 62.5;
+    full.dlit = 0;
+    full.speed = QStringLiteral("1,500");
+    full.memo = QString("");
+    full.points = QByteArray("\x01\x02", 2);
+    full.deviceType = QStringLiteral("Pelion ver.1");
+    TraceRecord empty;
+    m_dm->appendTrace(full);
+    m_dm->appendTrace(empty);
+    {
+        TraceAppends run(*m_dm);
+        run.append(full);
+        run.append(empty);
+        run.finish();
+        QCOMPARE(run.committed(), 2);
+    }
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const auto withoutNumber = [&](qint64 recId) { return storedTrace(file, recId).section(u' ', 1); };
+    QCOMPARE(withoutNumber(3), withoutNumber(1));
+    QCOMPARE(storedTrace(file, 4), QStringLiteral("4 0 4 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL NULL NULL"));
+}
+
+void TestStore::traceRunKeepsWhatItStored_data()
+{
+    QTest::addColumn<int>("traces");
+    QTest::addColumn<int>("refused");  // the trace the file refuses, from 0; -1 none
+    QTest::addColumn<int>("inFile");   // the traces another program finds before the run ends; -1 some, not all
+    QTest::addColumn<QString>("numbers");
+    QTest::newRow("a trace refused") << 3 << 1 << 1 << "1 2";
+    QTest::newRow("the first refused") << 2 << 0 << 0 << "1";
+    QTest::newRow("a chunk committed") << TraceAppends::ChunkTraces + 1 << -1 << -1 << "";
+}
+
+// A trace the file refuses leaves nothing of itself, not even its number, and the
+// traces before it are in the file at once; a long run is in the file chunk by chunk,
+// so that a crash loses at most the traces since the last chunk.
+void TestStore::traceRunKeepsWhatItStored()
+{
+    QFETCH(int, traces);
+    QFETCH(int, refused);
+    QFETCH(int, inFile);
+    QFETCH(QString, numbers);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    start({});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_trigger"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN new.MEMO = 'bad' "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_trigger"));
+
+    TraceAppends run(*m_dm);
+    QString told;
+    for (int i = 0; i < traces; ++i) {
+        TraceRecord trace;
+        trace.memo = i == refused ? QStringLiteral("bad") : QStringLiteral("trace %1").arg(i);
+        try {
+            run.append(trace);
+        } catch (const DatabaseError &e) {
+            told = e.message();
+            QCOMPARE(rowCount(file, QStringLiteral("master")), inFile);
+        }
+    }
+    QCOMPARE(told.isEmpty(), refused < 0);
+    QVERIFY2(refused < 0 || told.contains(QStringLiteral("refused")), qPrintable(told));
+    if (refused < 0) {
+        // A chunk ends after ChunkTraces traces or a second, whichever comes first.
+        const int found = rowCount(file, QStringLiteral("master"));
+        QVERIFY2(found > 0 && found < traces, qPrintable(QString::number(found)));
+    }
+    run.finish();
+    QCOMPARE(run.committed(), traces - (refused < 0 ? 0 : 1));
+    QCOMPARE(rowCount(file, QStringLiteral("master")), run.committed());
+    if (!numbers.isEmpty()) {
+        QStringList stored;
+        for (int recId = 1; recId <= run.committed(); ++recId)
+            stored << storedTrace(file, recId).section(u' ', 0, 0);
+        QCOMPARE(stored.join(u' '), numbers);
+    }
+}
+
+void TestStore::typeSelectedAgain_data()
+{
+    QTest::addColumn<QString>("before"); // what happens between the opening and the selection
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("right after the opening") << "" << kType << false;
+    QTest::newRow("another type") << "" << "Pelion ver.1" << true;
+    QTest::newRow("after a move") << "move" << kType << true;
+    QTest::newRow("after an append") << "append" << kType << true;
+    QTest::newRow("after a shift stored") << "shift" << kType << true;
+}
+
+// The type the trace query has just been opened on is not read again; anything that
+// happened to the list since, or another type, opens it again.
+void TestStore::typeSelectedAgain()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, type);
+    QFETCH(bool, readAgain);
+    start({{10, 1.5, 0, 1}, {64, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    QVERIFY(!dm.t_master2.active()); // the table of every trace is read by the first append
+    if (before == QLatin1String("move"))
+        dm.t_master.next();
+    else if (before == QLatin1String("append"))
+        dm.appendTrace(TraceRecord{});
+    else if (before == QLatin1String("shift"))
+        QVERIFY(dm.SetTraceShift(dm.t_master, 5, 100, -100));
+    const quint64 version = dm.t_master.contentVersion();
+    m_log.clear();
+    dm.selectDeviceType(type);
+    QCOMPARE(dm.t_master.contentVersion() != version, readAgain);
+    QCOMPARE(!m_log.filter(QStringLiteral("count")).isEmpty(), readAgain);
+    QCOMPARE(dm.t_master.recNo(), type == kType ? 0 : -1);
 }
 
 void TestStore::partialStoreText_data()
