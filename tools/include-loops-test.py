@@ -11,9 +11,9 @@ import unittest
 # The source tree stays as it is: no byte code beside the script.
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("include_loops", os.path.join(HERE, "include-loops.py"))
-checks = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(checks)
+module_spec = importlib.util.spec_from_file_location("include_loops", os.path.join(HERE, "include-loops.py"))
+checks = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(checks)
 
 HACKING = """# Working on it
 
