@@ -303,8 +303,11 @@ void TDataModule1::appendTrace(const TraceRecord &record)
             t.setValue(Master::All[i], values[i]);
     });
     m_appendedSinceOpen = true;
+    // After the largest number there is, the next append reads it again and says so.
     if (recId < std::numeric_limits<qint64>::max())
         m_nextRecId = recId + 1;
+    else
+        m_nextRecId.reset();
     if (t.bookmarkValid(position))
         t.gotoBookmark(position);
 }

@@ -107,18 +107,22 @@ qint64 TraceAppends::append(const TraceRecord &record)
 {
     if (!m_numbersLeft)
         m_store.nextRecId(); // throws: the last trace has the largest number there is
+    // A chunk is committed before the next trace joins the transaction, so that a
+    // refused commit never takes in the trace whose append then fails.
+    if (m_open && (int(m_pending.size()) >= ChunkTraces || m_sinceCommit.elapsed() >= ChunkMs))
+        commit();
     if (!m_open)
         begin();
     if (!exec(m_savepoint))
         fail(m_savepoint.lastError());
     try {
         insert(m_next, record);
+        if (!exec(m_release))
+            fail(m_release.lastError());
     } catch (...) {
         keepPending();
         throw;
     }
-    if (!exec(m_release))
-        fail(m_release.lastError());
     const qint64 recId = m_next;
     m_pending.emplace_back(recId, record);
     if (m_next == std::numeric_limits<qint64>::max())
@@ -127,8 +131,6 @@ qint64 TraceAppends::append(const TraceRecord &record)
         ++m_next;
     m_store.m_appendedSinceOpen = true;
     m_store.m_nextRecId.reset(); // the run numbers its own traces
-    if (int(m_pending.size()) >= ChunkTraces || m_sinceCommit.elapsed() >= ChunkMs)
-        commit();
     return recId;
 }
 

@@ -19,6 +19,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -152,6 +155,8 @@ private slots:
     void traceRunStoresAsAppendTraceDoes();
     void traceRunKeepsWhatItStored_data();
     void traceRunKeepsWhatItStored();
+    void refusedChunkCommitNamesTheRightTrace();
+    void lastNumberRefusesTheNext();
     void typeSelectedAgain_data();
     void typeSelectedAgain();
     void partialStoreText_data();
@@ -606,6 +611,75 @@ void TestStore::traceRunKeepsWhatItStored()
             stored << storedTrace(file, recId).section(u' ', 0, 0);
         QCOMPARE(stored.join(u' '), numbers);
     }
+}
+
+// A chunk's commit the file refuses rolls the transaction back; the traces it held
+// are stored one by one. The append that runs into it fails, and the traces in the
+// file are exactly those whose appends did not fail.
+void TestStore::refusedChunkCommitNamesTheRightTrace()
+{
+    start({});
+    static int refusals = 0;
+    refusals = 1;
+    auto *handle = *static_cast<sqlite3 *const *>(m_dm->traceConnection().database().driver()->handle().constData());
+    sqlite3_commit_hook(handle, [](void *) { return refusals > 0 ? refusals-- : 0; }, nullptr);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    QStringList failed;
+    {
+        TraceAppends run(*m_dm);
+        for (int i = 0; i <= TraceAppends::ChunkTraces + 1; ++i) {
+            TraceRecord trace;
+            trace.memo = QStringLiteral("trace %1").arg(i);
+            try {
+                run.append(trace);
+            } catch (const DatabaseError &) {
+                failed << *trace.memo;
+            }
+        }
+        run.finish();
+        QCOMPARE(run.committed(), TraceAppends::ChunkTraces + 2 - failed.size());
+    }
+    sqlite3_commit_hook(handle, nullptr, nullptr);
+    QCOMPARE(refusals, 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(rowCount(file, QStringLiteral("master")), TraceAppends::ChunkTraces + 1);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_memo"));
+    db.setDatabaseName(file);
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM master WHERE MEMO = ?"));
+    q.addBindValue(failed.first());
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    q = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_memo"));
+}
+
+// The trace with the largest number there is is the last: the next append says so,
+// also when the number before it came from the number kept from append to append.
+void TestStore::lastNumberRefusesTheNext()
+{
+    start({{10, 1.5, 0, 1}});
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_last"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE master SET REC_ID = 9223372036854775805")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_last"));
+    TraceRecord trace;
+    m_dm->appendTrace(trace);
+    m_dm->appendTrace(trace);
+    try {
+        m_dm->appendTrace(trace);
+        QFAIL("a number past the largest was taken");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("наибольший возможный номер")), qPrintable(e.message()));
+    }
+    QCOMPARE(rowCount(file, QStringLiteral("master")), 3);
 }
 
 void TestStore::typeSelectedAgain_data()
