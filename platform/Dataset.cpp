@@ -300,21 +300,43 @@ QStringList Dataset::readRows()
         if (!loose.isEmpty())
             m_looseFields.insert(row.rowid, loose);
         for (int c : std::as_const(unreadable))
-            damaged << QStringLiteral("%1, столбец «%2»: «%3»")
-                           .arg(rowName(row), m_fields[scalar[c]].name, q.value(c + 1).toString());
+            damaged << damageText(row.rowid, row.values, scalar[c], q.value(c + 1));
         m_rows.append(std::move(row));
     }
     return damaged;
 }
 
-// A row named as the user knows it: by its key, or by a number in its first column
-// (the comparison table's position), else by its place in the file.
-QString Dataset::rowName(const Row &row) const
+// A damaged value as the user is told of it, its row named as the user knows it: by
+// its key, or by a number in its first column (the comparison table's position), else
+// by its place in the file.
+template<typename Values>
+QString Dataset::damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const
 {
     const int named = m_keyField >= 0 ? m_keyField : (!m_fields.isEmpty() && m_fields[0].type == FieldType::Integer ? 0 : -1);
-    if (named >= 0 && !row.values[named].isNull())
-        return QStringLiteral("строка %1 %2").arg(m_fields[named].name, row.values[named].toString());
-    return QStringLiteral("строка %1").arg(row.rowid);
+    const QString row = named >= 0 && !values[named].isNull()
+                            ? QStringLiteral("строка %1 %2").arg(m_fields[named].name, values[named].toString())
+                            : QStringLiteral("строка %1").arg(rowid);
+    return QStringLiteral("%1, столбец «%2»: «%3»").arg(row, m_fields[field].name, stored.toString());
+}
+
+// A damaged value found by a read on demand is told once the read is over: the read
+// may come from a grid painting its rows, where no message may open.
+void Dataset::tellDamage(const QString &damage) const
+{
+    if (!onDamagedValues)
+        return;
+    if (!m_tellContext)
+        m_tellContext = std::make_unique<QObject>();
+    if (m_damageToTell.isEmpty())
+        QMetaObject::invokeMethod(
+            m_tellContext.get(),
+            [this] {
+                const QStringList damaged = std::exchange(m_damageToTell, {});
+                if (onDamagedValues)
+                    onDamagedValues(const_cast<Dataset &>(*this), damaged);
+            },
+            Qt::QueuedConnection);
+    m_damageToTell << damage;
 }
 
 void Dataset::open()
@@ -760,6 +782,7 @@ const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
         throwSqlError(subject(), m_name, q.lastError());
     ReadRow row;
     row.values.resize(m_fields.size());
+    QVector<int> damagedAt;
     if (q.next()) {
         for (int c = 0; c < scalar.size(); ++c) {
             const int field = scalar[c];
@@ -768,10 +791,13 @@ const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
                 row.values[field] = normalized(m_fields[field].type, stored);
             } catch (const ConversionError &) {
                 // a damaged value reads as empty
+                damagedAt << c;
             }
             if (!storedAsHeld(stored, bindable(m_fields[field].type, row.values[field])))
                 row.loose << field;
         }
+        for (int c : std::as_const(damagedAt))
+            tellDamage(damageText(rowid, row.values, scalar[c], q.value(c)));
     }
     q.finish();
     if (m_readRows.size() >= kKeptRows)

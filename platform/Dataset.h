@@ -2,6 +2,7 @@
 #include "Connection.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
@@ -229,7 +230,9 @@ private:
     void readFields();
     QStringList readRows(); // the values read as empty
     void readPlaces();
-    QString rowName(const Row &row) const;
+    template<typename Values>
+    QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
+    void tellDamage(const QString &damage) const;
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
@@ -273,6 +276,8 @@ private:
     int m_touchedRow = -1;      // the one row the changes since m_touchedFrom touched
     quint64 m_touchedFrom = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
+    mutable QStringList m_damageToTell;          // found by reads on demand, told after them
+    mutable std::unique_ptr<QObject> m_tellContext;      // drops a telling still due when the dataset goes
     mutable QHash<qint64, ReadRow> m_readRows;    // the rows last read on demand, by place
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;

@@ -96,8 +96,9 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     Database3.setExpectedColumns(QStringLiteral("list_ref_dev"), ListRefDev::All);
     useTable(t_master, QStringLiteral("master"));
     useTable(t_master2, QStringLiteral("master"));
-    // Every trace of every type, only ever appended to: a trace archive of years
-    // must not be held in memory twice.
+    // A trace archive of years is read row by row as it is shown: the traces of one
+    // type may be a million, every trace of every type more still.
+    t_master.setValuesOnDemand(true);
     t_master2.setValuesOnDemand(true);
     useTable(t_picture, QStringLiteral("master"));
     t_ku_list.setTableName(QStringLiteral("list_ku"));

@@ -457,15 +457,16 @@ void TestDataModule::damagedValuesReadAsEmpty()
     p->start();
     TDataModule1 &dm = *DataModule1;
 
-    QCOMPARE(p->responder.shown.size(), 1);
+    // A list that reads its values on demand tells of the damage once the row is read.
+    Dataset &damaged = database.contains(QStringLiteral("pic")) ? dm.t_picture : dm.t_master;
+    QCOMPARE(damaged.recordCount(), 3);
+    QCOMPARE(damaged.textAt(1, damaged.fieldIndex(field)), QString());
+    QTRY_COMPARE(p->responder.shown.size(), 1);
     const QString told = p->responder.shown[0].text;
     QCOMPARE(p->responder.shown[0].kind, Messages::Kind::Warning);
     for (const QString &part : {QStringLiteral("«master»"), QFileInfo(database).fileName(), QStringLiteral("REC_ID 2"),
                                 QStringLiteral("«%1»").arg(field), QStringLiteral("«abc»")})
         QVERIFY2(told.contains(part), qPrintable(told));
-    Dataset &damaged = database.contains(QStringLiteral("pic")) ? dm.t_picture : dm.t_master;
-    QCOMPARE(damaged.recordCount(), 3);
-    QCOMPARE(damaged.textAt(1, damaged.fieldIndex(field)), QString());
 
     // Moving onto the row, another type and back, and an append say nothing more.
     dm.t_master.next();
@@ -474,6 +475,7 @@ void TestDataModule::damagedValuesReadAsEmpty()
     mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(4);
     Form1->SetupDeviceType();
     dm.appendTrace(traceOfType(type));
+    QCoreApplication::processEvents();
     QCOMPARE(p->responder.shown.size(), 1);
     QCOMPARE(ScratchProgram::traceCount(p->defaultDb()), 4);
 }
