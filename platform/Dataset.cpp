@@ -196,17 +196,23 @@ void Dataset::readPlaces()
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
+    // SQLite's own code goes with its text, so that the message names what is wrong (a
+    // busy or damaged file) as the driver's errors do.
     const auto failed = [&](sqlite3_stmt *statement) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString code = QString::number(sqlite3_extended_errcode(db));
         sqlite3_finalize(statement);
-        throwSqlError(subject(), m_name, QSqlError(text, text, QSqlError::StatementError));
+        throwSqlError(subject(), m_name,
+                      QSqlError(QStringLiteral("Unable to read the rows"), text, QSqlError::StatementError, code));
     };
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
         failed(statement);
-    if (sqlite3_bind_parameter_count(statement) != m_params.size())
-        failed(statement);
+    if (sqlite3_bind_parameter_count(statement) != m_params.size()) {
+        sqlite3_finalize(statement);
+        throw DatabaseError(QStringLiteral("%1: условие списка ждёт других значений").arg(m_name));
+    }
     for (int i = 0; i < m_params.size(); ++i) {
         const QVariant &p = m_params[i];
         int bound = SQLITE_OK;
@@ -254,7 +260,7 @@ QStringList Dataset::readRows()
     }
     QStringList columns{QStringLiteral("rowid")};
     QVector<int> scalar;
-    for (int i = 0; i < m_fields.size() && !m_lazy; ++i)
+    for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Blob && !m_fields[i].onDemand) {
             columns << quoted(m_fields[i].name);
             scalar << i;
@@ -262,8 +268,8 @@ QStringList Dataset::readRows()
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
-    sql += m_keyField >= 0 && !m_lazy ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
-                                      : QStringLiteral(" ORDER BY rowid");
+    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+                           : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -279,10 +285,6 @@ QStringList Dataset::readRows()
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
-        if (m_lazy) {
-            m_rows.append(std::move(row));
-            continue;
-        }
         row.values.resize(m_fields.size());
         QVector<int> unreadable;
         QVector<int> loose;
