@@ -10,6 +10,7 @@
 #include "Velmar21.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWindow>
@@ -125,6 +126,29 @@ void checkListed(int type, int traces)
         throw std::runtime_error("another device type is selected");
     if (DataModule1->MasterCount != traces)
         throw std::runtime_error("the trace list holds " + std::to_string(DataModule1->MasterCount) + " traces");
+}
+
+void chooseType(int type)
+{
+    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
+    Form1->ComboBox_typeChange();
+    QCoreApplication::processEvents(); // the repaint belongs to the switch
+}
+
+void moveOneRow(benchmark::State &state, Dataset &traces, int middle, Paint paint)
+{
+    traces.gotoBookmark(traces.bookmarkAt(middle));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        traces.recNo() == middle ? traces.next() : traces.prior();
+        if (paint == Paint::Timed)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (paint == Paint::Untimed)
+            QCoreApplication::processEvents();
+    }
 }
 
 ScratchProgram &program()

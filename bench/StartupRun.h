@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class Dataset;
 class ScratchProgram;
 
 // Start-up with a large trace database, shared by the benchmarks that measure it:
@@ -16,6 +17,14 @@ void showMainWindow();
 // Throws when the program showed a message or lists another type or count than the
 // database was written for: a run that measured something else is not a figure.
 void checkListed(int type, int traces);
+
+// Chooses `type` in the main window's type list, as the user does, with the repaint.
+void chooseType(int type);
+
+// Moves the trace list one row from `middle` and back, one move per iteration; the
+// repaint after each move is timed with it or, as between two key presses, not.
+enum class Paint { Timed, Untimed };
+void moveOneRow(benchmark::State &state, Dataset &traces, int middle, Paint paint);
 
 // The program started by the start-up benchmark, for the benchmarks that follow it.
 ScratchProgram &program();

@@ -121,13 +121,6 @@ void BM_Startup(benchmark::State &state)
         state.counters[std::string(archive.name) + "_peak_MB"] = archive.peakMb;
 }
 
-void chooseType(int type)
-{
-    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
-    Form1->ComboBox_typeChange();
-    QCoreApplication::processEvents(); // the repaint belongs to the switch
-}
-
 // The program of an archive keeps running through the benchmarks that follow the
 // start-up on it.
 void startRunning(Archive &archive)
@@ -155,7 +148,7 @@ void BM_TypeSwitch(benchmark::State &state, Archive *archive)
         for (const bool away : {true, false}) {
             QElapsedTimer timer;
             timer.start();
-            chooseType(away ? kOtherType : kSelectedType);
+            StartupRun::chooseType(away ? kOtherType : kSelectedType);
             ms[away ? 0 : 1] = timer.nsecsElapsed() / 1e6;
             if (DataModule1->MasterCount != (away ? archive->others() : archive->selected())) {
                 state.SkipWithError("the switch listed another number of traces");
@@ -176,17 +169,7 @@ void BM_MoveOneRow(benchmark::State &state, Archive *archive)
         state.SkipWithError(e.what());
         return;
     }
-    Dataset &traces = DataModule1->t_master;
-    const int middle = archive->selected() / 2;
-    traces.gotoBookmark(traces.bookmarkAt(middle));
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        traces.recNo() == middle ? traces.next() : traces.prior();
-        QCoreApplication::processEvents();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-    }
+    StartupRun::moveOneRow(state, DataModule1->t_master, archive->selected() / 2, StartupRun::Paint::Timed);
 }
 
 } // namespace

@@ -18,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -40,13 +38,6 @@ void startOnce()
     StartupRun::checkListed(kSelectedType, kSelected);
 }
 
-void chooseType(int type)
-{
-    mainChild<QComboBox>("ComboBox_type")->setCurrentIndex(type);
-    Form1->ComboBox_typeChange();
-    QCoreApplication::processEvents(); // the repaint belongs to the switch
-}
-
 void BM_TypeSwitch(benchmark::State &state)
 {
     try {
@@ -59,7 +50,7 @@ void BM_TypeSwitch(benchmark::State &state)
         const bool away = Form1->deviceType() == kSelectedType;
         QElapsedTimer timer;
         timer.start();
-        chooseType(away ? kOtherType : kSelectedType);
+        StartupRun::chooseType(away ? kOtherType : kSelectedType);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         const int expected = away ? (kTraces - kSelected) / (Family::DeviceTypeCount - 1) : kSelected;
         if (DataModule1->MasterCount != expected) {
@@ -68,7 +59,7 @@ void BM_TypeSwitch(benchmark::State &state)
         }
     }
     if (Form1->deviceType() != kSelectedType)
-        chooseType(kSelectedType);
+        StartupRun::chooseType(kSelectedType);
 }
 
 void BM_MoveOneRow(benchmark::State &state)
@@ -79,17 +70,7 @@ void BM_MoveOneRow(benchmark::State &state)
         state.SkipWithError(e.what());
         return;
     }
-    Dataset &traces = DataModule1->t_master;
-    constexpr int middle = kSelected / 2;
-    traces.gotoBookmark(traces.bookmarkAt(middle));
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        traces.recNo() == middle ? traces.next() : traces.prior();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        QCoreApplication::processEvents(); // the repaint, untimed, as between two key presses
-    }
+    StartupRun::moveOneRow(state, DataModule1->t_master, kSelected / 2, StartupRun::Paint::Untimed);
 }
 
 } // namespace
