@@ -1,5 +1,7 @@
 // The event finder on generated traces whose reflections are known.
-//   Quality/T       over 2,400 traces, 400 of each type (a third without faults),
+//   Quality/T/P     over 2,400 traces, 400 of each type (a third without faults),
+//                   their pulses P samples long at least (3: as the instruments
+//                   sample them; 1: any pulse of the type's that fits the range),
 //                   at threshold T tenths of a noise deviation: the share of faults
 //                   found with SNR >= 6 and >= 3, the start's error in samples
 //                   (median, 95th percentile) of the faults found with SNR >= 6,
@@ -40,24 +42,28 @@ Events::TraceEventInput inputOf(const Synthetic::Shot &shot, const Synthetic::Tr
     return Events::InputOf(shot.deviceType, row, Plot::ReferenceKu);
 }
 
-const std::vector<Case> &cases()
+// The traces of pulses that span `fewestSamples` at least.
+std::vector<Case> generated(int fewestSamples)
 {
-    static const std::vector<Case> all = [] {
-        std::vector<Case> out;
-        Synthetic::Random random(20270102);
-        for (int type = 0; type < Family::DeviceTypeCount; ++type) {
-            for (int k = 0; k < kTracesPerType; ++k) {
-                const int faults = k % 3 == 0 ? 0 : 1 + random.below(kMostFaults);
-                Case c;
-                c.shot = Synthetic::RandomShot(type, faults, true, random);
-                c.trace = Synthetic::Generate(c.shot.spec);
-                c.input = inputOf(c.shot, c.trace);
-                out.push_back(std::move(c));
-            }
+    std::vector<Case> out;
+    Synthetic::Random random(20270102);
+    for (int type = 0; type < Family::DeviceTypeCount; ++type) {
+        for (int k = 0; k < kTracesPerType; ++k) {
+            const int faults = k % 3 == 0 ? 0 : 1 + random.below(kMostFaults);
+            Case c;
+            c.shot = Synthetic::RandomShot(type, faults, true, random, fewestSamples);
+            c.trace = Synthetic::Generate(c.shot.spec);
+            c.input = inputOf(c.shot, c.trace);
+            out.push_back(std::move(c));
         }
-        return out;
-    }();
-    return all;
+    }
+    return out;
+}
+
+const std::vector<Case> &cases(int fewestSamples)
+{
+    static const std::vector<Case> sampled = generated(3), any = generated(1);
+    return fewestSamples >= 3 ? sampled : any;
 }
 
 double percentile(std::vector<double> values, double share)
@@ -125,7 +131,7 @@ void BM_Quality(benchmark::State &state)
 {
     Events::EventFinderSettings settings;
     settings.thresholdSigma = state.range(0) / 10.0;
-    const std::vector<Case> &all = cases();
+    const std::vector<Case> &all = cases(int(state.range(1)));
     Figures f;
     for (auto _ : state) {
         f = {};
@@ -138,14 +144,19 @@ void BM_Quality(benchmark::State &state)
     state.counters["start_err_median"] = median;
     state.counters["start_err_p95"] = p95;
     state.counters["false_per_clean_trace"] = double(f.falseOnClean) / std::max(f.cleanTraces, 1);
-    std::printf("threshold %.1f: %d traces, %d without faults; found %.2f %% of %d faults with SNR >= 6, %.2f %% of %d "
+    std::printf("threshold %.1f, pulses of %d samples at least: %d traces, %d without faults; found %.2f %% of %d faults with SNR >= 6, %.2f %% of %d "
                 "with SNR >= 3; start error median %.2f, 95th percentile %.2f samples; false events %.4f per trace "
                 "without faults, %.4f per trace\n",
-                settings.thresholdSigma, f.traces, f.cleanTraces, 100.0 * f.found6 / std::max(f.faults6, 1),
+                settings.thresholdSigma, int(state.range(1)), f.traces, f.cleanTraces, 100.0 * f.found6 / std::max(f.faults6, 1),
                 f.faults6, 100.0 * f.found3 / std::max(f.faults3, 1), f.faults3, median, p95,
                 double(f.falseOnClean) / std::max(f.cleanTraces, 1), double(f.falseAll) / std::max(f.traces, 1));
 }
-BENCHMARK(BM_Quality)->Name("Quality")->DenseRange(40, 70, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quality)
+    ->Name("Quality")
+    ->ArgsProduct({benchmark::CreateDenseRange(40, 70, 5), {3}})
+    ->Args({55, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Find50400(benchmark::State &state)
 {

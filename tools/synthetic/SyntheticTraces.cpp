@@ -167,7 +167,7 @@ QVector<int> PulseWidthsOf(int deviceType)
     return widths;
 }
 
-Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random)
+Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, double fewestSamples)
 {
     Shot shot;
     shot.deviceType = deviceType;
@@ -191,11 +191,13 @@ Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random)
         return shot;
     const int n = spec.sampleCount;
 
-    // A pulse of the type's that spans a sample at least and a twentieth of the record at most.
+    // A pulse of the type's that spans `fewestSamples` at least, a two-thousandth of
+    // the record at least (the longer the cable, the longer the pulse that reaches
+    // its end) and a twentieth at most.
     QVector<int> fitting;
     for (int ns : PulseWidthsOf(deviceType)) {
         const double samples = kRefCmPerNs * ns / layout.spacing;
-        if (samples >= 1 && samples <= n / 20.0)
+        if (samples >= std::max(fewestSamples, n / 2000.0) && samples <= n / 20.0)
             fitting.append(ns);
     }
     if (fitting.isEmpty())

@@ -66,7 +66,8 @@ private:
 };
 
 // A trace of a device type at one of its ranges and pulse widths, as a technician
-// would take it: the range, the pulse, the cable's length and loss, the drift and
+// would take it: the range, the pulse (one that spans `fewestSamples` samples at
+// least: an instrument samples its pulse several times), the cable's length and loss, the drift and
 // the noise drawn at random; `faults` reflections of coefficients 0.02..1 of either
 // sign between the dead zone and the far end, apart by two pulses at least, and the
 // far end itself (an open, a short, or beyond the record) as the last reflection
@@ -79,7 +80,7 @@ struct Shot {
     double spacingRefCm = 0;  // between samples, reference centimetres
     int faults = 0;           // reflections[0..faults) are the faults, any after is the far end
 };
-Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random);
+Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, double fewestSamples = 3);
 
 // The pulse widths a device type is used with, nanoseconds.
 QVector<int> PulseWidthsOf(int deviceType);
