@@ -1,4 +1,6 @@
 #include "EventFinder.h"
+#include "FamilyTables.h"
+#include "SyntheticTraces.h"
 
 #include <QtTest>
 
@@ -11,6 +13,10 @@ class TestEventFinder : public QObject
 private slots:
     void events_data();
     void events();
+    void storedRow_data();
+    void storedRow();
+    void generatedTraces_data();
+    void generatedTraces();
 };
 
 namespace {
@@ -134,6 +140,110 @@ void TestEventFinder::events()
         QCOMPARE(e.amplitude > 0, x.polarity == Up);
         QVERIFY(e.confidence >= Events::EventFinderSettings{}.thresholdSigma);
     }
+}
+
+Q_DECLARE_METATYPE(Plot::TraceRow)
+
+void TestEventFinder::storedRow_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<Plot::TraceRow>("row");
+    QTest::addColumn<double>("ku");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("metresPerSample");
+    QTest::addColumn<double>("startMetres");
+    QTest::addColumn<int>("deadZone");
+    QTest::addColumn<int>("pulse");
+
+    auto row = [](double scale, double startPlan, int dlit, int header, int samples) {
+        Plot::TraceRow r;
+        r.scale = scale;
+        r.zoomL = 1;
+        r.startPlan = startPlan;
+        r.sdvig = 7;
+        r.dlit = dlit;
+        r.points = QByteArray(header, '\0') + QByteArray(samples, char(-3));
+        return r;
+    };
+    // 60 m at 25 cm: 100 ns and 30 ns of recovery are 13 m there and back, 52 samples.
+    QTest::newRow("Kostra 60 m") << int(Family::KostraV1) << row(60, 0, 100, 512, 240) << 1.5 << 240 << 0.25 << 0.0
+                                 << 52 << 40;
+    // The velocity factor halves the step, not the samples the pulse covers.
+    QTest::newRow("Kostra 60 m at KU 3") << int(Family::KostraV1) << row(60, 0, 100, 512, 240) << 3.0 << 240
+                                         << 0.125 << 0.0 << 52 << 40;
+    // 1000 m over 100 samples from 300 m on: 110 ns are 11 m, two samples.
+    QTest::newRow("Varnel window from 300 m") << int(Family::VarnelV4) << row(1000, 300, 50, 0, 100) << 1.5 << 100
+                                              << 10.0 << 300.0 << 2 << 1;
+    QTest::newRow("Pelion, a short field") << int(Family::PelionV1) << row(62.5, 0, 10, 512, 100) << 1.5 << 100
+                                           << 0.125 << 0.0 << 24 << 8;
+    QTest::newRow("no samples") << int(Family::KostraV1) << row(60, 0, 100, 100, 0) << 1.5 << 0 << 0.0 << 0.0 << 0
+                                << 0;
+    QTest::newRow("unknown type") << 9 << row(60, 0, 100, 512, 240) << 1.5 << 0 << 0.0 << 0.0 << 0 << 0;
+}
+
+void TestEventFinder::storedRow()
+{
+    QFETCH(int, deviceType);
+    QFETCH(Plot::TraceRow, row);
+    QFETCH(double, ku);
+    QFETCH(int, count);
+    QFETCH(double, metresPerSample);
+    QFETCH(double, startMetres);
+    QFETCH(int, deadZone);
+    QFETCH(int, pulse);
+
+    const Events::TraceEventInput input = Events::InputOf(deviceType, row, ku);
+    QCOMPARE(input.samples.size(), count);
+    if (count > 0) {
+        QCOMPARE(input.samples.first(), 7.0 - 3); // the shift added, as the chart draws it
+        QCOMPARE(input.samples.last(), 7.0 - 3);
+    }
+    QCOMPARE(input.metresPerSample, metresPerSample);
+    QCOMPARE(input.startMetres, startMetres);
+    QCOMPARE(input.deadZoneSamples, deadZone);
+    QCOMPARE(Events::DeadZoneSamples(deviceType, row), deadZone);
+    QCOMPARE(input.pulseSamples, pulse);
+}
+
+void TestEventFinder::generatedTraces_data()
+{
+    QTest::addColumn<int>("deviceType");
+    for (int type = 0; type < Family::DeviceTypeCount; ++type)
+        QTest::newRow(qPrintable(Family::TypeName(type))) << type;
+}
+
+// Traces of every range and pulse of a type with faults well above the noise: each
+// is found, on its side, within two samples of where it starts.
+void TestEventFinder::generatedTraces()
+{
+    QFETCH(int, deviceType);
+    Synthetic::Random random(quint32(1000 + deviceType));
+    int checked = 0;
+    for (int k = 0; k < 30; ++k) {
+        const Synthetic::Shot shot = Synthetic::RandomShot(deviceType, 3, true, random);
+        const Synthetic::Trace trace = Synthetic::Generate(shot.spec);
+        Plot::TraceRow row;
+        row.scale = shot.scale;
+        row.zoomL = 1;
+        row.dlit = shot.pulseNs;
+        row.points = QByteArray(Family::SampleOffset(deviceType), '\0') + trace.samples;
+        const QVector<Events::TraceEvent> events = Events::FindTraceEvents(Events::InputOf(deviceType, row, 1.5));
+        for (int r = 0; r < shot.faults; ++r) {
+            if (std::abs(trace.amplitudes[r]) < 10 * trace.noiseSigma)
+                continue;
+            const double start = shot.spec.reflections[r].start;
+            const auto found = std::find_if(events.begin(), events.end(), [&](const Events::TraceEvent &e) {
+                return !e.recordEnd && std::abs(e.startIndex - start) <= 2
+                    && (e.polarity == Events::Polarity::Up) == (trace.amplitudes[r] > 0);
+            });
+            QVERIFY2(found != events.end(), qPrintable(QStringLiteral("trace %1: the fault at %2 of %3 samples")
+                                                           .arg(k)
+                                                           .arg(start)
+                                                           .arg(shot.spec.sampleCount)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked >= 10);
 }
 
 QTEST_APPLESS_MAIN(TestEventFinder)
