@@ -20,7 +20,9 @@ constexpr int kBaseWindowPulses = 4;
 constexpr int kMinNoiseWindow = 256;
 constexpr int kNoiseWindowPulses = 64;
 constexpr int kWindowSamples = 256;
-constexpr int kFlatPulses = 3;
+// Flat for good: over a pulse width (and a few samples) to the record's end at least.
+constexpr int kFlatPulses = 1;
+constexpr int kFlatSamples = 8;
 
 double medianOf(std::vector<double> &values)
 {
@@ -350,7 +352,7 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     }
 
     if (!events.isEmpty()) {
-        if (n - 1 - lastRunEnd >= kFlatPulses * pulse) {
+        if (n - 1 - lastRunEnd >= std::max(kFlatPulses * pulse, kFlatSamples)) {
             events.last().farEnd = true;
         } else if (events.last().peakIndex == n - 1) {
             events.last().farEnd = events.last().recordEnd = true;

@@ -33,10 +33,10 @@
 // - Up is above the baseline as the chart draws it (higher impedance, towards an
 //   open), down below it (lower impedance, towards a short).
 // - The far end: the last event, when the trace stays within the noise band after
-//   it over at least three pulse widths to the record's end; otherwise the record
-//   ends first, and a last entry at the last sample with `recordEnd` says so (the
-//   last event itself when its peak is the last sample). A trace without events
-//   has no far end.
+//   it to the record's end, over a pulse width and eight samples at least;
+//   otherwise the record ends first, and a last entry at the last sample with
+//   `recordEnd` says so (the last event itself when its peak is the last sample).
+//   A trace without events has no far end.
 namespace Events {
 
 enum class Polarity { Up, Down };

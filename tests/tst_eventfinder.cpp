@@ -1,5 +1,7 @@
 #include "EventFinder.h"
 #include "FamilyTables.h"
+#include "InstrumentMemory.h"
+#include "RecordDecoders.h"
 #include "SyntheticTraces.h"
 
 #include <QtTest>
@@ -17,6 +19,8 @@ private slots:
     void storedRow();
     void generatedTraces_data();
     void generatedTraces();
+    void emulatorTraces_data();
+    void emulatorTraces();
 };
 
 namespace {
@@ -96,7 +100,7 @@ void TestEventFinder::events_data()
     QTest::newRow("fault at the last sample") << with(quiet, 399, 30) << kDeadZone
                                               << QVector<Expected>{{399, Up, true, true}};
     QTest::newRow("record ends before the trace settles")
-        << with(quiet, 380, 30) << kDeadZone << QVector<Expected>{{380, Up}, {399, Up, true, true}};
+        << with(quiet, 390, 30) << kDeadZone << QVector<Expected>{{390, Up}, {399, Up, true, true}};
     QTest::newRow("no dead zone") << with(quiet.mid(kDeadZone), 130, -30) << 0
                                   << QVector<Expected>{{130, Down, true}};
     QTest::newRow("flat trace") << QVector<double>(400, 17) << kDeadZone << QVector<Expected>{};
@@ -244,6 +248,46 @@ void TestEventFinder::generatedTraces()
         }
     }
     QVERIFY(checked >= 10);
+}
+
+void TestEventFinder::emulatorTraces_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<QByteArray>("record");
+    for (const auto &[type, memory] : SampleMemories()) {
+        for (const auto &[bank, record] : memory.records) {
+            // A Varnel slot's seed is its number + 1, a Kostra record's its bank.
+            const int seed = Family::FamilyOf(type) == Family::Kind::Varnel ? bank + 1 : bank;
+            QTest::addRow("%s, bank %d", qPrintable(Family::TypeName(type)), bank) << type << seed << record;
+        }
+    }
+}
+
+// The emulator's traces, read as the link reads them: the fault and the far end
+// where the emulator put them, nothing else.
+void TestEventFinder::emulatorTraces()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, seed);
+    QFETCH(QByteArray, record);
+    const std::optional<TraceRecord> decoded = RecordDecoders::DecodeTrace(record, deviceType);
+    QVERIFY(decoded && decoded->points);
+    Plot::TraceRow row;
+    row.scale = decoded->scale.value_or(0);
+    row.zoomL = decoded->zoomL.value_or(0);
+    row.startPlan = decoded->startPlan.value_or(0);
+    row.dlit = decoded->dlit.value_or(0);
+    row.points = *decoded->points;
+    const Events::TraceEventInput input = Events::InputOf(deviceType, row, 1.5);
+    const SampleReflections places = SampleTraceReflections(int(input.samples.size()), seed);
+    const QVector<Events::TraceEvent> events = Events::FindTraceEvents(input);
+    QVERIFY2(events.size() == 2, qPrintable(described(events)));
+    QVERIFY2(std::abs(events[0].startIndex - places.fault) <= 1, qPrintable(described(events)));
+    QCOMPARE(events[0].polarity, places.faultUp ? Up : Down);
+    QVERIFY2(std::abs(events[1].startIndex - places.farEnd) <= 1, qPrintable(described(events)));
+    QCOMPARE(events[1].polarity, Up);
+    QVERIFY(events[1].farEnd && !events[1].recordEnd);
 }
 
 QTEST_APPLESS_MAIN(TestEventFinder)
