@@ -42,7 +42,8 @@ namespace Events {
 enum class Polarity { Up, Down };
 
 struct TraceEventInput {
-    QVector<double> samples;     // as the chart draws them, shift included
+    QVector<double> samples;     // as the chart draws them, shift included; one that is
+                                 // no finite number takes the value of the one before
     double metresPerSample = 0;  // at the velocity factor shown
     double startMetres = 0;      // the distance of sample 0
     int deadZoneSamples = 0;     // the launch pulse and the receiver's recovery
@@ -62,6 +63,7 @@ struct TraceEvent {
 };
 
 struct EventFinderSettings {
+    // In noise deviations; never below the noise band's two.
     double thresholdSigma = 5.5;
 };
 

@@ -15,6 +15,8 @@ class TestEventFinder : public QObject
 private slots:
     void events_data();
     void events();
+    void outlandishInput_data();
+    void outlandishInput();
     void storedRow_data();
     void storedRow();
     void generatedTraces_data();
@@ -143,6 +145,50 @@ void TestEventFinder::events()
         QVERIFY2(e.polarity == x.polarity, qPrintable(described(found)));
         QCOMPARE(e.amplitude > 0, x.polarity == Up);
         QVERIFY(e.confidence >= Events::EventFinderSettings{}.thresholdSigma);
+    }
+}
+
+// Inputs no trace of the program holds, but a caller might pass: the fault is still
+// found where it can be, and nothing is read outside the samples.
+void TestEventFinder::outlandishInput_data()
+{
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<int>("deadZone");
+    QTest::addColumn<int>("pulse");
+    QTest::addColumn<int>("faultAt"); // -1: none to be found
+
+    const QVector<double> cable = with(with(quietTrace(400), 300, 60), 150, 30);
+    QVector<double> notNumbers = cable;
+    notNumbers[60] = qQNaN();
+    notNumbers[61] = qInf();
+    notNumbers[62] = -qInf();
+    QTest::newRow("samples that are no numbers") << notNumbers << kDeadZone << kPulse << 150;
+    QTest::newRow("a pulse longer than any trace") << cable << kDeadZone << std::numeric_limits<int>::max() << -1;
+    QTest::newRow("a dead zone longer than any trace") << cable << std::numeric_limits<int>::max() << kPulse << -1;
+    QTest::newRow("negative dead zone and pulse") << cable << -5 << -5 << 150;
+}
+
+void TestEventFinder::outlandishInput()
+{
+    QFETCH(QVector<double>, samples);
+    QFETCH(int, deadZone);
+    QFETCH(int, pulse);
+    QFETCH(int, faultAt);
+
+    Events::TraceEventInput input;
+    input.samples = samples;
+    input.metresPerSample = 1;
+    input.deadZoneSamples = deadZone;
+    input.pulseSamples = pulse;
+    const QVector<Events::TraceEvent> found = Events::FindTraceEvents(input);
+    for (const Events::TraceEvent &e : found) {
+        QVERIFY(0 <= e.startIndex && e.startIndex <= e.peakIndex && e.peakIndex < samples.size());
+        QVERIFY(std::isfinite(e.amplitude) && std::isfinite(e.confidence));
+    }
+    if (faultAt >= 0) {
+        QVERIFY2(std::any_of(found.begin(), found.end(),
+                             [&](const Events::TraceEvent &e) { return std::abs(e.startIndex - faultAt) <= 1; }),
+                 qPrintable(described(found)));
     }
 }
 
