@@ -69,6 +69,15 @@ struct EventFinderSettings {
 
 QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFinderSettings &settings = {});
 
+// The levels the finder reads at every sample (all empty for an empty trace): the
+// local baseline, the trace smoothed over half a pulse, whose deviations from it
+// the noise deviation `sigma` measures, and the noise deviation of the samples
+// themselves. The noise band is two deviations about the baseline.
+struct TraceLevels {
+    QVector<double> baseline, smoothed, sigma, sampleSigma;
+};
+TraceLevels LevelsOf(const TraceEventInput &input, const EventFinderSettings &settings = {});
+
 // The dead zone of a stored row in its own samples, from the family table: the
 // launch pulse of the row's pulse width and the receiver's recovery, at the row's
 // sample spacing; 0 when the type records nothing.
