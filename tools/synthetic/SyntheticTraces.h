@@ -9,8 +9,9 @@
 // emulator's memory: a launch pulse, reflections of the probing pulse (flat top,
 // raised-cosine edges), attenuation along the cable, a drifting baseline, white and
 // 1/f noise, and samples rounded to signed bytes as the instruments store them.
-// The same spec and seed give the same bytes on every machine: the random numbers
-// are drawn from std::mt19937 with conversions of our own.
+// The same spec and seed give the same bytes: the random numbers come from
+// std::mt19937, whose sequence the standard fixes, through conversions of our own
+// rather than the library's distributions, which differ between libraries.
 namespace Synthetic {
 
 struct Reflection {
