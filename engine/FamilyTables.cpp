@@ -94,24 +94,25 @@ struct TypeRow {
     const ScaleTables *scales;
     bool recordsAcquisition;
     bool gainIn256ths;
+    int recoveryNs;
 };
 
 // Name, family, link mode, list reading, velocity-factor table; plotter, zoom, sample
 // offset, points per screen, cursor limit, default range; record layout, range tables,
-// acquisition recorded, gain in 256ths.
+// acquisition recorded, gain in 256ths, the receiver's recovery after the launch pulse.
 constexpr TypeRow kTypes[] = {
     {"Varnel ver.3", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
-     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, false, false},
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, false, false, 60},
     {"Varnel ver.4", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
-     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, true, true},
+     Plotter::Varnel, Zoom::Instrument, 0, 100, 100, 100, &kVarnelLayout, &kVarnelTables, true, true, 60},
     {"Varnel-2 ver.5", Kind::Varnel, LinkMode::Frames, ListReading::Slots, false,
-     Plotter::Varnel, Zoom::Instrument, 0, 250, 250, 250, &kVarnel2Layout, &kVarnel2Tables, true, true},
+     Plotter::Varnel, Zoom::Instrument, 0, 250, 250, 250, &kVarnel2Layout, &kVarnel2Tables, true, true, 40},
     {"Kostra ver.1", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
-     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostraTables, true, false},
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostraTables, true, false, 30},
     {"Kostra-2 ver.2", Kind::Kostra, LinkMode::Packets, ListReading::Entries, true,
-     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostra2Tables, true, false},
+     Plotter::Kostra, Zoom::Screen, 512, 240, 240, 60, &kKostraLayout, &kKostra2Tables, true, false, 30},
     {"Pelion ver.1", Kind::Pelion, LinkMode::Files, ListReading::None, false,
-     Plotter::Pelion, Zoom::Screen, 512, 500, 500, 62.5, nullptr, &kPelionTables, true, false},
+     Plotter::Pelion, Zoom::Screen, 512, 500, 500, 62.5, nullptr, &kPelionTables, true, false, 20},
 };
 constexpr int kUnknownTypePoints = 100;
 
@@ -411,6 +412,18 @@ bool RecordsAcquisition(int deviceType)
 {
     const TypeRow *row = typeRow(deviceType);
     return row && row->recordsAcquisition;
+}
+
+int RecoveryNs(int deviceType)
+{
+    const TypeRow *row = typeRow(deviceType);
+    return row ? row->recoveryNs : 0;
+}
+
+double DeadZoneRefCm(int deviceType, int pulseNs)
+{
+    // Light covers 20 reference centimetres a nanosecond, 10 there and back.
+    return 10.0 * (std::max(pulseNs, 0) + RecoveryNs(deviceType));
 }
 
 bool GainIn256ths(int deviceType)

@@ -216,6 +216,12 @@ const RecordLayout &KuEntryLayout();
 // Whether the type records its averaging and pulse width; Varnel ver.3 does not, and
 // its traces show one acquisition of 10 ns.
 bool RecordsAcquisition(int deviceType);
+// The time the receiver needs after the launch pulse has ended before it shows a
+// reflection, nanoseconds; 0 for unknown types.
+int RecoveryNs(int deviceType);
+// The dead zone of a trace taken with a pulse of pulseNs: the launch pulse and the
+// receiver's recovery after it, reference centimetres from the first sample.
+double DeadZoneRefCm(int deviceType, int pulseNs);
 // Whether the gain byte counts 256ths of 156 (Varnel ver.4, Varnel-2) rather than units.
 bool GainIn256ths(int deviceType);
 
