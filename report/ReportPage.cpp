@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // Band heights.
@@ -14,6 +16,8 @@ constexpr double kTableHeight = 195;
 constexpr double kOverviewHeight = 200;
 constexpr double kHiddenOverviewHeight = 1;
 constexpr double kMainHeight = 475;
+// The A4 page's printable height (277 mm) beyond the bands.
+constexpr double kSpareBelowMain = 277 / 25.4 * 96 - (kHeaderHeight + kTitleHeight + kTableHeight + kOverviewHeight + kMainHeight);
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kMuted(0x55, 0x55, 0x55);
@@ -176,5 +180,65 @@ double ReportPage::mainBand(QPainter &painter, double top, double width) const
             cellText(painter, QRectF(box.left() + 4 + labelWidth, y, box.width() - labelWidth - 8, lineHeight),
                      m_report.readings[i]);
     }
+    if (m_report.events) {
+        // Beside the readings, down to the page's printable end below the band.
+        constexpr double gap = 12;
+        eventsTable(painter, QRectF(box.right() + gap, box.top(), width - box.right() - gap,
+                                    box.height() + kSpareBelowMain));
+    }
     return kMainHeight;
+}
+
+void ReportPage::eventsTable(QPainter &painter, const QRectF &area) const
+{
+    const Events::ShownTable &table = *m_report.events;
+    constexpr double rowHeight = 13.5;
+    painter.setFont(pageFont(10, true));
+    painter.setPen(kInk);
+    cellText(painter, QRectF(area.left(), area.top(), area.width(), rowHeight + 2), table.caption);
+    const double gridTop = area.top() + rowHeight + 4;
+    // Rows that do not fit are counted on the last line.
+    const int fitting = std::max(int((area.bottom() - gridTop) / rowHeight) - 1, 1);
+    const qsizetype total = table.rows.size();
+    const qsizetype shown = total <= fitting ? total : fitting - 1;
+    const int lines = int(shown) + 1 + (shown < total || total == 0 ? 1 : 0);
+    const QRectF grid(area.left(), gridTop, area.width(), rowHeight * lines);
+
+    // The kind's words take the widest column, the number the narrowest.
+    QVector<double> weights;
+    for (qsizetype c = 0; c < table.headings.size(); ++c)
+        weights << (c == 0 ? 1.0 : c == 2 ? 4.2 : 2.6);
+    double sum = 0;
+    for (double w : std::as_const(weights))
+        sum += w;
+    QVector<double> lefts{grid.left()};
+    for (double w : std::as_const(weights))
+        lefts << lefts.back() + grid.width() * w / sum;
+
+    painter.fillRect(QRectF(grid.topLeft(), QSizeF(grid.width(), rowHeight)), kShade);
+    painter.setPen(QPen(kCellLine, 0.6));
+    for (int row = 1; row < lines; ++row)
+        painter.drawLine(QPointF(grid.left(), grid.top() + row * rowHeight),
+                         QPointF(grid.right(), grid.top() + row * rowHeight));
+    for (qsizetype c = 1; c + 1 < lefts.size(); ++c)
+        painter.drawLine(QPointF(lefts[c], grid.top()), QPointF(lefts[c], grid.top() + rowHeight * (shown + 1)));
+    painter.setPen(QPen(kRule, 0.8));
+    painter.drawRect(grid);
+
+    painter.setFont(pageFont(8));
+    painter.setPen(kInk);
+    const auto rowAt = [&](int line, const QStringList &cells) {
+        for (qsizetype c = 0; c < cells.size() && c + 1 < lefts.size(); ++c)
+            cellText(painter, QRectF(lefts[c], grid.top() + line * rowHeight, lefts[c + 1] - lefts[c], rowHeight),
+                     cells[c], table.numeric.value(c) ? Qt::AlignRight : Qt::AlignLeft);
+    };
+    rowAt(0, table.headings);
+    for (qsizetype r = 0; r < shown; ++r)
+        rowAt(int(r) + 1, table.rows[r]);
+    if (shown < total)
+        cellText(painter, QRectF(grid.left(), grid.top() + (shown + 1) * rowHeight, grid.width(), rowHeight),
+                 QStringLiteral("… и ещё %1").arg(total - shown));
+    else if (total == 0)
+        cellText(painter, QRectF(grid.left(), grid.top() + rowHeight, grid.width(), rowHeight),
+                 QStringLiteral("Событий нет"));
 }
