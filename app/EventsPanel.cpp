@@ -83,10 +83,10 @@ QString EventsPanel::lengthText() const
     return m_length->text();
 }
 
-void EventsPanel::showTable(const Events::ShownTable &table)
+void EventsPanel::showTable(const Events::ShownTable &table, const QString &note)
 {
     m_table = table;
-    m_caption->setText(table.caption);
+    m_caption->setText(note);
     // Filled anew: no selection, so nothing is chosen by the fill itself.
     const QSignalBlocker quiet(m_grid);
     m_grid->clearSelection();

@@ -27,7 +27,8 @@ public:
     // The cable's length as typed; kept as it is, whatever it reads.
     QString lengthText() const;
 
-    void showTable(const Events::ShownTable &table);
+    // `note` beside the mode: what the table's caption says beyond the mode's name.
+    void showTable(const Events::ShownTable &table, const QString &note);
     const Events::ShownTable &table() const { return m_table; }
 
 signals:

@@ -38,7 +38,7 @@ void EventsView::update()
     Found found = m_shown ? find() : Found{};
     m_events = found.events;
     if (m_shown)
-        m_panel.showTable(found.table);
+        m_panel.showTable(found.table, found.note);
     mark(found);
 }
 
@@ -46,8 +46,11 @@ EventsView::Found EventsView::find() const
 {
     const bool changes = m_panel.mode() == EventsPanel::Mode::Changes;
     const QString title = changes ? QStringLiteral("Что изменилось") : QStringLiteral("События рефлектограммы");
-    const auto captioned = [&title](const QString &note) { return note.isEmpty() ? title : title + QStringLiteral(": ") + note; };
     Found found;
+    const auto captioned = [&](const QString &note) {
+        found.note = note;
+        return note.isEmpty() ? title : title + QStringLiteral(": ") + note;
+    };
     const auto without = [&](const QString &why) {
         found.table = Events::TableOf(captioned(why), {});
         return found;

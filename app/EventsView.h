@@ -34,6 +34,7 @@ public:
 private:
     struct Found {
         Events::ShownTable table;
+        QString note; // the caption beyond the mode's name
         QVector<Events::TraceEvent> events;
         QVector<double> marksAt; // the current trace's value at each event's start
     };

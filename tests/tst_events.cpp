@@ -41,6 +41,7 @@ private slots:
 private:
     void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {});
     static QTableWidget *table() { return mainChild<QTableWidget>("eventsTable"); }
+    // What the caption says beside the mode's name.
     static QString caption() { return mainChild<QLabel>("eventsCaption")->text(); }
     static QStringList column(int c);
     std::unique_ptr<ScratchProgram> p;
@@ -126,7 +127,7 @@ void TestEvents::rows()
 
     toggle->trigger();
     QVERIFY(panel->isVisible());
-    QCOMPARE(caption(), QStringLiteral("События рефлектограммы"));
+    QCOMPARE(caption(), QString()); // nothing to say beyond the mode
     QCOMPARE(column(0), (QStringList{"1", "2", "3"}));
     QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии"}));
     const QStringList distances = column(1);
@@ -202,14 +203,14 @@ void TestEvents::changes_data()
 
     // Row 1 was taken before the short at 60 m: that alone changed.
     QTest::newRow("a new fault") << QList<QVariantMap>{varnel(cable({{40, 30}, {85, 50}}))}
-                                 << "Что изменилось: разность с рефлектограммой 1" << QStringList{"КЗ / спад Z ↓"};
+                                 << "разность с рефлектограммой 1" << QStringList{"КЗ / спад Z ↓"};
     QTest::newRow("nothing changed") << QList<QVariantMap>{varnel(cable(kFaults))}
-                                     << "Что изменилось: разность с рефлектограммой 1" << QStringList{};
+                                     << "разность с рефлектограммой 1" << QStringList{};
     QTest::newRow("another range")
         << QList<QVariantMap>{varnel(cable(kFaults), 200)}
-        << "Что изменилось: рефлектограмма 1 снята с другим шагом или диапазоном, разность не ищется" << QStringList{};
+        << "рефлектограмма 1 снята с другим шагом или диапазоном, разность не ищется" << QStringList{};
     QTest::newRow("no row 1") << QList<QVariantMap>{}
-                              << "Что изменилось: в списке сравнения нет рефлектограммы 1" << QStringList{};
+                              << "в списке сравнения нет рефлектограммы 1" << QStringList{};
 }
 
 void TestEvents::changes()
@@ -220,6 +221,10 @@ void TestEvents::changes()
     mainChild<QComboBox>("eventsMode")->setCurrentIndex(1);
     QTEST(caption(), "caption");
     QTEST(column(2), "kinds");
+    // The report heads the table with the mode's name.
+    Form1->fillReport();
+    QFETCH(QString, caption);
+    QCOMPARE(form_print->content.events->caption, QStringLiteral("Что изменилось: ") + caption);
     if (table()->rowCount() == 1)
         QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - 60) <= 1);
     // Back to the trace's own events.
@@ -235,11 +240,11 @@ void TestEvents::bothEnds()
     mainChild<QAction>("mnEvents")->trigger();
     QLineEdit *length = mainChild<QLineEdit>("eventsLength");
     mainChild<QCheckBox>("eventsOtherEnd")->setChecked(true);
-    QCOMPARE(caption(), QStringLiteral("События рефлектограммы: введите длину линии L"));
+    QCOMPARE(caption(), QStringLiteral("введите длину линии L"));
     QCOMPARE(table()->columnCount(), 5);
 
     length->setText(QStringLiteral("100"));
-    QCOMPARE(caption(), QStringLiteral("События рефлектограммы: рефлектограмма 1 с другого конца, L = 100 м"));
+    QCOMPARE(caption(), QStringLiteral("рефлектограмма 1 с другого конца, L = 100 м"));
     QCOMPARE(table()->columnCount(), 7);
     QCOMPARE(table()->horizontalHeaderItem(5)->text(), QStringLiteral("С двух концов, м"));
     QCOMPARE(table()->horizontalHeaderItem(6)->text(), QStringLiteral("К.У. для совпадения"));
@@ -254,12 +259,12 @@ void TestEvents::bothEnds()
 
     // A length that is no number is said so and kept as typed; the rows stay.
     length->setText(QStringLiteral("1oo"));
-    QCOMPARE(caption(), QStringLiteral("События рефлектограммы: длина линии L: «1oo» не является числом"));
+    QCOMPARE(caption(), QStringLiteral("длина линии L: «1oo» не является числом"));
     QCOMPARE(length->text(), QStringLiteral("1oo"));
     QCOMPARE(table()->rowCount(), 3);
     QCOMPARE(table()->columnCount(), 5);
     length->setText(QStringLiteral("0"));
-    QCOMPARE(caption(), QStringLiteral("События рефлектограммы: длина линии L должна быть больше нуля"));
+    QCOMPARE(caption(), QStringLiteral("длина линии L должна быть больше нуля"));
 }
 
 void TestEvents::reportAndCsv()
