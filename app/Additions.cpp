@@ -46,16 +46,6 @@ void installAdditions(TForm1 &form)
         side->setStretchFactor(0, 1);
         side->setStretchFactor(1, 0);
     }
-    if (QMenu *menu = menuOf(form.mnScreen)) {
-        QAction *toggle = newAction(&form, QStringLiteral("События"), "mnEvents");
-        toggle->setCheckable(true);
-        toggle->setShortcut(QKeySequence(Qt::Key_F7));
-        menu->addAction(toggle);
-        QObject::connect(toggle, &QAction::toggled, events, &EventsView::setShown);
-        form.keepSetting({QStringLiteral("Events"), QStringLiteral("False"),
-                          [toggle](const QString &stored) { toggle->setChecked(stored == QLatin1String("True")); },
-                          [events] { return events->isShown() ? QStringLiteral("True") : QStringLiteral("False"); }});
-    }
     // The report prints the table while the window shows it.
     QObject::connect(&form, &TForm1::reportFilled, events, [events] {
         if (const Events::ShownTable *table = events->shownTable())
@@ -109,4 +99,16 @@ void installAdditions(TForm1 &form)
                 form.m_lists->databaseGrid()->setFocus();
         });
     }
+    // Last in the menu: the items above keep their places.
+    if (QMenu *menu = menuOf(form.mnScreen)) {
+        QAction *toggle = newAction(&form, QStringLiteral("События"), "mnEvents");
+        toggle->setCheckable(true);
+        toggle->setShortcut(QKeySequence(Qt::Key_F7));
+        menu->addAction(toggle);
+        QObject::connect(toggle, &QAction::toggled, events, &EventsView::setShown);
+        form.keepSetting({QStringLiteral("Events"), QStringLiteral("False"),
+                          [toggle](const QString &stored) { toggle->setChecked(stored == QLatin1String("True")); },
+                          [events] { return events->isShown() ? QStringLiteral("True") : QStringLiteral("False"); }});
+    }
 }
+
