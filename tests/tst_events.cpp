@@ -1,5 +1,9 @@
 #include "Chart.h"
 #include "Dmodule.h"
+#include "EmulatorLink.h"
+#include "Frm_chkdev.h"
+#include "Frm_comm.h"
+#include "LinkWindowRun.h"
 #include "MainWindow.h"
 #include "NumberText.h"
 #include "ScratchProgram.h"
@@ -37,6 +41,7 @@ private slots:
     void changes();
     void bothEnds();
     void reportAndCsv();
+    void readFromEmulator();
 
 private:
     void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {});
@@ -314,6 +319,47 @@ void TestEvents::reportAndCsv()
                                               "№;Расстояние, м;Вид;Амплитуда;Достоверность, σ"}));
     QCOMPARE(section.size(), 3 + 3 + 1); // three rows and the last line's end
     QVERIFY(section[3].startsWith(QStringLiteral("1;") + table()->item(0, 1)->text() + u';'));
+}
+
+// The whole path: a trace read from the emulated instrument through the link window,
+// listed, its events in the table, and a row putting K2 at its event.
+void TestEvents::readFromEmulator()
+{
+    EmulatorLink emulator(4, {QStringLiteral("--unpaced")});
+    p->writeSettings(QStringLiteral("[Form1]\nType=Kostra-2 ver.2\nEvents=True\n") + emulator.settings());
+    p->start();
+    Form1->resize(1200, 800);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    frmChkDev->chbShow->setChecked(false);
+    frmComm->setTimings({20, 40, 1000, 3000});
+    QList<int> exchanges;
+    QObject results;
+    connect(frmComm, &QDialog::finished, &results, [&exchanges](int result) { exchanges << result; });
+    QVERIFY(RunInLinkWindow(exchanges, [] {
+        // The sample instrument's second trace, "Муфта Т-3", 240 m.
+        Dataset &list = DataModule1->t_refl_list;
+        list.gotoBookmark(list.bookmarkAt(1));
+        list.edit();
+        list.setValue(QStringLiteral("PICTURE"), true);
+        list.post();
+        Form2->SpeedButton2Click();
+    }));
+    QCOMPARE(DataModule1->MasterCount, 1);
+    QVERIFY(table()->rowCount() >= 2);
+    const QStringList kinds = column(2);
+    QVERIFY2(kinds.first().startsWith(QStringLiteral("обрыв")) || kinds.first().startsWith(QStringLiteral("КЗ")),
+             qPrintable(kinds.join(u'|')));
+    QCOMPARE(mainChild<Chart>("TDBChart1")->itemCount() >= table()->rowCount(), true);
+
+    table()->selectRow(0);
+    QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
+    // The main chart draws 240 points of the 240 m: K2 stands on the point nearest the
+    // start, which the samples, four a metre, place finer.
+    const double pointStep = Form1->traceRedraw().lastGeometry.scaledStep * 0.01;
+    const double start = metresOf(table()->item(0, 1)->text());
+    const double l = metresOf(mainChild<QLineEdit>("Edit_l")->text());
+    QVERIFY2(std::abs(l - start) <= pointStep / 2 + 1e-9, qPrintable(QStringLiteral("%1 %2").arg(l).arg(start)));
 }
 
 VELMAR_TEST_MAIN(TestEvents)
