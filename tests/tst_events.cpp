@@ -120,7 +120,8 @@ QStringList TestEvents::column(int c)
 
 void TestEvents::rows()
 {
-    start({varnel(cable(kFaults))});
+    // The second trace: the same cable before its faults.
+    start({varnel(cable(kFaults)), varnel(cable({{85, 50}}))});
     QWidget *panel = mainChild<QWidget>("eventsPanel");
     QAction *toggle = mainChild<QAction>("mnEvents");
     QCOMPARE(toggle->text(), QStringLiteral("События"));
@@ -150,6 +151,11 @@ void TestEvents::rows()
     Form1->RedrawTraces(2);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(metresOf(column(1)[i]), metresOf(distances[i]) * 1.5 / 2);
+
+    // And the list: the other trace has only its far end.
+    DataModule1->t_master.next();
+    QCOMPARE(column(2), QStringList{"конец линии"});
+    QCOMPARE(chart->itemCount(), itemsBefore + 1);
 
     toggle->trigger();
     QVERIFY(!panel->isVisible());
