@@ -3,6 +3,7 @@
 #include "ReportText.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -193,52 +194,67 @@ void ReportPage::eventsTable(QPainter &painter, const QRectF &area) const
 {
     const Events::ShownTable &table = *m_report.events;
     constexpr double rowHeight = 13.5;
+    constexpr double padding = 4;
     painter.setFont(pageFont(10, true));
     painter.setPen(kInk);
     cellText(painter, QRectF(area.left(), area.top(), area.width(), rowHeight + 2), table.caption);
+
+    // Each column as wide as its widest cell and its heading's longest word need,
+    // all of them widened or narrowed alike to the width there is; a heading wider
+    // than its column takes a second line rather than losing letters.
+    painter.setFont(pageFont(8));
+    const QFontMetricsF metrics(painter.font());
+    QVector<double> needs;
+    for (qsizetype c = 0; c < table.headings.size(); ++c) {
+        double need = 0;
+        for (const QString &word : table.headings[c].split(u' '))
+            need = std::max(need, metrics.horizontalAdvance(word));
+        for (const QStringList &row : table.rows)
+            need = std::max(need, metrics.horizontalAdvance(row.value(c)));
+        needs << need + 2 * padding + 1;
+    }
+    double sum = 0;
+    for (double need : std::as_const(needs))
+        sum += need;
+    QVector<double> lefts{area.left()};
+    for (double need : std::as_const(needs))
+        lefts << lefts.back() + (sum > 0 ? area.width() * need / sum : 0);
+    double headingHeight = rowHeight;
+    for (qsizetype c = 0; c < table.headings.size(); ++c)
+        if (metrics.horizontalAdvance(table.headings[c]) > lefts[c + 1] - lefts[c] - 2 * padding)
+            headingHeight = 2 * rowHeight;
+
     const double gridTop = area.top() + rowHeight + 4;
+    const double rowsTop = gridTop + headingHeight;
     // Rows that do not fit are counted on the last line.
-    const int fitting = std::max(int((area.bottom() - gridTop) / rowHeight) - 1, 1);
+    const int fitting = std::max(int((area.bottom() - rowsTop) / rowHeight), 1);
     const qsizetype total = table.rows.size();
     const qsizetype shown = total <= fitting ? total : fitting - 1;
-    const int lines = int(shown) + 1 + (shown < total || total == 0 ? 1 : 0);
-    const QRectF grid(area.left(), gridTop, area.width(), rowHeight * lines);
+    const int lines = int(shown) + (shown < total || total == 0 ? 1 : 0);
+    const QRectF grid(area.left(), gridTop, area.width(), headingHeight + rowHeight * lines);
 
-    // The kind's words take the widest column, the number the narrowest.
-    QVector<double> weights;
-    for (qsizetype c = 0; c < table.headings.size(); ++c)
-        weights << (c == 0 ? 1.0 : c == 2 ? 4.2 : 2.6);
-    double sum = 0;
-    for (double w : std::as_const(weights))
-        sum += w;
-    QVector<double> lefts{grid.left()};
-    for (double w : std::as_const(weights))
-        lefts << lefts.back() + grid.width() * w / sum;
-
-    painter.fillRect(QRectF(grid.topLeft(), QSizeF(grid.width(), rowHeight)), kShade);
+    painter.fillRect(QRectF(grid.topLeft(), QSizeF(grid.width(), headingHeight)), kShade);
     painter.setPen(QPen(kCellLine, 0.6));
-    for (int row = 1; row < lines; ++row)
-        painter.drawLine(QPointF(grid.left(), grid.top() + row * rowHeight),
-                         QPointF(grid.right(), grid.top() + row * rowHeight));
+    for (int row = 0; row < lines; ++row)
+        painter.drawLine(QPointF(grid.left(), rowsTop + row * rowHeight), QPointF(grid.right(), rowsTop + row * rowHeight));
     for (qsizetype c = 1; c + 1 < lefts.size(); ++c)
-        painter.drawLine(QPointF(lefts[c], grid.top()), QPointF(lefts[c], grid.top() + rowHeight * (shown + 1)));
+        painter.drawLine(QPointF(lefts[c], grid.top()), QPointF(lefts[c], rowsTop + rowHeight * shown));
     painter.setPen(QPen(kRule, 0.8));
     painter.drawRect(grid);
 
-    painter.setFont(pageFont(8));
     painter.setPen(kInk);
-    const auto rowAt = [&](int line, const QStringList &cells) {
+    for (qsizetype c = 0; c < table.headings.size(); ++c)
+        painter.drawText(QRectF(lefts[c] + padding, grid.top(), lefts[c + 1] - lefts[c] - 2 * padding, headingHeight),
+                         int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), table.headings[c]);
+    for (qsizetype r = 0; r < shown; ++r) {
+        const QStringList &cells = table.rows[r];
         for (qsizetype c = 0; c < cells.size() && c + 1 < lefts.size(); ++c)
-            cellText(painter, QRectF(lefts[c], grid.top() + line * rowHeight, lefts[c + 1] - lefts[c], rowHeight),
-                     cells[c], table.numeric.value(c) ? Qt::AlignRight : Qt::AlignLeft);
-    };
-    rowAt(0, table.headings);
-    for (qsizetype r = 0; r < shown; ++r)
-        rowAt(int(r) + 1, table.rows[r]);
+            cellText(painter, QRectF(lefts[c], rowsTop + r * rowHeight, lefts[c + 1] - lefts[c], rowHeight), cells[c],
+                     table.numeric.value(c) ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    const QRectF last(grid.left(), rowsTop + shown * rowHeight, grid.width(), rowHeight);
     if (shown < total)
-        cellText(painter, QRectF(grid.left(), grid.top() + (shown + 1) * rowHeight, grid.width(), rowHeight),
-                 QStringLiteral("… и ещё %1").arg(total - shown));
+        cellText(painter, last, QStringLiteral("… и ещё %1").arg(total - shown));
     else if (total == 0)
-        cellText(painter, QRectF(grid.left(), grid.top() + rowHeight, grid.width(), rowHeight),
-                 QStringLiteral("Событий нет"));
+        cellText(painter, last, QStringLiteral("Событий нет"));
 }
