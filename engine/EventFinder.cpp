@@ -12,16 +12,15 @@ namespace Events {
 namespace {
 
 constexpr double kBandSigma = 2.0;      // the noise band: deviations this small are noise
-constexpr double kMadToSigma = 1.4826;  // the MAD of normal noise times this is its deviation
 constexpr double kSigmaFloor = 0.25;    // of a sample step: a trace that never moves still has its rounding
-constexpr int kMinWindow = 32;
-constexpr int kWindowPulses = 8;
+// The baseline follows its drift over windows of a few pulses; the noise, which
+// changes little along a trace, is read over long ones.
+constexpr int kMinBaseWindow = 16;
+constexpr int kBaseWindowPulses = 4;
+constexpr int kMinNoiseWindow = 256;
+constexpr int kNoiseWindowPulses = 64;
+constexpr int kWindowSamples = 256;
 constexpr int kFlatPulses = 3;
-
-// The baseline and the noise deviation at every sample.
-struct LocalLevels {
-    std::vector<double> baseline, sigma;
-};
 
 double medianOf(std::vector<double> &values)
 {
@@ -30,15 +29,27 @@ double medianOf(std::vector<double> &values)
     return *mid;
 }
 
-// The deviation of noise of the values in `scratch` (taken apart): from their
-// median absolute value, or, where the MAD of rounded samples is 0 while the noise
-// is not, from what lies within three of them (or a step and a half).
-double noiseOf(std::vector<double> &scratch)
+// The deviation of normal noise from a quantile of its absolute values: a quarter
+// of them lie below 0.3186 deviations, half below 0.6745.
+struct NoiseQuantile {
+    double share, deviations;
+};
+constexpr NoiseQuantile kMedian{0.5, 0.6745};
+constexpr NoiseQuantile kLowerQuartile{0.25, 0.3186};
+
+// The deviation of noise of the values in `scratch` (taken apart) about 0: from a
+// quantile of their absolute values, or where larger from the RMS of those within
+// 3.5 such deviations (or two and a half steps), which rounded samples need: their
+// median is 0 or a whole step. The lower quartile stands the reflections of a
+// crowded window, the median reads the noise better where they are masked.
+double noiseOf(std::vector<double> &scratch, NoiseQuantile quantile)
 {
     for (double &v : scratch)
         v = std::abs(v);
-    const double madSigma = kMadToSigma * medianOf(scratch);
-    const double clip = std::max(3 * madSigma, 1.5);
+    const auto at = scratch.begin() + std::ptrdiff_t(quantile.share * (scratch.size() - 1));
+    std::nth_element(scratch.begin(), at, scratch.end());
+    const double fromQuantile = *at / quantile.deviations;
+    const double clip = std::max(3.5 * fromQuantile, 2.5);
     double sum = 0;
     int count = 0;
     for (double v : scratch) {
@@ -47,8 +58,10 @@ double noiseOf(std::vector<double> &scratch)
             ++count;
         }
     }
-    const double rms = count > 0 ? std::sqrt(sum / count) : 0;
-    return std::max({madSigma, rms, kSigmaFloor});
+    const double rms = count > 0 ? std::sqrt(sum / count) : 0.0;
+    // Only a noise below a step is read from the RMS: above it the quantile is exact
+    // enough, and the RMS would take in the edges of the reflections.
+    return std::max({fromQuantile, fromQuantile < 1 ? std::min(rms, 1.0) : 0.0, kSigmaFloor});
 }
 
 // Linear between the values at the centres; beyond the outer ones level, or where
@@ -56,74 +69,141 @@ double noiseOf(std::vector<double> &scratch)
 void interpolate(const std::vector<double> &centres, const std::vector<double> &values, std::vector<double> &out,
                  bool extend)
 {
-    const std::size_t last = centres.size() - 1;
-    std::size_t k = 0;
-    for (int i = 0; i < int(out.size()); ++i) {
-        while (k + 1 < last && centres[k + 1] <= i)
-            ++k;
-        if (last == 0) {
-            out[i] = values[0];
-            continue;
+    const int n = int(out.size());
+    const std::size_t m = centres.size();
+    if (m == 1) {
+        std::fill(out.begin(), out.end(), values[0]);
+        return;
+    }
+    int i = 0;
+    for (std::size_t k = 0; k + 1 < m; ++k) {
+        const double span = centres[k + 1] - centres[k];
+        const double slope = (values[k + 1] - values[k]) / span;
+        const int end = k + 2 == m ? n : std::min(int(std::floor(centres[k + 1])) + 1, n);
+        for (; i < end; ++i) {
+            const double t = i - centres[k];
+            out[i] = values[k] + slope * (extend ? t : std::clamp(t, 0.0, span));
         }
-        double t = (i - centres[k]) / (centres[k + 1] - centres[k]);
-        if (!extend)
-            t = std::clamp(t, 0.0, 1.0);
-        out[i] = values[k] + t * (values[k + 1] - values[k]);
     }
 }
 
-// Levels from windows of `window` samples half a window apart over [from, n): the
-// baseline from their medians, then the noise from each window's deviations from
-// that baseline, so that a drift within a window does not count as noise.
-LocalLevels localLevels(const std::vector<double> &y, int from, int window)
+// Windows of `window` samples half a window apart over [from, n), each read at
+// no more than kWindowSamples of its samples, evenly spread, and at none that
+// `masked` marks (the reflections found so far).
+class Windows
 {
-    const int n = int(y.size());
-    LocalLevels levels;
-    levels.baseline.assign(n, 0);
-    levels.sigma.assign(n, kSigmaFloor);
-    if (from >= n)
-        return levels;
-    const int w = std::min(window, n - from);
-    const int stride = std::max(w / 2, 1);
-    std::vector<int> starts;
+public:
+    Windows(int n, int from, int window, const std::vector<char> *masked)
+        : m_w(std::min(window, n - from)), m_every((m_w + kWindowSamples - 1) / kWindowSamples), m_masked(masked)
+    {
+        for (int s = from; m_w > 0; s += std::max(m_w / 2, 1)) {
+            if (s + m_w > n)
+                s = n - m_w;
+            m_starts.push_back(s);
+            if (s + m_w >= n)
+                break;
+        }
+    }
+
+    int count() const { return int(m_starts.size()); }
+    double centre(int k) const { return m_starts[k] + (m_w - 1) / 2.0; }
+
+    // The values of window k's samples into `out`; false when masks left less than
+    // a quarter of them.
+    template <typename Value>
+    bool read(int k, Value value, std::vector<double> &out) const
+    {
+        out.clear();
+        for (int i = m_starts[k]; i < m_starts[k] + m_w; i += m_every) {
+            if (!m_masked || !(*m_masked)[i])
+                out.push_back(value(i));
+        }
+        return !out.empty() && int(out.size()) * 4 >= (m_w + m_every - 1) / m_every;
+    }
+
+private:
+    int m_w, m_every;
+    const std::vector<char> *m_masked;
+    std::vector<int> m_starts;
+};
+
+// The baseline from the windows' medians; false (and `out` untouched) when every
+// window was masked.
+bool baselineOf(const std::vector<double> &y, const Windows &windows, std::vector<double> &out)
+{
     std::vector<double> centres, values, scratch;
-    for (int s = from;; s += stride) {
-        if (s + w > n)
-            s = n - w;
-        starts.push_back(s);
-        centres.push_back(s + (w - 1) / 2.0);
-        scratch.assign(y.begin() + s, y.begin() + s + w);
-        values.push_back(medianOf(scratch));
-        if (s + w >= n)
-            break;
+    for (int k = 0; k < windows.count(); ++k) {
+        if (windows.read(k, [&](int i) { return y[i]; }, scratch)) {
+            centres.push_back(windows.centre(k));
+            values.push_back(medianOf(scratch));
+        }
     }
-    interpolate(centres, values, levels.baseline, true);
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        scratch.resize(w);
-        for (int i = 0; i < w; ++i)
-            scratch[i] = y[starts[k] + i] - levels.baseline[starts[k] + i];
-        values[k] = noiseOf(scratch);
-    }
-    interpolate(centres, values, levels.sigma, false);
-    return levels;
+    if (centres.empty())
+        return windows.count() == 0;
+    interpolate(centres, values, out, true);
+    return true;
 }
 
-// The centred moving average of `width` samples (fewer at the ends).
-std::vector<double> smoothed(const QVector<double> &y, int width)
+// The noise of y about the baseline from each window's deviations, so that a drift
+// does not count as noise; false (and `out` untouched) when every window was masked.
+bool noiseAbout(const double *y, const std::vector<double> &baseline, const Windows &windows, NoiseQuantile quantile,
+                std::vector<double> &out)
 {
-    const int n = int(y.size());
-    std::vector<double> out(y.begin(), y.end());
-    const int half = width / 2;
-    if (half <= 0 || n == 0)
+    std::vector<double> centres, values, scratch;
+    for (int k = 0; k < windows.count(); ++k) {
+        if (windows.read(k, [&](int i) { return y[i] - baseline[i]; }, scratch)) {
+            centres.push_back(windows.centre(k));
+            values.push_back(noiseOf(scratch, quantile));
+        }
+    }
+    if (centres.empty())
+        return windows.count() == 0;
+    interpolate(centres, values, out, false);
+    return true;
+}
+
+// The moving average of `width` samples about each (fewer at the ends).
+std::vector<double> smoothed(const double *y, int n, int width)
+{
+    std::vector<double> out(y, y + n);
+    if (width <= 1)
         return out;
-    std::vector<double> sum(n + 1, 0);
-    for (int i = 0; i < n; ++i)
-        sum[i + 1] = sum[i] + y[i];
+    const int before = (width - 1) / 2, after = width / 2;
+    double sum = 0;
+    for (int j = 0; j < std::min(after, n); ++j)
+        sum += y[j];
     for (int i = 0; i < n; ++i) {
-        const int a = std::max(i - half, 0), b = std::min(i + half + 1, n);
-        out[i] = (sum[b] - sum[a]) / (b - a);
+        if (i + after < n)
+            sum += y[i + after];
+        if (i - before - 1 >= 0)
+            sum -= y[i - before - 1];
+        out[i] = sum / (std::min(i + after, n - 1) - std::max(i - before, 0) + 1);
     }
     return out;
+}
+
+// Samples [first, last] outside the noise band, all on one side of the baseline.
+struct Run {
+    int first, last;
+    bool up;
+};
+
+std::vector<Run> runsOf(const std::vector<double> &dev, const std::vector<double> &sigma, int from)
+{
+    std::vector<Run> runs;
+    const int n = int(dev.size());
+    auto outside = [&](int i) { return std::abs(dev[i]) >= kBandSigma * sigma[i]; };
+    for (int i = from; i < n; ++i) {
+        if (!outside(i))
+            continue;
+        const bool up = dev[i] > 0;
+        int j = i;
+        while (j + 1 < n && outside(j + 1) && (dev[j + 1] > 0) == up)
+            ++j;
+        runs.push_back({i, j, up});
+        i = j;
+    }
+    return runs;
 }
 
 // A part of a run that holds one event: samples [first, last].
@@ -131,28 +211,29 @@ struct Stretch {
     int first, last;
 };
 
-// Splits the run [first, last] where it dips by the threshold and rises by it again.
-void splitRun(const std::vector<double> &dev, const std::vector<double> &sigma, int first, int last, double threshold,
-              std::vector<Stretch> &out)
+// Splits a run where it dips by the threshold and rises by it again; `side(i)` is
+// the deviation towards the run's side.
+template <typename Side>
+void splitRun(Side side, const std::vector<double> &sigma, const Run &run, double threshold, std::vector<Stretch> &out)
 {
-    int begin = first, peak = first, valley = -1;
-    for (int i = first; i <= last; ++i) {
+    int begin = run.first, peak = run.first, valley = -1;
+    for (int i = run.first; i <= run.last; ++i) {
         const double level = threshold * sigma[i];
         if (valley < 0) {
-            if (dev[i] >= dev[peak])
+            if (side(i) >= side(peak))
                 peak = i;
-            else if (dev[peak] - dev[i] >= level)
+            else if (side(peak) - side(i) >= level)
                 valley = i;
-        } else if (dev[i] < dev[valley]) {
+        } else if (side(i) < side(valley)) {
             valley = i;
-        } else if (dev[i] - dev[valley] >= level) {
+        } else if (side(i) - side(valley) >= level) {
             out.push_back({begin, valley - 1});
             begin = valley;
             peak = i;
             valley = -1;
         }
     }
-    out.push_back({begin, last});
+    out.push_back({begin, run.last});
 }
 
 } // namespace
@@ -167,23 +248,52 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     const int pulse = std::max(input.pulseSamples > 0 ? input.pulseSamples : deadZone, 1);
     const double threshold = std::max(settings.thresholdSigma, kBandSigma);
 
-    // Detection runs on a trace smoothed over a quarter pulse, which keeps the edges
-    // of the pulse and leaves less of the noise; the start is found on the samples.
-    const std::vector<double> raw(input.samples.begin(), input.samples.end());
-    const std::vector<double> smooth = smoothed(input.samples, pulse / 4 * 2 + 1);
-    const int window = std::max(kMinWindow, kWindowPulses * pulse);
-    const LocalLevels levels = localLevels(smooth, deadZone, window);
-    const LocalLevels rawLevels = pulse >= 4 ? localLevels(raw, deadZone, window) : levels;
-    std::vector<double> dev(n);  // deviation from the baseline, signed
-    for (int i = 0; i < n; ++i)
-        dev[i] = smooth[i] - levels.baseline[i];
-    auto outside = [&](int i) { return std::abs(dev[i]) >= kBandSigma * levels.sigma[i]; };
+    // Detection runs on a trace smoothed over half a pulse, which keeps the flat
+    // top of the pulse and leaves less of the noise; the start is found on the samples.
+    const double *raw = input.samples.constData();
+    const int width = std::max(pulse / 2, 1);
+    const std::vector<double> smooth = smoothed(raw, n, width);
+    const int baseWindow = std::max(kMinBaseWindow, kBaseWindowPulses * pulse);
+    const int noiseWindow = std::max(kMinNoiseWindow, kNoiseWindowPulses * pulse);
+
+    // The baseline and the noise once with every sample, then again without the
+    // reflections that showed, since a trace crowded with them would lift its
+    // medians and widen its noise; the lower quartile of the deviations stands them
+    // better than their median until then.
+    std::vector<double> baseline(n, 0), sigma(n, kSigmaFloor), dev(n);
+    auto deviate = [&] {
+        for (int i = 0; i < n; ++i)
+            dev[i] = smooth[i] - baseline[i];
+    };
+    baselineOf(smooth, Windows(n, deadZone, baseWindow, nullptr), baseline);
+    noiseAbout(smooth.data(), baseline, Windows(n, deadZone, noiseWindow, nullptr), kLowerQuartile, sigma);
+    deviate();
+    std::vector<char> masked(n, 0);
+    const int margin = pulse / 2 + 1;
+    for (const Run &run : runsOf(dev, sigma, deadZone)) {
+        double most = 0;
+        for (int k = run.first; k <= run.last; ++k)
+            most = std::max(most, std::abs(dev[k]) / sigma[k]);
+        if (most >= threshold)
+            std::fill(masked.begin() + std::max(run.first - margin, 0),
+                      masked.begin() + std::min(run.last + margin + 1, n), char(1));
+    }
+    const Windows clearBase(n, deadZone, baseWindow, &masked), clearNoise(n, deadZone, noiseWindow, &masked);
+    if (baselineOf(smooth, clearBase, baseline)) {
+        noiseAbout(smooth.data(), baseline, clearNoise, kMedian, sigma);
+        deviate();
+    }
+    // The band the samples themselves leave, for the start.
+    std::vector<double> rawSigma = sigma;
+    if (width > 1)
+        noiseAbout(raw, baseline, clearNoise, kMedian, rawSigma);
+    auto outside = [&](int i) { return std::abs(dev[i]) >= kBandSigma * sigma[i]; };
 
     // The launch pulse's tail: outside the band and never growing again.
     int from = deadZone;
     if (deadZone > 0) {
         double least = std::abs(dev[std::min(from, n - 1)]);
-        while (from < n && outside(from) && std::abs(dev[from]) <= least + kBandSigma * levels.sigma[from]) {
+        while (from < n && outside(from) && std::abs(dev[from]) <= least + kBandSigma * sigma[from]) {
             least = std::min(least, std::abs(dev[from]));
             ++from;
         }
@@ -192,36 +302,27 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     int lastRunEnd = -1;
     int bound = from;
     std::vector<Stretch> stretches;
-    std::vector<double> side(n);
-    for (int i = from; i < n;) {
-        if (!outside(i)) {
-            ++i;
-            continue;
-        }
-        const bool up = dev[i] > 0;
-        int j = i;
-        while (j + 1 < n && outside(j + 1) && (dev[j + 1] > 0) == up)
-            ++j;
-        for (int k = i; k <= j; ++k)
-            side[k] = up ? dev[k] : -dev[k];
+    for (const Run &run : runsOf(dev, sigma, from)) {
+        const double sign = run.up ? 1 : -1;
+        auto side = [&](int k) { return sign * dev[k]; };
+        auto rawSide = [&](int k) { return sign * (raw[k] - baseline[k]); };
         stretches.clear();
-        splitRun(side, levels.sigma, i, j, threshold, stretches);
+        splitRun(side, sigma, run, threshold, stretches);
         for (const Stretch &s : stretches) {
             int peak = s.first;
             for (int k = s.first; k <= s.last; ++k) {
-                if (side[k] > side[peak])
+                if (side(k) > side(peak))
                     peak = k;
             }
-            const double confidence = side[peak] / levels.sigma[peak];
+            const double amplitude = side(peak);
+            const double confidence = amplitude / sigma[peak];
             if (confidence < threshold)
                 continue;
             // Back from where the smoothed trace left the band to where the samples
             // left it, then the tangent at the steepest rise of the lower part of the
             // leading edge, followed back to the baseline.
-            const double amplitude = side[peak];
-            auto rawSide = [&](int k) { return (up ? 1 : -1) * (raw[k] - levels.baseline[k]); };
             int first = s.first;
-            while (first > bound && rawSide(first - 1) >= kBandSigma * rawLevels.sigma[first - 1])
+            while (first > bound && rawSide(first - 1) >= kBandSigma * rawSigma[first - 1])
                 --first;
             double start = first;
             double steepest = 0;
@@ -240,13 +341,12 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
             e.peakIndex = peak;
             e.startMetres = input.startMetres + e.startIndex * input.metresPerSample;
             e.peakMetres = input.startMetres + peak * input.metresPerSample;
-            e.polarity = up ? Polarity::Up : Polarity::Down;
+            e.polarity = run.up ? Polarity::Up : Polarity::Down;
             e.amplitude = dev[peak];
             e.confidence = confidence;
             events.append(e);
-            lastRunEnd = j;
+            lastRunEnd = run.last;
         }
-        i = j + 1;
     }
 
     if (!events.isEmpty()) {

@@ -51,7 +51,7 @@ struct TraceEvent {
 };
 
 struct EventFinderSettings {
-    double thresholdSigma = 5.0;
+    double thresholdSigma = 5.5;
 };
 
 QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFinderSettings &settings = {});
