@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,6 +85,22 @@ QVariantMap varnel(const QByteArray &points, double scale = 100)
 
 // An open at 40 m, a short at 60 m and the open far end at 85 m.
 const QList<Reflection> kFaults{{40, 30}, {60, -25}, {85, 50}};
+
+// The report page as printed into a PDF file, read back as text.
+QString printedPage()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    Tform_print::setUpPage(printer);
+    form_print->print(printer);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    pdftotext.waitForFinished();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
 
 double metresOf(const QString &text)
 {
@@ -283,17 +300,7 @@ void TestEvents::reportAndCsv()
     start({varnel(cable(kFaults))});
     const auto pageText = [] {
         Form1->fillReport();
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("report.pdf"));
-        QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        Tform_print::setUpPage(printer);
-        form_print->print(printer);
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        pdftotext.waitForFinished();
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+        return printedPage();
     };
     const auto exported = [this] {
         const QString file = p->path(QStringLiteral("export.csv"));
@@ -325,6 +332,23 @@ void TestEvents::reportAndCsv()
                                               "№;Расстояние, м;Вид;Амплитуда;Достоверность, σ"}));
     QCOMPARE(section.size(), 3 + 3 + 1); // three rows and the last line's end
     QVERIFY(section[3].startsWith(QStringLiteral("1;") + table()->item(0, 1)->text() + u';'));
+
+    // More rows than the page holds: the last line counts the rest, nothing runs off the page.
+    Events::ShownTable many = *form_print->content.events;
+    many.rows.clear();
+    for (int i = 1; i <= 40; ++i)
+        many.rows << QStringList{QString::number(i), QStringLiteral("%1,00").arg(i * 10), QStringLiteral("обрыв"), {}, {}};
+    Form1->fillReport();
+    form_print->content.events = many;
+    const QString crowded = printedPage();
+    const QRegularExpression rest(QStringLiteral("… и ещё (\\d+)"));
+    const QRegularExpressionMatch counted = rest.match(crowded);
+    QVERIFY2(counted.hasMatch(), qPrintable(crowded));
+    const int left = counted.captured(1).toInt();
+    QVERIFY(left > 0 && left < 40);
+    QVERIFY(crowded.contains(QStringLiteral("%1,00").arg((40 - left) * 10)));
+    QVERIFY(!crowded.contains(QStringLiteral("%1,00").arg((41 - left) * 10)));
+    QCOMPARE(crowded.count(QChar(u'\f')), 1); // one page
 }
 
 // The whole path: a trace read from the emulated instrument through the link window,
