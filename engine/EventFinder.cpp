@@ -20,7 +20,9 @@ constexpr int kBaseWindowPulses = 4;
 constexpr int kMinNoiseWindow = 256;
 constexpr int kNoiseWindowPulses = 64;
 constexpr int kWindowSamples = 256;
-constexpr int kFlatPulses = 3;
+// Flat for good: over a pulse width (and a few samples) to the record's end at least.
+constexpr int kFlatPulses = 1;
+constexpr int kFlatSamples = 8;
 
 double medianOf(std::vector<double> &values)
 {
@@ -245,12 +247,24 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     if (n == 0)
         return events;
     const int deadZone = std::clamp(input.deadZoneSamples, 0, n);
-    const int pulse = std::max(input.pulseSamples > 0 ? input.pulseSamples : deadZone, 1);
+    const int pulse = std::clamp(input.pulseSamples > 0 ? input.pulseSamples : deadZone, 1, n);
     const double threshold = std::max(settings.thresholdSigma, kBandSigma);
+
+    // A sample that is no finite number takes the value of the one before it (the
+    // first finite one's at the start), so that no median or sum is spoilt.
+    std::vector<double> finite;
+    const double *raw = input.samples.constData();
+    if (!std::all_of(raw, raw + n, [](double v) { return std::isfinite(v); })) {
+        const double *first = std::find_if(raw, raw + n, [](double v) { return std::isfinite(v); });
+        double last = first == raw + n ? 0 : *first;
+        finite.resize(n);
+        for (int i = 0; i < n; ++i)
+            finite[i] = last = std::isfinite(raw[i]) ? raw[i] : last;
+        raw = finite.data();
+    }
 
     // Detection runs on a trace smoothed over half a pulse, which keeps the flat
     // top of the pulse and leaves less of the noise; the start is found on the samples.
-    const double *raw = input.samples.constData();
     const int width = std::max(pulse / 2, 1);
     const std::vector<double> smooth = smoothed(raw, n, width);
     const int baseWindow = std::max(kMinBaseWindow, kBaseWindowPulses * pulse);
@@ -350,7 +364,7 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     }
 
     if (!events.isEmpty()) {
-        if (n - 1 - lastRunEnd >= kFlatPulses * pulse) {
+        if (n - 1 - lastRunEnd >= std::max(kFlatPulses * pulse, kFlatSamples)) {
             events.last().farEnd = true;
         } else if (events.last().peakIndex == n - 1) {
             events.last().farEnd = events.last().recordEnd = true;

@@ -8,30 +8,42 @@
 // generated ones (bench/eventfinder_bench).
 //
 // The rules:
-// - Baseline and noise are local: the median and the median absolute deviation
-//   (as a standard deviation, never below a quarter of one sample step) of windows
-//   several pulses wide, half a window apart, linear between their centres. The
-//   dead zone takes no part in them.
+// - The trace is first smoothed over half a pulse (the probing pulse's width in
+//   samples; the dead zone's when not given), which keeps a pulse's flat top.
+// - Baseline and noise are local and read from the trace beyond the dead zone: the
+//   baseline is the median of windows four pulses wide (16 samples at least), half
+//   a window apart and linear between their centres, so that it follows a drift;
+//   the noise deviation comes from the deviations from it over windows 64 pulses
+//   wide (256 samples at least), never below a quarter of a sample step. Both are
+//   read twice: with every sample (the noise from the lower quartile, which a
+//   window crowded with reflections leaves alone), then without the reflections
+//   that showed (the noise from the median).
 // - The dead zone runs from the first sample over deadZoneSamples, and on while the
 //   launch pulse's tail is still outside the noise band and not growing again.
-// - An event is a run of samples at least `thresholdSigma` noise deviations from
-//   the baseline, all on one side of it; a run that dips by the threshold and rises
-//   again holds two. Its peak is its sample farthest from the baseline, its
-//   amplitude the peak's deviation, its confidence that in noise deviations.
-// - Its start is where the trace first leaves the noise band before the peak: the
-//   tangent at the steepest sample of the leading edge, followed back to the
-//   baseline, never before the last sample inside the band.
+// - The noise band is two noise deviations about the baseline. An event is a run of
+//   samples outside it, all on one side, whose farthest sample lies at least
+//   `thresholdSigma` deviations from the baseline; a run that dips by the threshold
+//   and rises by it again holds two. The peak is that farthest sample, the
+//   amplitude its deviation, the confidence that in noise deviations.
+// - The start is where the trace first leaves the noise band before the peak: from
+//   where the smoothed trace left it back to where the samples did, then the
+//   tangent at the steepest rise of the lower part of the leading edge followed
+//   back to the baseline, never before the last sample inside the band, rounded
+//   to the nearest sample.
 // - Up is above the baseline as the chart draws it (higher impedance, towards an
 //   open), down below it (lower impedance, towards a short).
 // - The far end: the last event, when the trace stays within the noise band after
-//   it over at least three pulse widths to the record's end; otherwise the record
-//   ends first, and a last entry at the last sample with `recordEnd` says so.
+//   it to the record's end, over a pulse width and eight samples at least;
+//   otherwise the record ends first, and a last entry at the last sample with
+//   `recordEnd` says so (the last event itself when its peak is the last sample).
+//   A trace without events has no far end.
 namespace Events {
 
 enum class Polarity { Up, Down };
 
 struct TraceEventInput {
-    QVector<double> samples;     // as the chart draws them, shift included
+    QVector<double> samples;     // as the chart draws them, shift included; one that is
+                                 // no finite number takes the value of the one before
     double metresPerSample = 0;  // at the velocity factor shown
     double startMetres = 0;      // the distance of sample 0
     int deadZoneSamples = 0;     // the launch pulse and the receiver's recovery
@@ -51,6 +63,7 @@ struct TraceEvent {
 };
 
 struct EventFinderSettings {
+    // In noise deviations; never below the noise band's two.
     double thresholdSigma = 5.5;
 };
 

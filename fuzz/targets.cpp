@@ -1,12 +1,15 @@
 // libFuzzer targets for the code that reads bytes from outside the program: the
 // instrument record decoders, the trace-file decoder, the settings-file reader, the
 // dBASE reader of the old-version import, the program's side of the Access reading
-// helper's output, and the helper's reading itself (libmdb in this process).
+// helper's output, the helper's reading itself (libmdb in this process), and the
+// event finder on stored samples.
 // Each executable is this file built with one FUZZ_* definition. Besides the
 // sanitizers' checks, each target traps when a result contradicts its input.
 
 #include "AccessFrames.h"
 #include "DbfTable.h"
+#include "EventFinder.h"
+#include "FamilyTables.h"
 #include "IniFile.h"
 #include "RecordDecoders.h"
 #include "TraceFile.h"
@@ -121,6 +124,45 @@ void require(bool condition)
         readContents(whole.take(), fileSize);
 }
 
+// Every event lies within the trace, its start at or before its peak, above the
+// threshold unless it only marks the record's end; the far end is the last.
+[[maybe_unused]] void requireEvents(const QVector<Events::TraceEvent> &events, qsizetype n)
+{
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const Events::TraceEvent &e = events[i];
+        require(0 <= e.startIndex && e.startIndex <= e.peakIndex && e.peakIndex < n);
+        require(e.recordEnd || e.confidence >= Events::EventFinderSettings{}.thresholdSigma);
+        require(e.farEnd == (i == events.size() - 1));
+        require(!e.recordEnd || e.farEnd);
+    }
+}
+
+// The bytes as a stored row of a type (its range, start, pulse and shift from the
+// first five) and as bare samples with a dead zone and a pulse from the first two.
+[[maybe_unused]] void eventFinder(const QByteArray &bytes)
+{
+    if (bytes.size() < 5)
+        return;
+    const auto at = [&](int i) { return quint8(bytes[i]); };
+    const int type = at(0) % Family::DeviceTypeCount;
+    Plot::TraceRow row;
+    row.scale = Family::Scale(type, at(1) % 16);
+    row.zoomL = 1 + at(1) / 16;
+    row.startPlan = at(2) * 10;
+    row.dlit = Family::PulseWidth(at(3) % Family::PulseWidthCount);
+    row.sdvig = qint8(at(4));
+    row.points = bytes.sliced(5);
+    const Events::TraceEventInput input = Events::InputOf(type, row, 1.5);
+    requireEvents(Events::FindTraceEvents(input), input.samples.size());
+
+    Events::TraceEventInput bare;
+    bare.deadZoneSamples = at(0) - 16;
+    bare.pulseSamples = at(1) - 16;
+    for (qsizetype i = 2; i < bytes.size(); ++i)
+        bare.samples.append(qint8(at(int(i))));
+    requireEvents(Events::FindTraceEvents(bare), bare.samples.size());
+}
+
 #if defined(FUZZ_ACCESS_FILE)
 // The helper's reading of a file, then the program's reading of what it sent: every
 // run the helper finishes decodes whole. A crash, hang or runaway memory inside
@@ -182,6 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dbaseTable(bytes);
 #elif defined(FUZZ_ACCESS_FRAMES)
     accessFrames(bytes);
+#elif defined(FUZZ_EVENT_FINDER)
+    eventFinder(bytes);
 #elif defined(FUZZ_ACCESS_FILE)
     accessFile(bytes);
 #else

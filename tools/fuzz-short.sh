@@ -50,6 +50,7 @@ for target in fuzz_*; do
     fuzz_ku_table) max_len=600 seed=40 ;;
     fuzz_dbase_table) max_len=4096 seed=dbase ;;
     fuzz_access_frames) max_len=12000 seed=frames ;;
+    fuzz_event_finder) max_len=4096 seed=1024 ;;
     *) max_len=600 seed=385 ;;
   esac
   mkdir -p "corpus/$target"

@@ -1,12 +1,13 @@
 #include "InstrumentMemory.h"
 #include "FamilyTables.h"
+#include "SyntheticTraces.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
-#include <QtMath>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -34,26 +35,22 @@ QByteArray encoded(const QString &text, const char *codePage)
     return encoder.isValid() ? QByteArray(encoder(text)) : text.toLatin1();
 }
 
-// A trace as the instruments record it: the launch pulse, a few decaying
-// reflections (a coupling, an open end) and a little noise, as signed bytes.
-QByteArray traceSamples(int count, int seed)
+// A trace as the instruments record it, as signed bytes: the launch pulse, a fault
+// and the far end (an open) where SampleTraceReflections puts them, the trace flat
+// after the far end, and a little noise. Each reflection is `pulseSamples` wide.
+QByteArray traceSamples(int count, int seed, double pulseSamples)
 {
-    QByteArray s(count, '\0');
-    quint32 noise = 2463534242u + quint32(seed) * 7919u;
-    const double echo1 = 0.28 + 0.05 * (seed % 4);
-    const double echo2 = 0.62 + 0.07 * (seed % 3);
-    for (int i = 0; i < count; ++i) {
-        const double x = double(i) / count;
-        double v = 110.0 * qExp(-x * 60.0);
-        v += 45.0 * qExp(-qPow((x - echo1) * 90.0, 2)) * (seed % 2 ? -1 : 1);
-        v += 70.0 * qExp(-qPow((x - echo2) * 70.0, 2));
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        v += double(int(noise % 7) - 3);
-        s[i] = char(qBound(-128, int(v), 127));
-    }
-    return s;
+    const SampleReflections places = SampleTraceReflections(count, seed);
+    Synthetic::TraceSpec spec;
+    spec.sampleCount = count;
+    spec.pulseSamples = std::max(pulseSamples, 3.0);
+    spec.riseSamples = 1;
+    spec.launchAmplitude = 110;
+    spec.recoverySamples = 2;
+    spec.whiteSigma = 1;
+    spec.seed = 2463534242u + quint32(seed) * 7919u;
+    spec.reflections = {{double(places.fault), places.faultUp ? 0.41 : -0.41}, {double(places.farEnd), 0.64}};
+    return Synthetic::Generate(spec).samples;
 }
 
 QJsonObject toJson(const InstrumentMemory &m)
@@ -118,6 +115,15 @@ void UpdateMemory(const QString &path, int deviceType, const InstrumentMemory &m
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
 }
 
+SampleReflections SampleTraceReflections(int count, int seed)
+{
+    SampleReflections r;
+    r.fault = int(count * (0.25 + 0.05 * (seed % 4)));
+    r.faultUp = seed % 2 == 0;
+    r.farEnd = int(count * (0.55 + 0.05 * (seed % 3)));
+    return r;
+}
+
 QByteArray EmptyVarnelSlot(int deviceType)
 {
     return QByteArray(frameLength(deviceType), char(0xFF));
@@ -128,7 +134,9 @@ QByteArray VarnelRecord(int deviceType, int seed, int scaleCode, const QString &
     const Family::RecordLayout &layout = *Family::LayoutOf(deviceType);
     const int n = frameLength(deviceType);
     QByteArray r(n, '\0');
-    const QByteArray samples = traceSamples(Family::PointsPerScreen(deviceType), seed);
+    // The pulse spans less than a sample at most of the Varnel ranges: three samples
+    // keep it in view.
+    const QByteArray samples = traceSamples(Family::PointsPerScreen(deviceType), seed, 3);
     r.replace(0, samples.size(), samples);
     if (layout.find(Field::Hour)) {
         PutNumber(r, layout, Field::Second, 15 + seed);
@@ -163,7 +171,8 @@ QByteArray KostraRecord(int deviceType, int bank, int scaleIndex, const QString 
     const Family::RecordField &nameField = layout.at(Field::Name);
     const QByteArray ansi = encoded(name, "windows-1251").left(nameField.size);
     r.replace(nameField.offset, ansi.size(), ansi);
-    PutNumber(r, layout, Field::Pulse, 2 + bank % 6);
+    const int pulseCode = 2 + bank % 6;
+    PutNumber(r, layout, Field::Pulse, pulseCode);
     PutNumber(r, layout, Field::ScaleCode, scaleIndex);
     PutNumber(r, layout, Field::Averaging, bank % 8);
     PutNumber(r, layout, Field::Gain, 40 + 5 * bank);
@@ -175,7 +184,9 @@ QByteArray KostraRecord(int deviceType, int bank, int scaleIndex, const QString 
     PutNumber(r, layout, Field::Hour, 8 + bank % 10);
     PutNumber(r, layout, Field::Minute, 5 * bank % 60);
     PutNumber(r, layout, Field::Second, 17);
-    return r + traceSamples(Family::StoredSamples(deviceType, scaleIndex), bank);
+    // The pulse there and back, at 10 reference centimetres a nanosecond.
+    const double pulseSamples = 10.0 * Family::PulseWidth(pulseCode) / Family::Spacing(deviceType, scaleIndex);
+    return r + traceSamples(Family::StoredSamples(deviceType, scaleIndex), bank, pulseSamples);
 }
 
 QByteArray KuEntry(int number, const QString &name, int value)

@@ -22,9 +22,22 @@ void SaveMemory(const QString &path, const std::map<int, InstrumentMemory> &memo
 // Replaces the memory of one device type in the file, keeping the others.
 void UpdateMemory(const QString &path, int deviceType, const InstrumentMemory &memory);
 
-// Realistic contents for every type: a few traces with a launch pulse, reflections
-// and noise, Cyrillic names, and a velocity-factor table for the Kostra types.
+// Realistic contents for every type: a few traces with a launch pulse, a fault and
+// the far end at known places (SampleTraceReflections) and noise, Cyrillic names,
+// and a velocity-factor table for the Kostra types.
 std::map<int, InstrumentMemory> SampleMemories();
+
+// Where the reflections of a sample trace of `count` samples begin, as sample
+// indices from its first recorded sample: a fault, up (towards an open) for an even
+// seed and down (towards a short) for an odd one, and the far end, an open, after
+// which the trace stays flat. The seed is a Varnel record's slot + 1, a Kostra
+// record's bank.
+struct SampleReflections {
+    int fault = 0;
+    bool faultUp = true;
+    int farEnd = 0;
+};
+SampleReflections SampleTraceReflections(int count, int seed);
 
 // Record builders, also used by tests that need records of a given size.
 QByteArray VarnelRecord(int deviceType, int seed, int scaleCode, const QString &name);

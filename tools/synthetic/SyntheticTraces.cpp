@@ -131,12 +131,14 @@ Trace Generate(const TraceSpec &spec)
     const double rise = riseAt(spec, 0);
     addPulse(y, 0, spec.launchAmplitude, spec.pulseSamples, rise);
     if (spec.recoverySamples > 0) {
-        // From where the launch pulse falls, down to a fifth of a step at its end.
+        // From where the launch pulse falls: taken over during its fall, down to a
+        // fifth of a step at the recovery's end.
         for (int i = std::max(int(std::ceil(spec.pulseSamples)), 0); i < n; ++i) {
             const double t = (i - spec.pulseSamples) / spec.recoverySamples;
             if (t > 3)
                 break;
-            y[i] += 0.3 * spec.launchAmplitude * std::exp(-5 * t);
+            const double taken = std::min((i - spec.pulseSamples) / rise, 1.0);
+            y[i] += 0.3 * spec.launchAmplitude * std::exp(-5 * t) * taken;
         }
     }
     for (const Reflection &r : spec.reflections) {
