@@ -3,6 +3,7 @@
 #include "EmulatorLink.h"
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
+#include "InstrumentMemory.h"
 #include "LinkWindowRun.h"
 #include "MainWindow.h"
 #include "NumberText.h"
@@ -376,11 +377,18 @@ void TestEvents::readFromEmulator()
         Form2->SpeedButton2Click();
     }));
     QCOMPARE(DataModule1->MasterCount, 1);
-    QVERIFY(table()->rowCount() >= 2);
-    const QStringList kinds = column(2);
-    QVERIFY2(kinds.first().startsWith(QStringLiteral("обрыв")) || kinds.first().startsWith(QStringLiteral("КЗ")),
-             qPrintable(kinds.join(u'|')));
-    QCOMPARE(mainChild<Chart>("TDBChart1")->itemCount() >= table()->rowCount(), true);
+    // The sample trace of bank 2 has its fault, up, and its far end where the
+    // emulator says; the finder places each start within a sample.
+    const Events::TraceEventInput input =
+        Events::InputOf(Form1->deviceType(), *Form1->traceRedraw().rowOfGroup(0), 1.5);
+    const SampleReflections known = SampleTraceReflections(int(input.samples.size()), 2);
+    QVERIFY(known.faultUp);
+    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "конец линии"}));
+    const double fault = input.startMetres + known.fault * input.metresPerSample;
+    const double farEnd = input.startMetres + known.farEnd * input.metresPerSample;
+    QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - fault) <= input.metresPerSample + 0.005);
+    QVERIFY(std::abs(metresOf(table()->item(1, 1)->text()) - farEnd) <= input.metresPerSample + 0.005);
+    QCOMPARE(mainChild<Chart>("TDBChart1")->itemCount() >= 2, true);
 
     table()->selectRow(0);
     QCOMPARE(mainChild<QLineEdit>("Edit_k1")->text(), QStringLiteral("0,00"));
