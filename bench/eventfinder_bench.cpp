@@ -7,6 +7,9 @@
 //                   (median, 95th percentile) of the faults found with SNR >= 6,
 //                   false events per trace without faults
 //   Find50400       one Kostra-2 trace of its longest range, 50,400 samples
+// A fault's SNR is its amplitude in the trace over the deviation of the white, 1/f
+// and rounding noise together; a fault is found when an event of its side peaks on
+// its pulse, and an event that finds neither a fault nor the far end is false.
 //
 //   eventfinder_bench [benchmark flags]
 

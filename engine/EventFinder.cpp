@@ -238,7 +238,91 @@ void splitRun(Side side, const std::vector<double> &sigma, const Run &run, doubl
     out.push_back({begin, run.last});
 }
 
+// A trace as the finder reads it: its samples, the trace smoothed over half a
+// pulse, which keeps the flat top of the pulse and leaves less of the noise, and the
+// levels of both.
+struct Reading {
+    int n = 0, deadZone = 0, pulse = 1, width = 1;
+    const double *input = nullptr;
+    std::vector<double> finite;  // the samples, where some were no finite numbers
+    std::vector<double> smooth, baseline, sigma, sampleSigma, dev;
+
+    const double *samples() const { return finite.empty() ? input : finite.data(); }
+};
+
+Reading readTrace(const TraceEventInput &input, double threshold)
+{
+    Reading r;
+    const int n = r.n = int(input.samples.size());
+    r.deadZone = std::clamp(input.deadZoneSamples, 0, n);
+    r.pulse = std::clamp(input.pulseSamples > 0 ? input.pulseSamples : r.deadZone, 1, std::max(n, 1));
+    r.width = std::max(r.pulse / 2, 1);
+    r.input = input.samples.constData();
+    // A sample that is no finite number takes the value of the one before it (the
+    // first finite one's at the start), so that no median or sum is spoilt.
+    const auto isFinite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(r.input, r.input + n, isFinite)) {
+        const double *first = std::find_if(r.input, r.input + n, isFinite);
+        double last = first == r.input + n ? 0 : *first;
+        r.finite.resize(n);
+        for (int i = 0; i < n; ++i)
+            r.finite[i] = last = std::isfinite(r.input[i]) ? r.input[i] : last;
+    }
+    const double *raw = r.samples();
+    r.smooth = smoothed(raw, n, r.width);
+    const int baseWindow = std::max(kMinBaseWindow, kBaseWindowPulses * r.pulse);
+    const int noiseWindow = std::max(kMinNoiseWindow, kNoiseWindowPulses * r.pulse);
+
+    // The baseline and the noise once with every sample, then again without the
+    // reflections that showed, since a trace crowded with them would lift its
+    // medians and widen its noise; the lower quartile of the deviations stands them
+    // better than their median until then.
+    r.baseline.assign(n, 0);
+    r.sigma.assign(n, kSigmaFloor);
+    r.dev.resize(n);
+    auto deviate = [&] {
+        for (int i = 0; i < n; ++i)
+            r.dev[i] = r.smooth[i] - r.baseline[i];
+    };
+    baselineOf(r.smooth, Windows(n, r.deadZone, baseWindow, nullptr), r.baseline);
+    noiseAbout(r.smooth.data(), r.baseline, Windows(n, r.deadZone, noiseWindow, nullptr), kLowerQuartile, r.sigma);
+    deviate();
+    std::vector<char> masked(n, 0);
+    const int margin = r.pulse / 2 + 1;
+    for (const Run &run : runsOf(r.dev, r.sigma, r.deadZone)) {
+        double most = 0;
+        for (int k = run.first; k <= run.last; ++k)
+            most = std::max(most, std::abs(r.dev[k]) / r.sigma[k]);
+        if (most >= threshold)
+            std::fill(masked.begin() + std::max(run.first - margin, 0),
+                      masked.begin() + std::min(run.last + margin + 1, n), char(1));
+    }
+    const Windows clearBase(n, r.deadZone, baseWindow, &masked), clearNoise(n, r.deadZone, noiseWindow, &masked);
+    if (baselineOf(r.smooth, clearBase, r.baseline)) {
+        noiseAbout(r.smooth.data(), r.baseline, clearNoise, kMedian, r.sigma);
+        deviate();
+    }
+    // The band the samples themselves leave, for the start.
+    r.sampleSigma = r.sigma;
+    if (r.width > 1)
+        noiseAbout(raw, r.baseline, clearNoise, kMedian, r.sampleSigma);
+    return r;
+}
+
 } // namespace
+
+TraceLevels LevelsOf(const TraceEventInput &input, const EventFinderSettings &settings)
+{
+    TraceLevels levels;
+    if (input.samples.isEmpty())
+        return levels;
+    const Reading r = readTrace(input, std::max(settings.thresholdSigma, kBandSigma));
+    levels.baseline = QVector<double>(r.baseline.begin(), r.baseline.end());
+    levels.smoothed = QVector<double>(r.smooth.begin(), r.smooth.end());
+    levels.sigma = QVector<double>(r.sigma.begin(), r.sigma.end());
+    levels.sampleSigma = QVector<double>(r.sampleSigma.begin(), r.sampleSigma.end());
+    return levels;
+}
 
 QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFinderSettings &settings)
 {
@@ -246,61 +330,11 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
     const int n = int(input.samples.size());
     if (n == 0)
         return events;
-    const int deadZone = std::clamp(input.deadZoneSamples, 0, n);
-    const int pulse = std::clamp(input.pulseSamples > 0 ? input.pulseSamples : deadZone, 1, n);
     const double threshold = std::max(settings.thresholdSigma, kBandSigma);
-
-    // A sample that is no finite number takes the value of the one before it (the
-    // first finite one's at the start), so that no median or sum is spoilt.
-    std::vector<double> finite;
-    const double *raw = input.samples.constData();
-    if (!std::all_of(raw, raw + n, [](double v) { return std::isfinite(v); })) {
-        const double *first = std::find_if(raw, raw + n, [](double v) { return std::isfinite(v); });
-        double last = first == raw + n ? 0 : *first;
-        finite.resize(n);
-        for (int i = 0; i < n; ++i)
-            finite[i] = last = std::isfinite(raw[i]) ? raw[i] : last;
-        raw = finite.data();
-    }
-
-    // Detection runs on a trace smoothed over half a pulse, which keeps the flat
-    // top of the pulse and leaves less of the noise; the start is found on the samples.
-    const int width = std::max(pulse / 2, 1);
-    const std::vector<double> smooth = smoothed(raw, n, width);
-    const int baseWindow = std::max(kMinBaseWindow, kBaseWindowPulses * pulse);
-    const int noiseWindow = std::max(kMinNoiseWindow, kNoiseWindowPulses * pulse);
-
-    // The baseline and the noise once with every sample, then again without the
-    // reflections that showed, since a trace crowded with them would lift its
-    // medians and widen its noise; the lower quartile of the deviations stands them
-    // better than their median until then.
-    std::vector<double> baseline(n, 0), sigma(n, kSigmaFloor), dev(n);
-    auto deviate = [&] {
-        for (int i = 0; i < n; ++i)
-            dev[i] = smooth[i] - baseline[i];
-    };
-    baselineOf(smooth, Windows(n, deadZone, baseWindow, nullptr), baseline);
-    noiseAbout(smooth.data(), baseline, Windows(n, deadZone, noiseWindow, nullptr), kLowerQuartile, sigma);
-    deviate();
-    std::vector<char> masked(n, 0);
-    const int margin = pulse / 2 + 1;
-    for (const Run &run : runsOf(dev, sigma, deadZone)) {
-        double most = 0;
-        for (int k = run.first; k <= run.last; ++k)
-            most = std::max(most, std::abs(dev[k]) / sigma[k]);
-        if (most >= threshold)
-            std::fill(masked.begin() + std::max(run.first - margin, 0),
-                      masked.begin() + std::min(run.last + margin + 1, n), char(1));
-    }
-    const Windows clearBase(n, deadZone, baseWindow, &masked), clearNoise(n, deadZone, noiseWindow, &masked);
-    if (baselineOf(smooth, clearBase, baseline)) {
-        noiseAbout(smooth.data(), baseline, clearNoise, kMedian, sigma);
-        deviate();
-    }
-    // The band the samples themselves leave, for the start.
-    std::vector<double> rawSigma = sigma;
-    if (width > 1)
-        noiseAbout(raw, baseline, clearNoise, kMedian, rawSigma);
+    const Reading r = readTrace(input, threshold);
+    const int deadZone = r.deadZone, pulse = r.pulse;
+    const double *raw = r.samples();
+    const std::vector<double> &baseline = r.baseline, &sigma = r.sigma, &rawSigma = r.sampleSigma, &dev = r.dev;
     auto outside = [&](int i) { return std::abs(dev[i]) >= kBandSigma * sigma[i]; };
 
     // The launch pulse's tail: outside the band and never growing again.

@@ -24,7 +24,8 @@
 //   samples outside it, all on one side, whose farthest sample lies at least
 //   `thresholdSigma` deviations from the baseline; a run that dips by the threshold
 //   and rises by it again holds two. The peak is that farthest sample, the
-//   amplitude its deviation, the confidence that in noise deviations.
+//   amplitude its deviation, the confidence that in noise deviations (all of the
+//   smoothed trace).
 // - The start is where the trace first leaves the noise band before the peak: from
 //   where the smoothed trace left it back to where the samples did, then the
 //   tangent at the steepest rise of the lower part of the leading edge followed
@@ -32,11 +33,11 @@
 //   to the nearest sample.
 // - Up is above the baseline as the chart draws it (higher impedance, towards an
 //   open), down below it (lower impedance, towards a short).
-// - The far end: the last event, when the trace stays within the noise band after
-//   it to the record's end, over a pulse width and eight samples at least;
-//   otherwise the record ends first, and a last entry at the last sample with
-//   `recordEnd` says so (the last event itself when its peak is the last sample).
-//   A trace without events has no far end.
+// - The far end: the last event, when no other follows it over a pulse width and
+//   eight samples at least to the record's end (the trace flat there but for its
+//   noise); otherwise the record ends first, and a last entry at the last sample
+//   with `recordEnd` says so (the last event itself when its peak is the last
+//   sample). A trace without events has no far end.
 namespace Events {
 
 enum class Polarity { Up, Down };
@@ -59,7 +60,8 @@ struct TraceEvent {
     double amplitude = 0;   // peak minus the local baseline, in samples' units (signed)
     double confidence = 0;  // |amplitude| in local noise deviations
     bool farEnd = false;    // the cable's far end as the trace shows it
-    bool recordEnd = false; // the record ends before the trace goes flat: no reflection
+    bool recordEnd = false; // the record ends before the trace goes flat: no reflection,
+                            // its amplitude and confidence 0 (unless an event's peak is there)
 };
 
 struct EventFinderSettings {
@@ -68,6 +70,15 @@ struct EventFinderSettings {
 };
 
 QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFinderSettings &settings = {});
+
+// The levels the finder reads at every sample (all empty for an empty trace): the
+// local baseline, the trace smoothed over half a pulse, whose deviations from it
+// the noise deviation `sigma` measures, and the noise deviation of the samples
+// themselves. The noise band is two deviations about the baseline.
+struct TraceLevels {
+    QVector<double> baseline, smoothed, sigma, sampleSigma;
+};
+TraceLevels LevelsOf(const TraceEventInput &input, const EventFinderSettings &settings = {});
 
 // The dead zone of a stored row in its own samples, from the family table: the
 // launch pulse of the row's pulse width and the receiver's recovery, at the row's

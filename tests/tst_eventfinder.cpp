@@ -15,6 +15,7 @@ class TestEventFinder : public QObject
 private slots:
     void events_data();
     void events();
+    void levels();
     void outlandishInput_data();
     void outlandishInput();
     void storedRow_data();
@@ -146,6 +147,30 @@ void TestEventFinder::events()
         QCOMPARE(e.amplitude > 0, x.polarity == Up);
         QVERIFY(e.confidence >= Events::EventFinderSettings{}.thresholdSigma);
     }
+}
+
+// The levels of a drifting trace with white noise of deviation 2 and a fault: the
+// baseline follows the drift past the fault, the smoothed trace's noise is that of
+// four samples' average, the samples' noise their own.
+void TestEventFinder::levels()
+{
+    Synthetic::Random random(7);
+    Events::TraceEventInput input;
+    for (int i = 0; i < 2000; ++i)
+        input.samples.append(10 + 0.02 * i + 2 * random.normal() + (i >= 900 && i < 908 ? 40 : 0));
+    input.deadZoneSamples = kDeadZone;
+    input.pulseSamples = kPulse;
+    const Events::TraceLevels levels = Events::LevelsOf(input);
+    QCOMPARE(levels.baseline.size(), 2000);
+    QCOMPARE(levels.smoothed.size(), 2000);
+    for (int i = kDeadZone; i < 2000; ++i) {
+        QVERIFY2(std::abs(levels.baseline[i] - (10 + 0.02 * i)) < 1, qPrintable(QString::number(i)));
+        QVERIFY2(levels.sigma[i] > 0.8 && levels.sigma[i] < 1.2, qPrintable(QString::number(levels.sigma[i])));
+        QVERIFY2(levels.sampleSigma[i] > 1.6 && levels.sampleSigma[i] < 2.4,
+                 qPrintable(QString::number(levels.sampleSigma[i])));
+    }
+    QCOMPARE(levels.smoothed[903], (input.samples[902] + input.samples[903] + input.samples[904] + input.samples[905]) / 4);
+    QVERIFY(Events::LevelsOf(Events::TraceEventInput{}).baseline.isEmpty());
 }
 
 // Inputs no trace of the program holds, but a caller might pass: the fault is still

@@ -9,8 +9,9 @@
 // emulator's memory: a launch pulse, reflections of the probing pulse (flat top,
 // raised-cosine edges), attenuation along the cable, a drifting baseline, white and
 // 1/f noise, and samples rounded to signed bytes as the instruments store them.
-// The same spec and seed give the same bytes on every machine: the random numbers
-// are drawn from std::mt19937 with conversions of our own.
+// The same TraceSpec gives the same bytes: the random numbers come from
+// std::mt19937, whose sequence the standard fixes, through conversions of our own
+// rather than the library's distributions, which differ between libraries.
 namespace Synthetic {
 
 struct Reflection {
@@ -42,7 +43,7 @@ struct Trace {
     double noiseSigma = 0;                 // white, 1/f and rounding together, steps
 };
 
-// The amplitude a reflection of the spec shows at its start, steps (signed).
+// The amplitude a reflection of the trace shows at its start, steps (signed).
 double AmplitudeAt(const TraceSpec &spec, const Reflection &reflection);
 // The samples from the first that the launch pulse and the receiver's recovery cover.
 double DeadZoneOf(const TraceSpec &spec);
