@@ -41,8 +41,18 @@ Changes ChangesOf(const TraceEventInput &current, const TraceEventInput &row1, c
     // Either launch pulse may still ring where the other has settled.
     difference.deadZoneSamples = std::max(current.deadZoneSamples, row1.deadZoneSamples);
     difference.pulseSamples = std::max(current.pulseSamples, row1.pulseSamples);
+    // Two recordings of the same noise (a trace stored twice) leave a difference with
+    // hardly any: a change counts only where it is as large as an event would have to
+    // be on either trace alone.
+    const TraceLevels levels[] = {LevelsOf(current, settings), LevelsOf(row1, settings)};
+    const auto beyondNoise = [&](const TraceEvent &event) {
+        for (const TraceLevels &level : levels)
+            if (std::abs(event.amplitude) < settings.thresholdSigma * level.sigma.value(event.peakIndex))
+                return false;
+        return true;
+    };
     for (TraceEvent event : FindTraceEvents(difference, settings)) {
-        if (event.recordEnd)
+        if (event.recordEnd || !beyondNoise(event))
             continue;
         event.farEnd = false;
         changes.events.append(event);

@@ -20,11 +20,11 @@ QString KindText(const TraceEvent &event);
 
 // The events of the current trace minus comparison row 1, sample by sample. Only
 // traces recorded alike can be subtracted: the same step, the same first distance
-// and as many samples; any other pair is not comparable and has no events. The
-// finder judges the difference against its own noise, which for two independent
-// recordings is larger than the noise of either: an event of the difference leaves
-// the noise band of both. The far-end flag means nothing there and is dropped, and
-// so is the record's end.
+// and as many samples; any other pair is not comparable and has no events. An event
+// of the difference counts where it leaves the noise band of both traces: where its
+// amplitude is at least the threshold in the noise deviations of each of them, as
+// an event of either trace alone would have to be. The far-end flag means nothing
+// there and is dropped, and so is the record's end.
 struct Changes {
     bool comparable = false;
     QVector<TraceEvent> events;

@@ -146,6 +146,15 @@ void TestEventTable::changes_data()
     QTest::newRow("a new fault") << after << before << true << QList<int>{150};
     QTest::newRow("nothing changed") << before << before << true << QList<int>{};
     QTest::newRow("fault gone") << before << after << true << QList<int>{150};
+    // The same noisy recording again, with a step of three at 150: far out of the
+    // difference's own noise, which is none, yet inside the noise of either trace.
+    Events::TraceEventInput noisy = before;
+    quint32 state = 12345;
+    for (double &y : noisy.samples) {
+        state = state * 1103515245u + 12345u;
+        y += int(state >> 16) % 7 - 3;
+    }
+    QTest::newRow("within both traces' noise") << with(noisy, 150, 3) << noisy << true << QList<int>{};
     QTest::newRow("another step") << after << with(quiet(400, 1.0), 300, 60) << false << QList<int>{};
     QTest::newRow("another range") << after << with(quiet(800), 300, 60) << false << QList<int>{};
     Events::TraceEventInput shifted = before;
