@@ -2,14 +2,18 @@
 #include "ChartCursorInput.h"
 #include "DbGrid.h"
 #include "DifferenceTrace.h"
+#include "EventsPanel.h"
+#include "EventsView.h"
 #include "ExportCommands.h"
 #include "TraceListPanels.h"
 #include "TraceSearchBox.h"
 #include "Velmar21.h"
+#include "Vlm_printer.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
+#include <QSplitter>
 
 namespace {
 
@@ -24,6 +28,29 @@ QAction *newAction(QObject *owner, const QString &caption, const char *name)
 
 void installAdditions(TForm1 &form)
 {
+    // The events table beside the database list, in a splitter of its own in the
+    // list's panel, so that the user gives either the width they need.
+    QWidget *eventsListPanel = form.m_lists->databasePanel();
+    auto *panel = new EventsPanel;
+    auto *events = new EventsView(form, *panel);
+    panel->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(eventsListPanel->layout())) {
+        QWidget *grid = form.m_lists->databaseGrid();
+        const int at = layout->indexOf(grid);
+        auto *side = new QSplitter(Qt::Horizontal, eventsListPanel);
+        side->setObjectName(QStringLiteral("eventsSplitter"));
+        side->setChildrenCollapsible(false);
+        layout->insertWidget(at, side, 1);
+        side->addWidget(grid);
+        side->addWidget(panel);
+        side->setStretchFactor(0, 1);
+        side->setStretchFactor(1, 0);
+    }
+    // The report prints the table while the window shows it.
+    QObject::connect(&form, &TForm1::reportFilled, events, [events] {
+        if (const Events::ShownTable *table = events->shownTable())
+            form_print->content.events = *table;
+    });
     // File menu: after "Импорт...", before the separator above "Выход".
     if (QMenu *file = menuOf(form.mnImport)) {
         const QList<QAction *> actions = file->actions();
@@ -33,7 +60,7 @@ void installAdditions(TForm1 &form)
         QAction *pdf = newAction(&form, QStringLiteral("Сохранить отчёт в PDF..."), "mnSavePdf");
         file->insertAction(before, csv);
         file->insertAction(before, pdf);
-        QObject::connect(csv, &QAction::triggered, &form, [&form] { exportTracesCsv(form); });
+        QObject::connect(csv, &QAction::triggered, &form, [&form, events] { exportTracesCsv(form, events->shownTable()); });
         QObject::connect(pdf, &QAction::triggered, &form, [&form] { saveReportPdf(form); });
         // Both write what the work area shows: with it, they are enabled and disabled.
         QObject::connect(form.mnPrint, &QAction::enabledChanged, csv, &QAction::setEnabled);
@@ -72,4 +99,16 @@ void installAdditions(TForm1 &form)
                 form.m_lists->databaseGrid()->setFocus();
         });
     }
+    // Last in the menu: the items above keep their places.
+    if (QMenu *menu = menuOf(form.mnScreen)) {
+        QAction *toggle = newAction(&form, QStringLiteral("События"), "mnEvents");
+        toggle->setCheckable(true);
+        toggle->setShortcut(QKeySequence(Qt::Key_F7));
+        menu->addAction(toggle);
+        QObject::connect(toggle, &QAction::toggled, events, &EventsView::setShown);
+        form.keepSetting({QStringLiteral("Events"), QStringLiteral("False"),
+                          [toggle](const QString &stored) { toggle->setChecked(stored == QLatin1String("True")); },
+                          [events] { return events->isShown() ? QStringLiteral("True") : QStringLiteral("False"); }});
+    }
 }
+

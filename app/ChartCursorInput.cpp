@@ -39,13 +39,17 @@ ChartCursorInput::Hold ChartCursorInput::lineAt(int x) const
     return nearest;
 }
 
-void ChartCursorInput::placeAt(bool k2, const QPoint &pixel)
+void placeCursorAt(TForm1 &form, bool k2, double metres)
 {
     // Nothing drawn yet: no window to measure in.
-    if (m_form.traceRedraw().lastGeometry.scaledStep == 0)
+    if (form.traceRedraw().lastGeometry.scaledStep == 0)
         return;
-    const double metres = m_form.mainChart()->pixelToCoord(pixel).x();
-    m_form.placeCursor(k2, Cursor::PositionAt(metres, m_form.traceRedraw().lastGeometry));
+    form.placeCursor(k2, Cursor::PositionAt(metres, form.traceRedraw().lastGeometry));
+}
+
+void ChartCursorInput::placeAt(bool k2, const QPoint &pixel)
+{
+    placeCursorAt(m_form, k2, m_form.mainChart()->pixelToCoord(pixel).x());
 }
 
 bool ChartCursorInput::eventFilter(QObject *watched, QEvent *event)

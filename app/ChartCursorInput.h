@@ -5,6 +5,10 @@
 
 class TForm1;
 
+// Puts a cursor at the point of the last plot's window nearest to a distance in
+// metres, as a click at that distance does; nothing while nothing has been drawn.
+void placeCursorAt(TForm1 &form, bool k2, double metres);
+
 // Cursors by mouse and keys on the main chart. A click in the plotting rectangle
 // puts the active cursor at that distance; pressing on a cursor line and dragging
 // moves that line; with the chart focused, Left and Right step the active cursor

@@ -81,7 +81,7 @@ QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span)
     return traces;
 }
 
-void exportTracesCsv(TForm1 &form)
+void exportTracesCsv(TForm1 &form, const Events::ShownTable *events)
 {
     Messages::SaveRequest request{QStringLiteral("Экспорт в CSV"), QStringLiteral("рефлектограммы.csv"), {},
                                   QStringLiteral("csv")};
@@ -91,8 +91,10 @@ void exportTracesCsv(TForm1 &form)
     if (!chosen)
         return;
     const CsvChoice &choice = kChoices[std::clamp(chosen->filter, 0, int(std::size(kChoices)) - 1)];
-    const QByteArray table = Plot::TraceCsv(shownTraces(form, choice.span),
-                                            choice.decimalPoint ? Plot::PointFormat() : Plot::CsvFormat{});
+    const Plot::CsvFormat format = choice.decimalPoint ? Plot::PointFormat() : Plot::CsvFormat{};
+    QByteArray table = Plot::TraceCsv(shownTraces(form, choice.span), format);
+    if (events)
+        table += "\r\n" + Events::EventsCsv(*events, format);
     // The old file stays whole unless every byte of the new one was written.
     QSaveFile file(chosen->path);
     if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())

@@ -1,4 +1,5 @@
 #pragma once
+#include "EventTable.h"
 #include "TraceCsv.h"
 
 class TForm1;
@@ -9,7 +10,8 @@ class TForm1;
 enum class ExportSpan { Window, WholeRange };
 QVector<Plot::CsvTrace> shownTraces(const TForm1 &form, ExportSpan span);
 
-// "Экспорт в CSV...": asks for the file, its span and number format, and writes it.
-void exportTracesCsv(TForm1 &form);
+// "Экспорт в CSV...": asks for the file, its span and number format, and writes it;
+// the events table, when one is shown, follows the traces as a section of its own.
+void exportTracesCsv(TForm1 &form, const Events::ShownTable *events = nullptr);
 // "Сохранить отчёт в PDF...": the report page straight into a PDF file.
 void saveReportPdf(TForm1 &form);

@@ -47,6 +47,8 @@ void TForm1::fillReport()
     const DisplayState &shown = displayState();
     report.readings = Report::readings({type, shown.velocityFactor.text(), shown.zoom.text(), shown.readingK1.text(),
                                         shown.readingK2.text(), shown.distance, visible.lower, visible.upper});
+    report.events.reset();
+    emit reportFilled();
 }
 
 void TForm1::btPrintClick()

@@ -340,6 +340,8 @@ void TForm1::LoadSettings()
     // The flag is loaded inverted: the screen toggle at start-up turns it into the stored mode.
     btScreen->Tag = ini.readString(kSection, QStringLiteral("Screen"), QStringLiteral("False")) == QLatin1String("False") ? 1 : 0;
     setTableHeight(numbers.whole(QStringLiteral("Table_Height"), 110));
+    for (const KeptSetting &kept : std::as_const(m_keptSettings))
+        kept.load(ini.readString(kSection, kept.key, kept.defaultValue));
     if (!numbers.failures().isEmpty())
         Messages::warning(numbers.failures().join(QLatin1Char('\n')));
 }
@@ -348,7 +350,7 @@ void TForm1::SaveSettings()
 {
     // One save for the whole section: a full disk keeps the old file whole.
     IniFile ini(TheProgramFiles->settingsFile());
-    ini.writeStrings(kSection, {
+    QVector<QPair<QString, QString>> values{
         {QStringLiteral("Type"), ComboBox_type->currentText()},
         {QStringLiteral("K1"), m_display.readingK1.text()},
         {QStringLiteral("POS_K1"), NumberText::intToStr(m_display.posK1)},
@@ -359,7 +361,10 @@ void TForm1::SaveSettings()
         {QStringLiteral("Сглаживание"), btAproks->Tag == 0 ? QStringLiteral("True") : QStringLiteral("False")},
         {QStringLiteral("Screen"), btScreen->Tag == 1 ? QStringLiteral("True") : QStringLiteral("False")},
         {QStringLiteral("Table_Height"), NumberText::intToStr(tableHeight())},
-    });
+    };
+    for (const KeptSetting &kept : std::as_const(m_keptSettings))
+        values.append({kept.key, kept.save()});
+    ini.writeStrings(kSection, values);
 }
 
 void TForm1::saveSettingsUnattended()

@@ -6,6 +6,9 @@
 #include "TracePoints.h"
 
 #include <QMainWindow>
+#include <QVector>
+
+#include <functional>
 
 class Chart;
 class ChartsPanel;
@@ -42,6 +45,16 @@ public:
     void FormCreate();
     void LoadSettings();
     void SaveSettings();
+    // A key of the window's settings section that something attached to the window
+    // keeps: `load` gets its stored text (or the default) when the settings are
+    // loaded, and `save` gives the text saved in the same save as the window's keys.
+    struct KeptSetting {
+        QString key;
+        QString defaultValue;
+        std::function<void(const QString &)> load;
+        std::function<QString()> save;
+    };
+    void keepSetting(const KeptSetting &setting) { m_keptSettings.append(setting); }
     // Saves the settings where nobody may be there to answer a message (a logout, a
     // request to end): a failure goes to the error output.
     void saveSettingsUnattended();
@@ -131,6 +144,8 @@ signals:
     // Every redraw and every recomputation of the scale limits, for what follows them.
     void tracesRedrawn(int mode);
     void scaleLimitsUpdated();
+    // The report page's texts are filled, for what adds its own to the page.
+    void reportFilled();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -196,6 +211,7 @@ private:
     QString emptyListHint() const;
 
     // Approximation state read from the settings, applied once the report window exists.
+    QVector<KeptSetting> m_keptSettings;
     bool m_storedAproks = true;
     bool m_hasStoredAproks = false;
     int m_pendingTableHeight = 110;

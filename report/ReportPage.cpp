@@ -3,7 +3,10 @@
 #include "ReportText.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,8 @@ constexpr double kTableHeight = 195;
 constexpr double kOverviewHeight = 200;
 constexpr double kHiddenOverviewHeight = 1;
 constexpr double kMainHeight = 475;
+// The A4 page's printable height (277 mm) beyond the bands.
+constexpr double kSpareBelowMain = 277 / 25.4 * 96 - (kHeaderHeight + kTitleHeight + kTableHeight + kOverviewHeight + kMainHeight);
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kMuted(0x55, 0x55, 0x55);
@@ -176,5 +181,80 @@ double ReportPage::mainBand(QPainter &painter, double top, double width) const
             cellText(painter, QRectF(box.left() + 4 + labelWidth, y, box.width() - labelWidth - 8, lineHeight),
                      m_report.readings[i]);
     }
+    if (m_report.events) {
+        // Beside the readings, down to the page's printable end below the band.
+        constexpr double gap = 12;
+        eventsTable(painter, QRectF(box.right() + gap, box.top(), width - box.right() - gap,
+                                    box.height() + kSpareBelowMain));
+    }
     return kMainHeight;
+}
+
+void ReportPage::eventsTable(QPainter &painter, const QRectF &area) const
+{
+    const Events::ShownTable &table = *m_report.events;
+    constexpr double rowHeight = 13.5;
+    constexpr double padding = 4;
+    painter.setFont(pageFont(10, true));
+    painter.setPen(kInk);
+    cellText(painter, QRectF(area.left(), area.top(), area.width(), rowHeight + 2), table.caption);
+
+    // Each column as wide as its widest cell and its heading's longest word need,
+    // all of them widened or narrowed alike to the width there is; a heading wider
+    // than its column takes a second line rather than losing letters.
+    painter.setFont(pageFont(8));
+    const QFontMetricsF metrics(painter.font());
+    QVector<double> needs;
+    for (qsizetype c = 0; c < table.headings.size(); ++c) {
+        double need = 0;
+        for (const QString &word : table.headings[c].split(u' '))
+            need = std::max(need, metrics.horizontalAdvance(word));
+        for (const QStringList &row : table.rows)
+            need = std::max(need, metrics.horizontalAdvance(row.value(c)));
+        needs << need + 2 * padding + 1;
+    }
+    double sum = 0;
+    for (double need : std::as_const(needs))
+        sum += need;
+    QVector<double> lefts{area.left()};
+    for (double need : std::as_const(needs))
+        lefts << lefts.back() + (sum > 0 ? area.width() * need / sum : 0);
+    double headingHeight = rowHeight;
+    for (qsizetype c = 0; c < table.headings.size(); ++c)
+        if (metrics.horizontalAdvance(table.headings[c]) > lefts[c + 1] - lefts[c] - 2 * padding)
+            headingHeight = 2 * rowHeight;
+
+    const double gridTop = area.top() + rowHeight + 4;
+    const double rowsTop = gridTop + headingHeight;
+    // Rows that do not fit are counted on the last line.
+    const int fitting = std::max(int((area.bottom() - rowsTop) / rowHeight), 1);
+    const qsizetype total = table.rows.size();
+    const qsizetype shown = total <= fitting ? total : fitting - 1;
+    const int lines = int(shown) + (shown < total || total == 0 ? 1 : 0);
+    const QRectF grid(area.left(), gridTop, area.width(), headingHeight + rowHeight * lines);
+
+    painter.fillRect(QRectF(grid.topLeft(), QSizeF(grid.width(), headingHeight)), kShade);
+    painter.setPen(QPen(kCellLine, 0.6));
+    for (int row = 0; row < lines; ++row)
+        painter.drawLine(QPointF(grid.left(), rowsTop + row * rowHeight), QPointF(grid.right(), rowsTop + row * rowHeight));
+    for (qsizetype c = 1; c + 1 < lefts.size(); ++c)
+        painter.drawLine(QPointF(lefts[c], grid.top()), QPointF(lefts[c], rowsTop + rowHeight * shown));
+    painter.setPen(QPen(kRule, 0.8));
+    painter.drawRect(grid);
+
+    painter.setPen(kInk);
+    for (qsizetype c = 0; c < table.headings.size(); ++c)
+        painter.drawText(QRectF(lefts[c] + padding, grid.top(), lefts[c + 1] - lefts[c] - 2 * padding, headingHeight),
+                         int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), table.headings[c]);
+    for (qsizetype r = 0; r < shown; ++r) {
+        const QStringList &cells = table.rows[r];
+        for (qsizetype c = 0; c < cells.size() && c + 1 < lefts.size(); ++c)
+            cellText(painter, QRectF(lefts[c], rowsTop + r * rowHeight, lefts[c + 1] - lefts[c], rowHeight), cells[c],
+                     table.numeric.value(c) ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    const QRectF last(grid.left(), rowsTop + shown * rowHeight, grid.width(), rowHeight);
+    if (shown < total)
+        cellText(painter, last, QStringLiteral("… и ещё %1").arg(total - shown));
+    else if (total == 0)
+        cellText(painter, last, QStringLiteral("Событий нет"));
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include "EventTable.h"
+
 #include <QImage>
 #include <QSize>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class Chart;
 class QPainter;
@@ -17,6 +20,9 @@ struct ReportContent {
     QStringList readings;
     // The overview prints only while the main window shows it.
     bool overviewShown = true;
+    // The events table, under the main chart beside the readings, while the main
+    // window shows it; without it the page is as it always was.
+    std::optional<Events::ShownTable> events;
 };
 
 // Lays the report out on one page, band under band, and paints it. Sizes are in
@@ -42,6 +48,7 @@ private:
     double table(QPainter &painter, double top, double width) const;
     double overviewBand(QPainter &painter, double top, double width) const;
     double mainBand(QPainter &painter, double top, double width) const;
+    void eventsTable(QPainter &painter, const QRectF &area) const;
 
     const ReportContent &m_report;
     Chart &m_overview;

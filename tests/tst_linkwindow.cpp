@@ -6,6 +6,7 @@
 #include "Frm_chkdev.h"
 #include "Frm_comm.h"
 #include "InstrumentMemory.h"
+#include "LinkWindowRun.h"
 #include "MainWindow.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QtTest>
 
 // The device link window end to end: the main window's link command shows it, the
@@ -87,32 +87,7 @@ void TestLinkWindow::start(int type, const std::map<int, InstrumentMemory> &memo
 
 void TestLinkWindow::inLinkWindow(const std::function<void()> &actions)
 {
-    bool ran = false;
-    QElapsedTimer waited;
-    waited.start();
-    qsizetype seen = 0;
-    std::function<void()> poll = [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        // The exchange dialog's loop may still be unwinding when its result comes:
-        // the window is taken as settled at the next look.
-        const bool settled = modal == Form2 && !exchanges.isEmpty() && seen == exchanges.size();
-        seen = exchanges.size();
-        if (settled) {
-            ran = true;
-            if (actions)
-                actions();
-            Form2->SpeedButton3Click();
-            return;
-        }
-        if (waited.elapsed() > 30000 && modal) { // a hung exchange fails the test, not the run
-            static_cast<QDialog *>(modal)->reject();
-            return;
-        }
-        QTimer::singleShot(10, poll);
-    };
-    QTimer::singleShot(0, poll);
-    Form1->bConnectClick();
-    QVERIFY(ran);
+    QVERIFY(RunInLinkWindow(exchanges, actions));
 }
 
 QStringList TestLinkWindow::commands() const

@@ -3,23 +3,56 @@
 # folder holds six Varnel-2 traces of two cables, of which one core has a fault at
 # 170 m and another core of the same cable, free of it, is comparison row 1. The
 # program runs on a virtual X display, xdotool works its menus and keys, and
-# ImageMagick's import takes the window. Usage: make-screenshots.sh [build folder]
+# ImageMagick's import takes the window. The events table is shot in a program
+# folder of its own, on Kostra-2 traces read from the instrument emulator.
+# Usage: make-screenshots.sh [build folder]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 docs=$(dirname "$here")/docs
 
-if [ "$1" = --on-display ]; then
-  program=$2
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$program/home" "$program/velmar" 2>"$program/stderr" &
+# Starts the program of folder $1 and waits for its window.
+start_program() {
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$1/home" "$1/velmar" 2>"$1/stderr" &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
     window=$(xdotool search --name '^Velmar 4.0' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$program/stderr" >&2; exit 1; }
+  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$1/stderr" >&2; exit 1; }
   xdotool windowsize "$window" 1024 768
   sleep 1
+}
+
+if [ "$1" = --events-on-display ]; then
+  program=$2
+  # The emulator maps the program's COM1 to itself while it runs.
+  "$program/velmar-emulator" --type 4 --unpaced --settings "$program/Velmar.v40" >/dev/null 2>"$program/emulator" &
+  emulator=$!
+  sleep 1
+  start_program "$program"
+  trap 'kill $pid $emulator 2>/dev/null || true' EXIT
+  # "Связь": the link window reads the instrument's lists; the second and third
+  # traces are ticked and read into the database, then the window is closed.
+  xdotool mousemove 265 37 click 1
+  sleep 3
+  xdotool mousemove 334 466 click 1
+  xdotool mousemove 334 484 click 1
+  sleep 0.5
+  xdotool mousemove 455 358 click 1
+  sleep 4
+  xdotool mousemove 866 74 click 1
+  sleep 1.5
+  # The table is on (the settings say so); its second row puts K2 at that event.
+  xdotool mousemove 760 616 click 1
+  sleep 0.7
+  import -window root -crop 1024x768+0+0 +repage "$docs/events.png"
+  exit 0
+fi
+
+if [ "$1" = --on-display ]; then
+  program=$2
+  start_program "$program"
   # What the program shows, without the rest of the screen; menus are windows of
   # their own, so the screen is taken and cut to the main window.
   shoot() {
@@ -98,4 +131,13 @@ with sqlite3.connect(folder + "/Data/vlm40_pic.mdb") as db:
 EOF
 mkdir -p "$docs"
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$here/make-screenshots.sh" --on-display "$program"
-echo "made $docs/difference-trace.png, $docs/file-menu.png, $docs/trace-search.png"
+
+# The events table on traces read from the emulator, in an empty database.
+events=$scratch/events
+cp -r "$build/program" "$events"
+cp "$build/databases/"*.mdb "$events/Data/"
+rm -f "$events/Velmar.v40"
+mkdir "$events/home"
+printf '[Form1]\nType=Kostra-2 ver.2\nTable_Height=200\nEvents=True\n[COM]\nPortNum=1\nShow=0\n' >"$events/Velmar.v40"
+xvfb-run -a -s "-screen 0 1280x800x24" sh "$here/make-screenshots.sh" --events-on-display "$events"
+echo "made $docs/difference-trace.png, $docs/file-menu.png, $docs/trace-search.png, $docs/events.png"
