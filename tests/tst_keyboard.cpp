@@ -35,6 +35,7 @@ private slots:
     void leftColumnKeys_data();
     void leftColumnKeys();
     void deleteKeyAndUndo();
+    void renameByKeys();
     void wholeTaskByKeys();
 
 private:
@@ -193,6 +194,8 @@ void TestKeyboard::inWindow(const QString &window, const std::function<void()> &
         Form1->btImportClick();
     else if (window == QLatin1String("print preview"))
         Form1->btPrintClick();
+    else if (window == QLatin1String("name editor"))
+        press(Qt::Key_F2);
     QVERIFY2(ran, qPrintable(window));
 }
 
@@ -373,6 +376,22 @@ void TestKeyboard::deleteKeyAndUndo()
     QCOMPARE(DataModule1->t_master.asString(QStringLiteral("MEMO")), QStringLiteral("трасса 2"));
     QVERIFY(!undo->isEnabled());
     QVERIFY(p->responder.shown.isEmpty());
+}
+
+// F2 in the database list opens the name editor on the current trace's name, as a
+// double click does; Enter stores what was typed.
+void TestKeyboard::renameByKeys()
+{
+    start();
+    press(Qt::Key_Down);
+    inWindow(QStringLiteral("name editor"), [] {
+        QCOMPARE(nameOf(focus()), QStringLiteral("edName"));
+        QCOMPARE(static_cast<QLineEdit *>(focus())->selectedText(), QStringLiteral("трасса 2"));
+        QTest::keyClicks(focus(), "Kabel 7");
+        press(Qt::Key_Return);
+    });
+    QCOMPARE(DataModule1->t_master.asString(QStringLiteral("MEMO")), QStringLiteral("Kabel 7"));
+    QCOMPARE(DataModule1->t_master.asInteger(QStringLiteral("REC_ID")), 2);
 }
 
 // The work of a day, keys only, each to the control that has the focus: choose a
