@@ -1,4 +1,5 @@
 #include "Additions.h"
+#include "Chart.h"
 #include "ChartCursorInput.h"
 #include "DbGrid.h"
 #include "DifferenceTrace.h"
@@ -86,6 +87,8 @@ void installAdditions(TForm1 &form)
     search->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(listPanel->layout()))
         layout->insertWidget(0, search);
+    // Tab reaches the box, where shown, right before the list it searches.
+    QWidget::setTabOrder(form.mainChart(), search);
     if (QMenu *view = menuOf(form.mnScreen)) {
         QAction *find = newAction(&form, QStringLiteral("Поиск рефлектограммы"), "mnSearch");
         find->setCheckable(true);

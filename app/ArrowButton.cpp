@@ -1,5 +1,6 @@
 #include "ArrowButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 ArrowButton::ArrowButton(const QString &name, Qt::ArrowType arrow, const QString &hint, QWidget *parent)
@@ -8,7 +9,8 @@ ArrowButton::ArrowButton(const QString &name, Qt::ArrowType arrow, const QString
     setObjectName(name);
     setArrowType(arrow);
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    // A click leaves the focus where it was, as before; Tab reaches the button.
+    setFocusPolicy(Qt::TabFocus);
     if (!hint.isEmpty()) {
         setToolTip(hint);
         setStatusTip(hint);
@@ -25,6 +27,35 @@ void ArrowButton::mouseReleaseEvent(QMouseEvent *event)
 {
     QToolButton::mouseReleaseEvent(event);
     emit mouseUp();
+}
+
+namespace {
+
+bool isStepKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return event->modifiers() == Qt::NoModifier
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
+} // namespace
+
+void ArrowButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!isStepKey(event)) {
+        QToolButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit keyStep();
+}
+
+void ArrowButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (isStepKey(event))
+        event->accept(); // the press stepped already: no click on the release
+    else
+        QToolButton::keyReleaseEvent(event);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)

@@ -11,8 +11,8 @@
 
 ChartCursorInput::ChartCursorInput(TForm1 &form) : QObject(&form), m_form(form), m_chart(form.mainChart())
 {
-    // A click gives the chart the keyboard, for the arrow keys.
-    form.mainChart()->setFocusPolicy(Qt::ClickFocus);
+    // A click or Tab gives the chart the keyboard, for the arrow keys.
+    form.mainChart()->setFocusPolicy(Qt::StrongFocus);
     form.mainChart()->installEventFilter(this);
 }
 

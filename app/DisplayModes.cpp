@@ -82,7 +82,8 @@ QString TForm1::emptyListHint() const
     const QMenu *device = menuOf(mnConnect);
     const QMenu *file = menuOf(mnImport);
     const auto command = [](const QMenu *menu, const QString &caption) {
-        return QStringLiteral("«%1» → «%2»").arg(menu ? menu->title() : QString(), caption);
+        // The menu's title without the mark of its Alt key.
+        return QStringLiteral("«%1» → «%2»").arg(menu ? QString(menu->title()).remove(QLatin1Char('&')) : QString(), caption);
     };
     const int type = deviceType();
     const std::optional<Family::LinkMode> link = Family::LinkModeOf(type);

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -172,7 +173,7 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     Button_zoom->setStatusTip(Button_zoom->toolTip());
     Button_zoom->setFont(boxFont);
     Button_zoom->setFixedSize(76, 23);
-    Button_zoom->setFocusPolicy(Qt::NoFocus);
+    Button_zoom->setFocusPolicy(Qt::TabFocus);
 
     const std::tuple<QWidget *, QWidget *, QWidget *, QWidget *> table[] = {
         {Label_k1, SpeedButton_k1_dec, SpeedButton_k1_inc, Edit_k1},
@@ -190,6 +191,8 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
         ++row;
     }
     layout->addWidget(buildVelocityList(), 1);
+    // Tab reaches the list before the buttons that act on its row, as in the other lists.
+    setTabOrder(Button_zoom, DBGridEh3);
     bindDisplayState();
 
     connect(Label_k1, &ClickLabel::clicked, this, reporting([this] { Label_k1Click(); }));
@@ -207,6 +210,33 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     wireArrow(SpeedButton_sdvig_dec, TimerSdvigDown, kShiftRepeat, {}, [this] { return shiftStep(-1); });
     wireArrow(SpeedButton_zoom_inc, Timer_zoom_inc, kZoomRepeat, {}, [this] { return zoomStep(+1); });
     wireArrow(SpeedButton_zoom_dec, Timer_zoom_dec, kZoomRepeat, {}, [this] { return zoomStep(-1); });
+    installKeys();
+}
+
+void NavigationColumn::installKeys()
+{
+    // Wherever the focus is in the window, as long as the column is on screen; a key
+    // does what its button does, and nothing while the button is disabled.
+    const auto key = [this](const QList<QKeySequence> &keys, QWidget *button, const std::function<void()> &act) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, reporting([button, act] {
+            if (button->isEnabled())
+                act();
+        }));
+    };
+    key({QKeySequence(Qt::CTRL | Qt::Key_1)}, Label_k1, [this] { Label_k1Click(); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_2)}, Label_k2, [this] { Label_k2Click(); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Up)}, SpeedButton_ku_inc, [this] { kuStep(+1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Down)}, SpeedButton_ku_dec, [this] { kuStep(-1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, SpeedButton_sdvig_inc, [this] { shiftStep(+1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, SpeedButton_sdvig_dec, [this] { shiftStep(-1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, SpeedButton_zoom_inc,
+        [this] { zoomStep(+1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, SpeedButton_zoom_dec, [this] { zoomStep(-1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_0)}, Button_zoom, [this] { Button_zoomClick(); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_K)}, SpeedButton3, [this] { SpeedButton3Click(); });
 }
 
 QWidget *NavigationColumn::buildVelocityList()
@@ -223,7 +253,7 @@ QWidget *NavigationColumn::buildVelocityList()
                              bar);
     SpeedButton3 = listButton(QStringLiteral("SpeedButton3"), QStringLiteral("Установить КУ"),
                               QStringLiteral("set_ku.bmp"), 22, bar);
-    SpeedButton3->setFocusPolicy(Qt::ClickFocus); // a typed factor is stored before it is taken
+    SpeedButton3->setFocusPolicy(Qt::StrongFocus); // a typed factor is stored before it is taken
     layout->addWidget(bar);
     DBGridEh3 = new DbGrid(panel);
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
@@ -314,6 +344,12 @@ void NavigationColumn::wireArrow(ArrowButton *button, QTimer *timer, const Repea
         guardedStep();
     }));
     connect(button, &ArrowButton::mouseUp, this, reporting(release));
+    // A key steps once a press, at the size a single click steps.
+    connect(button, &ArrowButton::keyStep, this, reporting([=] {
+        if (onPress)
+            onPress();
+        step();
+    }));
 }
 
 void NavigationColumn::bindDisplayState()

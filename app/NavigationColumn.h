@@ -23,7 +23,8 @@ struct RepeatRule;
 // distance, the velocity factor, the shift and the zoom, each with its arrow
 // buttons, and the velocity-factor list below them. Its boxes write what they show
 // into the display state; the buttons act on the press, repeat while held and
-// (cursors, velocity factor) accelerate. What a step changes beyond the column it
+// (cursors, velocity factor) accelerate; each button also has a key of the window.
+// What a step changes beyond the column it
 // asks of the window through the handlers it is given.
 class NavigationColumn : public QFrame
 {
@@ -70,6 +71,8 @@ protected:
 
 private:
     QWidget *buildVelocityList();
+    // The keys of the column's commands (listed in the keys help).
+    void installKeys();
     void wireArrow(ArrowButton *button, QTimer *timer, const RepeatRule &rule, const std::function<void()> &onPress,
                    const std::function<bool()> &step);
     void bindDisplayState();

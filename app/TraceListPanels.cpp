@@ -171,6 +171,8 @@ void TraceListPanels::DBGridEh1KeyDown(int key)
 {
     if (key == Qt::Key_Delete)
         m_data->deleteCurrentRow(m_data->t_master);
+    else if (key == Qt::Key_F2) // the name editor, as a double click opens it
+        DBGridEh1DblClick();
 }
 
 void TraceListPanels::DBGridEh1MouseDown()

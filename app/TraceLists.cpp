@@ -9,6 +9,7 @@
 #include "TraceListPanels.h"
 #include "Velmar21.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 void TForm1::attachDataModule(TDataModule1 &dm)
@@ -34,6 +35,7 @@ void TForm1::attachDataModule(TDataModule1 &dm)
             m_display.scaleMax = float(scale);
     });
     connect(&dm, &TDataModule1::warning, this, [](const QString &text) { Messages::warning(text); });
+    connect(&dm, &TDataModule1::deletionUndoChanged, mnUndoDelete, &QAction::setEnabled);
 }
 
 void TForm1::showOpenedDatabases(const QString &traceFolder)

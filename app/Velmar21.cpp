@@ -11,6 +11,7 @@
 #include "Frm_chkdev.h"
 #include "Frm_import.h"
 #include "IniFile.h"
+#include "KeysHelp.h"
 #include "MessageText.h"
 #include "Messages.h"
 #include "NavigationColumn.h"
@@ -177,16 +178,20 @@ void TForm1::buildToolBar()
 
 void TForm1::buildMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, reporting([this] { btOpenClick(); }));
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(mnPrint, &QAction::triggered, this, reporting([this] { btPrintClick(); }));
     mnImport = file->addAction(QStringLiteral("Импорт..."), this, reporting([this] { mnImportClick(); }));
     file->addSeparator();
+    mnUndoDelete = file->addAction(QStringLiteral("Отменить удаление"), QKeySequence::Undo, this,
+                                   reporting([this] { mnUndoDeleteClick(); }));
+    mnUndoDelete->setEnabled(false); // until traces are deleted
+    file->addSeparator();
     mnExit = file->addAction(QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_F10), this, &QWidget::close);
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Вид"));
     mnAproks = view->addAction(QStringLiteral("Апроксимация"), this, reporting([this] { btAproksClick(); }));
     mnAproks->setCheckable(true);
     mnAproks->setChecked(true);
@@ -195,16 +200,19 @@ void TForm1::buildMenus()
     mnScreen->setChecked(true);
     // A click flips the mark first; the toggles then set it to the mode they apply.
 
-    QMenu *device = menuBar()->addMenu(QStringLiteral("Прибор"));
+    QMenu *device = menuBar()->addMenu(QStringLiteral("&Прибор"));
     mnConnect = device->addAction(QStringLiteral("Связь..."), this, reporting([this] { bConnectClick(); }));
     mnOptions = device->addAction(QStringLiteral("Настройка параметров связи..."), this, reporting([this] { mnOptionsClick(); }));
 
-    mnAbout = menuBar()->addAction(QStringLiteral("О программе..."), this, reporting([this] { mnAboutClick(); }));
+    QMenu *about = menuBar()->addMenu(QStringLiteral("&О программе"));
+    mnAbout = about->addAction(QStringLiteral("О программе..."), this, reporting([this] { mnAboutClick(); }));
+    mnKeys = about->addAction(QStringLiteral("Клавиши..."), QKeySequence::HelpContents, this,
+                              reporting([] { Messages::information(KeyListText()); }));
 
     const std::pair<QAction *, const char *> names[] = {
         {mnOpen, "mnOpen"},       {mnPrint, "mnPrint"},     {mnImport, "mnImport"},   {mnExit, "mnExit"},
         {mnAproks, "mnAproks"},   {mnScreen, "mnScreen"},   {mnConnect, "mnConnect"}, {mnOptions, "mnOptions"},
-        {mnAbout, "mnAbout"}};
+        {mnAbout, "mnAbout"},     {mnKeys, "mnKeys"},       {mnUndoDelete, "mnUndoDelete"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
 }
@@ -529,6 +537,14 @@ void TForm1::mnOptionsClick()
 void TForm1::mnAboutClick()
 {
     frmAbout->exec();
+}
+
+void TForm1::mnUndoDeleteClick()
+{
+    DataModule1->undoDeletion();
+    // The list is on the first trace put back: draw it, as after an import.
+    UpdateScaleLimits();
+    RedrawTraces(3);
 }
 
 void TForm1::ComboBox_typeChange()

@@ -85,6 +85,8 @@ public:
     void mnImportClick();
     void mnOptionsClick();
     void mnAboutClick();
+    // Puts back the traces of the last deletion from the database list.
+    void mnUndoDeleteClick();
     void ComboBox_typeChange();
     void btScreenClick();
     void btAproksClick();
@@ -180,6 +182,8 @@ private:
     QAction *mnConnect;
     QAction *mnOptions;
     QAction *mnAbout;
+    QAction *mnKeys;
+    QAction *mnUndoDelete;
 
     // Work panel.
     QWidget *Panel_main;

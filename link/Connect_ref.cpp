@@ -308,11 +308,15 @@ void TForm2::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // The lists are read once the window is up, so the exchange dialog comes over it;
     // a window restored from the task bar is not shown anew.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // The keyboard starts, and comes back after the exchange, in the instrument's
+        // list of traces, where the traces to read are ticked.
+        DBGridEhList->setFocus();
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
                 FormShow();
         });
+    }
 }
 
 int TForm2::selectedType() const

@@ -105,6 +105,8 @@ void TfrmComm::btStopClick()
 void TfrmComm::portOpen()
 {
     btStop->setEnabled(true);
+    // The only control: Space stops the exchange without a mouse, Esc as well.
+    btStop->setFocus();
 }
 
 void TfrmComm::portClose()

@@ -350,6 +350,8 @@ DbGrid::DbGrid(QWidget *parent)
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setEditTriggers(NoEditTriggers);
+    // Tab and Shift+Tab go on to the next control; the arrow keys move within the list.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
 
@@ -529,6 +531,17 @@ void DbGrid::handleKey(QKeyEvent *event)
         QTableView::keyPressEvent(event);
         return;
     }
+    // Space ticks the row as a click on its tick does. It is done before the owner's
+    // handler, which may move the dataset (the comparison list returns to its first row).
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        const int tick = visibleTickColumn();
+        if (tick >= 0 && !m_readOnly && m_model->readable() && m_model->currentRow() >= 0) {
+            toggleTick(tick);
+            emit keyDown(event->key(), event->modifiers());
+            event->accept();
+            return;
+        }
+    }
     emit keyDown(event->key(), event->modifiers());
     switch (event->key()) {
     case Qt::Key_Escape:
@@ -584,6 +597,14 @@ void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
     reportingErrors([&] { emit doubleClicked(); });
+}
+
+int DbGrid::visibleTickColumn() const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!isColumnHidden(c) && m_model->isTick(c))
+            return c;
+    return -1;
 }
 
 void DbGrid::toggleTick(int column)

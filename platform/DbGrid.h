@@ -13,6 +13,7 @@ class DbGridDelegate;
 
 // A grid over a data source. Its current row is the dataset's current row: a click
 // or a key moves the dataset (with its events), a move of the dataset moves the grid.
+// Tab leaves it for the next control; Space ticks the current row where ticks show.
 // It reads only the cells it paints, so a list of thousands of traces costs little.
 class DbGrid : public QTableView
 {
@@ -69,6 +70,7 @@ private:
     void repaintRowMarks(int left); // and the current row's
     void moveDatasetTo(Dataset::Bookmark target);
     void toggleTick(int column);
+    int visibleTickColumn() const; // -1: the list shows no ticks
     void handleKey(QKeyEvent *event);
     void handleRelease(QMouseEvent *event);
 

@@ -68,8 +68,8 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
         auto *button = new QToolButton(this);
         button->setAutoRaise(true);
         // Taking the focus on a click closes an open cell editor, which stores what
-        // was typed before the button moves the dataset.
-        button->setFocusPolicy(Qt::ClickFocus);
+        // was typed before the button moves the dataset. Tab reaches it too.
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setIcon(glyph(b, colour));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(button, &QToolButton::clicked, this, reporting([this, b] { press(b); }));

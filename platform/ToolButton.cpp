@@ -9,5 +9,6 @@ ToolButton::ToolButton(const QString &name, const QString &caption, const QStrin
     setStatusTip(hint);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and pressed with Space; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }

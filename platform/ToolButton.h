@@ -2,7 +2,7 @@
 #include <QToolButton>
 
 // A flat tool button with a picture, its hint in the tool tip and the status bar,
-// and a free integer Tag that the display toggles keep their flag in.
+// and a free integer Tag that the display toggles keep their flag in. Tab reaches it.
 class ToolButton : public QToolButton
 {
     Q_OBJECT

@@ -7,8 +7,10 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QAction>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolButton>
 
 Tform_print *form_print = nullptr;
 
@@ -52,5 +54,12 @@ void Tform_print::preview(QWidget *over)
         dialog.resize(over->window()->size());
     if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
         fitWidth->trigger();
+    // Every tool, "Печать" included, is reached by Tab (Shift+Tab from the page reaches
+    // "Печать") and pressed with Space; the page's view lets Tab go on instead of
+    // keeping it for items it does not have.
+    for (QToolButton *tool : dialog.findChildren<QToolButton *>())
+        tool->setFocusPolicy(Qt::TabFocus);
+    for (QGraphicsView *page : dialog.findChildren<QGraphicsView *>())
+        page->setInteractive(false);
     dialog.exec();
 }

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Columns;
@@ -348,9 +349,11 @@ qint64 TDataModule1::nextRecId()
     q->finish();
     if (!found)
         throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), problem);
-    if (last.isNull())
+    // A deleted trace that can still come back keeps its number from new traces.
+    const std::optional<qint64> held = m_deleted.largestNumber();
+    if (last.isNull() && !held)
         return 1;
-    const qint64 lastId = last.toLongLong();
+    const qint64 lastId = last.isNull() ? *held : std::max(last.toLongLong(), held.value_or(last.toLongLong()));
     if (lastId == std::numeric_limits<qint64>::max())
         throw DatabaseError(QStringLiteral("Рефлектограмма не добавлена: у последней рефлектограммы наибольший возможный "
                                            "номер (%1), следующего номера нет")
@@ -487,6 +490,11 @@ void TDataModule1::openTraceDatabase(const QString &path)
         Database1.connect();
         openTraceLists(false);
         throw;
+    }
+    // The deleted traces belong to the database left.
+    if (!m_deleted.isEmpty()) {
+        m_deleted.clear();
+        emit deletionUndoChanged(false);
     }
     openTraceLists(false);
 }
@@ -637,16 +645,24 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
         ProgramMoves quiet(d);
         SuspendedDisplay suspended(d);
         // One transaction: an interruption part way deletes nothing.
+        // The traces deleted from the trace query are kept, to be put back on request.
+        const bool keeping = &d == &t_master;
+        QList<QVariantList> deleted;
         try {
             Transaction transaction(*d.connection());
             d.first();
             for (int i = 0; i < n && !d.isEmpty(); ++i) {
-                if (d.asBoolean(Master::Picture))
+                if (d.asBoolean(Master::Picture)) {
+                    if (keeping)
+                        deleted << deletedRow();
                     d.remove();
-                else
+                } else {
                     d.next();
+                }
             }
             transaction.commit();
+            if (!deleted.isEmpty())
+                keepDeleted(deleted);
         } catch (const DatabaseError &) {
             // The rows already taken from the list are back in the file: read them again.
             d.close();
@@ -675,11 +691,50 @@ void TDataModule1::setTicked(Dataset &list, bool ticked)
 
 void TDataModule1::deleteCurrentRow(Dataset &list)
 {
+    const bool keeping = &list == &t_master && !list.isEmpty();
+    const QVariantList row = keeping ? deletedRow() : QVariantList();
     {
         ProgramMoves quiet(list);
         list.remove();
     }
+    if (keeping)
+        keepDeleted({row});
     keepSkipWhenEmptied(list);
+}
+
+QVariantList TDataModule1::deletedRow()
+{
+    return DeletedTraces::readRow(Database1.database(),
+                                  QStringLiteral("Рефлектограмма не удалена: её не удалось прочитать для отмены удаления"),
+                                  t_master2.tableName(), t_master.asInteger(Master::RecId));
+}
+
+void TDataModule1::keepDeleted(const QList<QVariantList> &rows)
+{
+    m_deleted.keep(rows);
+    m_nextRecId.reset();
+    emit deletionUndoChanged(true);
+}
+
+void TDataModule1::undoDeletion()
+{
+    if (m_deleted.isEmpty())
+        return;
+    const qint64 first = m_deleted.firstNumber();
+    m_deleted.restore(Database1.database(), QStringLiteral("Удаление не отменено"), t_master2.tableName());
+    m_nextRecId.reset();
+    emit deletionUndoChanged(false);
+    // The rows went in behind the table of every trace, read again when next needed;
+    // the trace query shows them now, on the first of them.
+    t_master2.close();
+    t_master.close();
+    t_master.open();
+    const int recId = t_master.fieldIndex(Master::RecId);
+    for (int row = 0; row < t_master.recordCount(); ++row)
+        if (t_master.integerAt(row, recId) == first) {
+            t_master.gotoBookmark(t_master.bookmarkAt(row));
+            break;
+        }
 }
 
 void TDataModule1::probeComparisonRanges()

@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "Dataset.h"
+#include "DeletedTraces.h"
 #include "Rows.h"
 
 #include <QObject>
@@ -150,6 +151,14 @@ public:
     // Deletes the current row of `list` as the program's own move: no rule reacts.
     // An empty list refuses with the data layer's error and nothing is left changed.
     void deleteCurrentRow(Dataset &list);
+    // The traces of the last deletion from the trace query (the current one, or the
+    // ticked ones) can be put back, with their numbers and every column, until
+    // another trace database is opened.
+    bool canUndoDeletion() const { return !m_deleted.isEmpty(); }
+    // Puts them back and makes the first of them the current trace, when it is of the
+    // type listed. A number taken since (by another program) puts none back, throws
+    // DatabaseError and keeps them for another try.
+    void undoDeletion();
     // Until the comparison set is next drawn, a move of its list by the user only
     // probes the largest range.
     void probeComparisonRanges();
@@ -189,6 +198,8 @@ signals:
     void rangeProbed(qint64 scale);
     // Something the user must be told; the work goes on.
     void warning(const QString &text);
+    // Whether the last deletion of traces can be undone (canUndoDeletion).
+    void deletionUndoChanged(bool available);
 
 private:
     friend class TraceAppends;
@@ -202,6 +213,10 @@ private:
     qint64 nextRecId();
     void appendListRow(int number, const InstrumentListRow &row);
     void reportDamage(Dataset &dataset, const QStringList &values);
+    // The row of the trace query's current trace as the file holds it, to be kept
+    // before it is deleted.
+    QVariantList deletedRow();
+    void keepDeleted(const QList<QVariantList> &rows);
     void reportReadOnly(Connection &connection);
     void reportOtherCopy();
     QString file(const QString &relative) const;
@@ -215,6 +230,7 @@ private:
     // The query for the largest REC_ID, prepared once for every append.
     std::unique_ptr<KeptQuery> m_lastRecId;
     std::optional<qint64> m_nextRecId;
+    DeletedTraces m_deleted;
     QString m_traceQueryType;
     quint64 m_openedVersion = 0;
     bool m_appendedSinceOpen = false;

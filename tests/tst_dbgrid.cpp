@@ -363,7 +363,12 @@ void TestDbGrid::keys_data()
                               << "ZOOM_L" << "key@1,key@1,scroll@4";
     QTest::newRow("ctrl+home") << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::ControlModifier) << 3 << false << 0
                                << "PICTURE" << "key@3,key@3,scroll@0";
-    QTest::newRow("tab moves along the row") << int(Qt::Key_Tab) << none << 1 << false << 1 << "MEMO" << "key@1";
+    // Tab is for going on to the next control (the main window's Tab order shows it
+    // leave): it moves to no other cell.
+    QTest::newRow("tab moves to no other cell") << int(Qt::Key_Tab) << none << 1 << false << 1 << "REC_ID" << "key@1";
+    // Space ticks the row before the owner's handler sees the key, even one that moves on.
+    QTest::newRow("space ticks the row") << int(Qt::Key_Space) << none << 1 << true << 2 << "REC_ID"
+                                         << "edit,post?,posted,key@1,scroll@2";
     QTest::newRow("delete deletes nothing") << int(Qt::Key_Delete) << none << 1 << false << 1 << "REC_ID" << "key@1";
     QTest::newRow("a digit searches nothing") << int(Qt::Key_4) << none << 0 << false << 0 << "REC_ID" << "key@0";
 }
@@ -388,6 +393,8 @@ void TestDbGrid::keys()
     QCOMPARE(m_table->recNo(), row);
     QCOMPARE(m_table->recordCount(), 5);
     QCOMPARE(m_grid->currentIndex(), cell(row, field));
+    const int ticked = key == Qt::Key_Space ? Qt::Checked : Qt::Unchecked;
+    QCOMPARE(m_grid->model()->data(cell(start, "PICTURE"), Qt::CheckStateRole).toInt(), ticked);
 }
 
 void TestDbGrid::editInPlace_data()

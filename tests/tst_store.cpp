@@ -57,6 +57,25 @@ void addTraces(const QString &file, const QList<QVariantList> &rows, const QList
     QSqlDatabase::removeDatabase(QStringLiteral("tst_store"));
 }
 
+// Gives every column of every trace a value of its own (the samples random bytes) and
+// ticks the traces `ticked`.
+void fillEveryColumn(const QString &file, const QList<int> &ticked)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_fill"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("UPDATE master SET BANK_NUM = REC_ID * 3, DLIT = REC_ID + 1, AMPL = REC_ID + 2, "
+                                       "NAKOPL = REC_ID + 3, SOGLAS = REC_ID + 4, DATE = '0' || REC_ID || '.01.2026', "
+                                       "POINTS = randomblob(300 + REC_ID), START_PLAN = REC_ID / 4.0")),
+                 qPrintable(q.lastError().text()));
+        for (int id : ticked)
+            QVERIFY(q.exec(QStringLiteral("UPDATE master SET PICTURE = 1 WHERE REC_ID = %1").arg(id)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_fill"));
+}
+
 // The stored row `recId` of the trace database as SQL quotes its columns, in table
 // order: NULL, '' and 0 stay apart.
 QString storedTrace(const QString &file, qint64 recId)
@@ -152,6 +171,10 @@ private slots:
     void appendTrace_data();
     void appendTrace();
     void numberAfterDeletion();
+    void undoDeletion_data();
+    void undoDeletion();
+    void undoDeletionEnds();
+    void undoDeletionIntoATakenNumber();
     void traceRunStoresAsAppendTraceDoes();
     void traceRunKeepsWhatItStored_data();
     void traceRunKeepsWhatItStored();
@@ -505,7 +528,8 @@ void TestStore::appendTrace()
 }
 
 // The next number follows the largest one stored, also when the last trace was
-// deleted through the trace query after an append.
+// deleted through the trace query after an append; while that trace can still be put
+// back, its number stays its own.
 void TestStore::numberAfterDeletion()
 {
     start({{10, 1.5, 0, 1}, {64, 1.5, 0, 1}}, {2, 9});
@@ -516,11 +540,124 @@ void TestStore::numberAfterDeletion()
     QCOMPARE(m_dm->t_master.recordCount(), 3);
     m_dm->t_master.last();
     QCOMPARE(m_dm->t_master.asInteger(Master::RecId), 10);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString deleted = storedTrace(file, 10);
     m_dm->deleteCurrentRow(m_dm->t_master);
     m_dm->appendTrace(trace);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
-    QVERIFY(storedTrace(file, 10).startsWith(QStringLiteral("10 ")));
+    QVERIFY(storedTrace(file, 11).startsWith(QStringLiteral("11 ")));
     QCOMPARE(rowCount(file, QStringLiteral("master")), 3);
+    m_dm->undoDeletion();
+    QCOMPARE(storedTrace(file, 10), deleted);
+    QCOMPARE(rowCount(file, QStringLiteral("master")), 4);
+    m_dm->appendTrace(trace);
+    QVERIFY(storedTrace(file, 12).startsWith(QStringLiteral("12 ")));
+
+    // Once it cannot come back, a deleted number is free again.
+    m_dm->t_master.last();
+    m_dm->deleteCurrentRow(m_dm->t_master);
+    m_dm->openTraceDatabase(file);
+    m_dm->appendTrace(trace);
+    QVERIFY(storedTrace(file, 12).startsWith(QStringLiteral("12 ")));
+}
+
+void TestStore::undoDeletion_data()
+{
+    QTest::addColumn<QList<int>>("ticked"); // none: the Delete key on row `at`
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QList<int>>("gone");
+    QTest::newRow("the Delete key") << QList<int>{} << 2 << QList<int>{7};
+    QTest::newRow("the last trace") << QList<int>{} << 4 << QList<int>{12};
+    QTest::newRow("the ticked traces") << QList<int>{2, 9, 12} << 0 << QList<int>{2, 9, 12};
+}
+
+// Deleted traces come back as the file held them, every column byte for byte and
+// their numbers, and the list shows the first of them.
+void TestStore::undoDeletion()
+{
+    QFETCH(QList<int>, ticked);
+    QFETCH(int, at);
+    QFETCH(QList<int>, gone);
+    const QList<int> ids{2, 5, 7, 9, 12};
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    addTraces(file, {{10, 1.5, 0, 1}, {20, 1.6, 3, 2}, {30, 1.7, 5, 4}, {40, 1.8, 7, 1}, {50, 1.9, 9, 1}}, ids);
+    fillEveryColumn(file, ticked);
+    QStringList before;
+    for (int id : ids)
+        before << storedTrace(file, id);
+    start({});
+    QSignalSpy undoable(m_dm.get(), &TDataModule1::deletionUndoChanged);
+    QVERIFY(!m_dm->canUndoDeletion());
+
+    Dataset &traces = m_dm->t_master;
+    if (ticked.isEmpty()) {
+        for (int i = 0; i < at; ++i)
+            traces.next();
+        m_dm->deleteCurrentRow(traces);
+    } else {
+        m_dm->DeleteMarked(traces);
+    }
+    for (int id : gone)
+        QCOMPARE(storedTrace(file, id), QStringLiteral("no row %1").arg(id));
+    QCOMPARE(traces.recordCount(), ids.size() - gone.size());
+    QVERIFY(m_dm->canUndoDeletion());
+    QCOMPARE(undoable.size(), 1);
+    QCOMPARE(undoable.last().first().toBool(), true);
+
+    m_dm->undoDeletion();
+    QStringList after;
+    for (int id : ids)
+        after << storedTrace(file, id);
+    QCOMPARE(after, before);
+    QCOMPARE(traces.recordCount(), ids.size());
+    QCOMPARE(traces.asInteger(Master::RecId), gone.first());
+    QVERIFY(!m_dm->canUndoDeletion());
+    QCOMPARE(undoable.last().first().toBool(), false);
+}
+
+// Only the last deletion comes back, and only into the database it was made in.
+void TestStore::undoDeletionEnds()
+{
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
+    Dataset &traces = m_dm->t_master;
+    m_dm->deleteCurrentRow(traces); // 1
+    m_dm->deleteCurrentRow(traces); // 2
+    m_dm->undoDeletion();
+    QCOMPARE(storedTrace(file, 1), QStringLiteral("no row 1"));
+    QVERIFY(storedTrace(file, 2).startsWith(QStringLiteral("2 ")));
+
+    QSignalSpy undoable(m_dm.get(), &TDataModule1::deletionUndoChanged);
+    m_dm->deleteCurrentRow(traces); // 2 again
+    const QString other = QDir(m_dir.path()).filePath(QStringLiteral("Save/vlm40_data.mdb"));
+    m_dm->openTraceDatabase(other);
+    QVERIFY(!m_dm->canUndoDeletion());
+    QCOMPARE(undoable.last().first().toBool(), false);
+    m_dm->undoDeletion();
+    QCOMPARE(rowCount(other, QStringLiteral("master")), 0);
+    m_dm->openTraceDatabase(file);
+    QVERIFY(!m_dm->canUndoDeletion());
+    QCOMPARE(storedTrace(file, 2), QStringLiteral("no row 2"));
+}
+
+// A number another program took meanwhile puts none of the traces back, says which,
+// and keeps them for another try.
+void TestStore::undoDeletionIntoATakenNumber()
+{
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    addTraces(file, {{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
+    fillEveryColumn(file, {1, 3});
+    start({});
+    m_dm->DeleteMarked(m_dm->t_master);
+    addTraces(file, {{99, 1.5, 0, 1}}, {3});
+    try {
+        m_dm->undoDeletion();
+        QFAIL("the undo went into a taken number");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Удаление не отменено: номер 3 уже занят другой рефлектограммой"));
+    }
+    QCOMPARE(storedTrace(file, 1), QStringLiteral("no row 1"));
+    QCOMPARE(rowCount(file, QStringLiteral("master")), 2);
+    QVERIFY(m_dm->canUndoDeletion());
 }
 
 // A run of appends stores a trace column for column as a single append does.
