@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -187,13 +188,27 @@ void Dataset::readFields()
 // million rows reads no row of it.
 void Dataset::readPlaces()
 {
-    int count = 0;
+    std::optional<int> count;
+    if (!m_keptCount.isEmpty()) {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        if (q.prepare(m_keptCount)) {
+            for (const QVariant &p : std::as_const(m_keptCountParams))
+                q.addBindValue(p);
+            if (!q.exec())
+                throwSqlError(subject(), m_name, q.lastError());
+            count = q.next() ? q.value(0).toInt() : 0;
+        }
+    }
+    // The last place through the index is a single step; the count walks every row.
     qint64 lastPlace = 0;
-    selectPlaces(QStringLiteral("count(*), max(rowid)"), {}, {}, {}, [&](sqlite3_stmt *statement) {
-        count = int(sqlite3_column_int64(statement, 0));
-        lastPlace = sqlite3_column_int64(statement, 1);
-    });
-    m_rows.openPaged(count, lastPlace);
+    selectPlaces(count ? QStringLiteral("max(rowid)") : QStringLiteral("max(rowid), count(*)"), {}, {}, {},
+                 [&](sqlite3_stmt *statement) {
+                     lastPlace = sqlite3_column_int64(statement, 0);
+                     if (!count)
+                         count = int(sqlite3_column_int64(statement, 1));
+                 });
+    m_rows.openPaged(std::max(*count, 0), lastPlace);
 }
 
 // Straight on SQLite, without a value object per row: a page of places is read at

@@ -79,6 +79,14 @@ public:
     // asked for: for a table of every trace that is only appended to. Takes effect
     // at the next open, where the table's key is its row number (or it has none).
     void setValuesOnDemand(bool onDemand) { m_onDemand = onDemand; }
+    // The count of the rows such a list holds as the file keeps it: `sql` reads one
+    // number (no row for none), read at the open in place of counting the rows. A file
+    // without it (the query fails) has its rows counted. Empty: always counted.
+    void setKeptCount(const QString &sql, const QVariantList &params = {})
+    {
+        m_keptCount = sql;
+        m_keptCountParams = params;
+    }
     // Text form of a number column with a fixed count of decimals ("1,500").
     void setFieldDecimals(const QString &field, int decimals);
 
@@ -298,6 +306,8 @@ private:
     QString m_table;
     QString m_where;
     QVariantList m_params;
+    QString m_keptCount;
+    QVariantList m_keptCountParams;
     QHash<QString, int> m_decimals;
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex;
