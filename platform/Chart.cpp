@@ -21,11 +21,12 @@ Chart::Chart(QWidget *parent)
     // Marks are placed once the layout knows the plotting rectangle, on the screen
     // and on the page alike.
     connect(this, &QCustomPlot::afterLayout, this, &Chart::placeMarks);
-    // The series are painted on a picture of their own between the grid and the axes,
-    // so that a change of their points alone repaints them over the rest as it was.
-    // The overlay, which nothing uses, shares the axes' picture.
+    // The series are painted last, on a picture of their own, so that a change of their
+    // points alone repaints them over the rest as it was. They are kept within the
+    // plotting rectangle, clear of the axes' labels. The overlay, which nothing uses,
+    // shares the rest's picture: two pictures make a replot, as before.
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    addLayer(QStringLiteral("series"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    addLayer(QStringLiteral("series"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     m_seriesLayer = layer(QStringLiteral("series"));
     m_seriesLayer->setMode(QCPLayer::lmBuffered);
     connect(this, &QCustomPlot::afterReplot, this, [this] { m_onlySeriesChanged = true; });
