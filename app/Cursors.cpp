@@ -49,7 +49,7 @@ void TraceRedraw::readingsFromPositions(const Plot::PlotGeometry &geometry) cons
         drawCursorLine(chart, x2, MainSeries::K2, m_readouts.k2);
     }
     writeDistance();
-    m_charts.main[0]->replot(QCustomPlot::rpQueuedReplot);
+    m_charts.main[0]->replotQueued();
 }
 
 void TraceRedraw::moveCursor(float range, int zoom, int &position, int series, int type, QLineEdit *box) const
@@ -68,5 +68,5 @@ void TraceRedraw::moveCursor(float range, int zoom, int &position, int series, i
     for (Chart *chart : m_charts.main)
         drawCursorLine(chart, x, series, box);
     writeDistance();
-    m_charts.main[0]->replot(QCustomPlot::rpQueuedReplot);
+    m_charts.main[0]->replotQueued();
 }

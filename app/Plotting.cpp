@@ -85,8 +85,8 @@ void ChartSet::showEnvelope(const Plot::TracePoints &top, const Plot::TracePoint
 void ChartSet::replotScreen() const
 {
     // The report's charts only hold their points; they are painted with the page.
-    main[0]->replot(QCustomPlot::rpQueuedReplot);
-    overview[0]->replot(QCustomPlot::rpQueuedReplot);
+    main[0]->replotQueued();
+    overview[0]->replotQueued();
 }
 
 Plot::TraceRow traceRowOf(const Dataset &d, Samples samples)

@@ -40,8 +40,10 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     if (!m_files.registry().damage().isEmpty())
         Messages::warning(m_files.registry().damage().join(QLatin1Char('\n')));
     DataModule1 = new TDataModule1(m_files.registry(), m_files.folder());
-    // The trace lists start on one type until the main window selects the type of its settings.
-    DataModule1->setTraceQueryType(Family::TypeName(Family::KostraV1));
+    // The trace lists open on the type of the main window's settings, which it selects
+    // once they are open: a list of a million traces is then opened once, not twice.
+    const int type = Form1->displayState().deviceType;
+    DataModule1->setTraceQueryType(Family::TypeName(type >= 0 ? type : Family::KostraV1));
     Form1->attachDataModule(*DataModule1);
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });

@@ -21,10 +21,45 @@ Chart::Chart(QWidget *parent)
     // Marks are placed once the layout knows the plotting rectangle, on the screen
     // and on the page alike.
     connect(this, &QCustomPlot::afterLayout, this, &Chart::placeMarks);
+    // The series are painted last, on a picture of their own, so that a change of their
+    // points alone repaints them over the rest as it was. They are kept within the
+    // plotting rectangle, clear of the axes' labels. The overlay, which nothing uses,
+    // shares the rest's picture: two pictures make a replot, as before.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    addLayer(QStringLiteral("series"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
+    m_seriesLayer = layer(QStringLiteral("series"));
+    m_seriesLayer->setMode(QCPLayer::lmBuffered);
+    connect(this, &QCustomPlot::afterReplot, this, [this] { m_onlySeriesChanged = true; });
+}
+
+void Chart::replotQueued()
+{
+    if (!m_onlySeriesChanged) {
+        replot(rpQueuedReplot);
+        return;
+    }
+    if (m_seriesReplotQueued)
+        return;
+    m_seriesReplotQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_seriesReplotQueued = false;
+            // What changed beside the series since then is drawn as well.
+            if (!m_onlySeriesChanged) {
+                replot();
+                return;
+            }
+            placeMarks(); // as a whole replot places them once its layout is done
+            m_seriesLayer->replot();
+            repaint();
+        },
+        Qt::QueuedConnection);
 }
 
 void Chart::setColours(const Colours &colours)
 {
+    changedBesideSeries();
     m_colours = colours;
     setBackground(colours.background);
     axisRect()->setBackground(colours.plotBackground);
@@ -45,6 +80,7 @@ void Chart::setColours(const Colours &colours)
 
 void Chart::setTextFont(const QFont &font)
 {
+    changedBesideSeries();
     for (QCPAxis *axis : axisRect()->axes()) {
         axis->setTickLabelFont(font);
         axis->setLabelFont(font);
@@ -56,6 +92,7 @@ void Chart::setTextFont(const QFont &font)
 int Chart::addSeries(const QString &title, const QColor &colour)
 {
     QCPGraph *g = addGraph(xAxis, yAxis);
+    g->setLayer(m_seriesLayer);
     g->setName(title);
     g->setPen(QPen(colour, 1));
     g->setAntialiased(false);
@@ -208,15 +245,23 @@ int Chart::pointCount(int index) const
 void Chart::rebuildMarks(int index)
 {
     SeriesState &s = m_series[index];
-    for (QCPItemText *mark : std::as_const(s.markItems))
-        removeItem(mark);
-    s.markItems.clear();
+    const QCPGraph *g = graph(index);
+    // The marks there are are kept for the new points: an item added to or taken from
+    // the series' layer makes the next replot a whole one.
+    const int wanted = s.marks ? g->dataCount() : 0;
+    while (s.markItems.size() > wanted)
+        removeItem(s.markItems.takeLast());
+    while (s.markItems.size() < wanted) {
+        auto *mark = new QCPItemText(this);
+        mark->setLayer(m_seriesLayer);
+        s.markItems.append(mark);
+    }
     if (!s.marks)
         return;
-    const QCPGraph *g = graph(index);
     const QCPRange values = g->valueAxis()->range();
+    int next = 0;
     for (const QCPGraphData &point : *g->data()) {
-        auto *mark = new QCPItemText(this);
+        QCPItemText *mark = s.markItems[next++];
         mark->position->setAxes(g->keyAxis(), g->valueAxis());
         mark->position->setCoords(point.key, point.value);
         // Readings are metres to the hundredth.
@@ -229,7 +274,6 @@ void Chart::rebuildMarks(int index)
         const Qt::Alignment vertical = point.value > values.center() ? Qt::AlignTop : Qt::AlignBottom;
         mark->setPositionAlignment(Qt::AlignLeft | vertical);
         mark->setVisible(g->visible());
-        s.markItems.append(mark);
     }
 }
 
@@ -311,12 +355,18 @@ void Chart::updateTopAxis()
     bool used = false;
     for (int i = 0; i < graphCount() && !used; ++i)
         used = graph(i)->keyAxis() == xAxis2;
+    if (xAxis2->visible() != used)
+        changedBesideSeries();
     xAxis2->setVisible(used);
 }
 
 void Chart::setAxisRange(Axis axis, double lower, double upper)
 {
-    axisOf(axis)->setRange(lower, upper);
+    QCPAxis *a = axisOf(axis);
+    const QCPRange before = a->range();
+    a->setRange(lower, upper);
+    if (a->range() != before)
+        changedBesideSeries();
 }
 
 QCPRange Chart::axisRange(Axis axis) const
@@ -326,6 +376,7 @@ QCPRange Chart::axisRange(Axis axis) const
 
 void Chart::setAxisTitle(Axis axis, const QString &title)
 {
+    changedBesideSeries();
     axisOf(axis)->setLabel(title);
 }
 
@@ -336,6 +387,7 @@ QString Chart::axisTitle(Axis axis) const
 
 void Chart::setTicksShown(Axis axis, bool shown)
 {
+    changedBesideSeries();
     QCPAxis *a = axisOf(axis);
     a->setTicks(shown);
     a->setTickLabels(shown);
@@ -348,6 +400,7 @@ bool Chart::ticksShown(Axis axis) const
 
 void Chart::setGrid(Axis axis, Grid grid)
 {
+    changedBesideSeries();
     QCPGrid *g = axisOf(axis)->grid();
     g->setVisible(grid != Grid::None);
     g->setSubGridVisible(grid == Grid::MajorAndMinor);
@@ -361,6 +414,7 @@ QString Chart::bottomAxisText(double key) const
 
 void Chart::setTitle(const QString &title)
 {
+    changedBesideSeries();
     if (m_title) {
         plotLayout()->remove(m_title);
         plotLayout()->simplify();
@@ -381,6 +435,7 @@ QString Chart::title() const
 
 void Chart::setVerticalDrag(bool enabled)
 {
+    changedBesideSeries();
     setInteractions(enabled ? QCP::iRangeDrag : QCP::Interactions());
     axisRect()->setRangeDrag(enabled ? Qt::Vertical : Qt::Orientations());
 }

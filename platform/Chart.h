@@ -93,6 +93,10 @@ public:
     bool verticalDrag() const;
 
     // --- Geometry and painting --------------------------------------------
+    // Replots at the next pass of the event loop, painted at once: only the series,
+    // whose layer is a picture of its own, when nothing else of the chart changed
+    // since its last whole replot (a list move, a cursor step); else the whole chart.
+    void replotQueued();
     // The plotting rectangle in widget pixels.
     QRect plotRect() const;
     // Widget pixels to (bottom axis, left axis) values.
@@ -115,7 +119,12 @@ private:
     void placeMarks();
     void updateTopAxis();
 
+    void changedBesideSeries() { m_onlySeriesChanged = false; }
+
     QList<SeriesState> m_series;
+    QCPLayer *m_seriesLayer = nullptr;
+    bool m_onlySeriesChanged = false; // since the last whole replot
+    bool m_seriesReplotQueued = false;
     QCPTextElement *m_title = nullptr;
     Colours m_colours;
 };

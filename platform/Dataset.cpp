@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -182,20 +183,53 @@ void Dataset::readFields()
     } while (q.next());
 }
 
-// The places of the rows, in order, for a list that reads its values on demand. A
-// million of them are read straight from SQLite, without a value object per row; no
-// order is asked for, so that SQLite may walk the smallest index that holds them,
-// and they are put in order here (an index on the filter's column gives them in
-// order already).
+// The count of a list that reads its values on demand and the last of its places: its
+// rows are then read in pages as they are reached (Rows), so that opening a list of a
+// million rows reads no row of it.
 void Dataset::readPlaces()
+{
+    std::optional<int> count;
+    if (!m_keptCount.isEmpty()) {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        if (q.prepare(m_keptCount)) {
+            for (const QVariant &p : std::as_const(m_keptCountParams))
+                q.addBindValue(p);
+            if (!q.exec())
+                throwSqlError(subject(), m_name, q.lastError());
+            count = q.next() ? q.value(0).toInt() : 0;
+        }
+    }
+    // The last place through the index is a single step; the count walks every row.
+    qint64 lastPlace = 0;
+    selectPlaces(count ? QStringLiteral("max(rowid)") : QStringLiteral("max(rowid), count(*)"), {}, {}, {},
+                 [&](sqlite3_stmt *statement) {
+                     lastPlace = sqlite3_column_int64(statement, 0);
+                     if (!count)
+                         count = int(sqlite3_column_int64(statement, 1));
+                 });
+    m_rows.openPaged(std::max(*count, 0), lastPlace);
+}
+
+// Straight on SQLite, without a value object per row: a page of places is read at
+// every few hundred rows a list moves.
+void Dataset::selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
+                           const QString &tail, const std::function<void(sqlite3_stmt *)> &take) const
 {
     const QVariant handle = m_connection->database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table));
+    QStringList terms;
     if (!m_where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_where;
+        terms << QStringLiteral("(%1)").arg(m_where);
+    if (!condition.isEmpty())
+        terms << condition;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, quoted(m_table));
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    if (!tail.isEmpty())
+        sql += QLatin1Char(' ') + tail;
     // SQLite's own code goes with its text, so that the message names what is wrong (a
     // busy or damaged file) as the driver's errors do.
     const auto failed = [&](sqlite3_stmt *statement) {
@@ -209,7 +243,7 @@ void Dataset::readPlaces()
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
         failed(statement);
-    if (sqlite3_bind_parameter_count(statement) != m_params.size()) {
+    if (sqlite3_bind_parameter_count(statement) != m_params.size() + values.size()) {
         sqlite3_finalize(statement);
         throw DatabaseError(QStringLiteral("%1: условие списка ждёт других значений").arg(m_name));
     }
@@ -236,15 +270,15 @@ void Dataset::readPlaces()
         if (bound != SQLITE_OK)
             failed(statement);
     }
+    for (int i = 0; i < values.size(); ++i)
+        if (sqlite3_bind_int64(statement, int(m_params.size()) + i + 1, values[i]) != SQLITE_OK)
+            failed(statement);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)
-        m_rows.emplace_back().rowid = sqlite3_column_int64(statement, 0);
+        take(statement);
     if (stepped != SQLITE_DONE)
         failed(statement);
     sqlite3_finalize(statement);
-    const auto byPlace = [](const Row &a, const Row &b) { return a.rowid < b.rowid; };
-    if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), byPlace))
-        std::sort(m_rows.begin(), m_rows.end(), byPlace);
 }
 
 QStringList Dataset::readRows()
@@ -444,18 +478,16 @@ Dataset::Bookmark Dataset::bookmarkAt(int row) const
 
 bool Dataset::bookmarkValid(Bookmark bookmark) const
 {
-    return bookmark != 0
-        && std::any_of(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
+    return m_rows.indexOf(bookmark) >= 0;
 }
 
 void Dataset::gotoBookmark(Bookmark bookmark)
 {
     requireActive();
     postPending();
-    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
-    if (bookmark == 0 || it == m_rows.cend())
+    const int row = m_rows.indexOf(bookmark);
+    if (row < 0)
         throw DatabaseError(QStringLiteral("%1: запись не найдена").arg(m_name));
-    const int row = int(it - m_rows.cbegin());
     moveTo(row);
     m_bof = m_eof = false;
 }
@@ -596,6 +628,10 @@ void Dataset::writeRow()
         && m_fields[m_keyField].type == FieldType::Integer)
         stored.values[m_keyField] = stored.rowid;
     m_rows.removeAt(m_current);
+    if (m_lazy) {
+        m_current = m_rows.insertPlaced(stored);
+        return;
+    }
     m_current = sortedPosition(stored);
     m_rows.insert(m_current, stored);
 }
@@ -655,11 +691,17 @@ int Dataset::sortedPosition(const Row &row) const
 {
     if (m_keyField < 0)
         return m_rows.size();
-    const auto keyOf = [this](const Row &r) { return m_lazy ? double(r.rowid) : r.values[m_keyField].toDouble(); };
-    const double key = keyOf(row);
-    const auto it = std::upper_bound(m_rows.cbegin(), m_rows.cend(), key,
-                                     [&keyOf](double k, const Row &r) { return k < keyOf(r); });
-    return int(it - m_rows.cbegin());
+    const double key = row.values[m_keyField].toDouble();
+    int low = 0;
+    int high = m_rows.size();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (key < m_rows[middle].values[m_keyField].toDouble())
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 void Dataset::cancel()

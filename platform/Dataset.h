@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
 
 // What follows a dataset (the data sources of grids and handlers): told of every
 // data change (the column, or -1 for the row or the rows), of every change of state,
@@ -78,6 +79,14 @@ public:
     // asked for: for a table of every trace that is only appended to. Takes effect
     // at the next open, where the table's key is its row number (or it has none).
     void setValuesOnDemand(bool onDemand) { m_onDemand = onDemand; }
+    // The count of the rows such a list holds as the file keeps it: `sql` reads one
+    // number (no row for none), read at the open in place of counting the rows. A file
+    // without it (the query fails) has its rows counted. Empty: always counted.
+    void setKeptCount(const QString &sql, const QVariantList &params = {})
+    {
+        m_keptCount = sql;
+        m_keptCountParams = params;
+    }
     // Text form of a number column with a fixed count of decimals ("1,500").
     void setFieldDecimals(const QString &field, int decimals);
 
@@ -217,6 +226,44 @@ private:
         HeldValues values; // blob columns stay null: read on demand; empty when every value is
     };
     friend class QTypeInfo<Row>;
+    // The rows in their order. A list that reads its values on demand knows how many
+    // rows it has and holds the places of a few pages of them, around the rows last
+    // reached; a row elsewhere is found in the file by its page, from the nearest page
+    // held or by its position. The list is the rows the file held at the open (up to
+    // the last place then) with the list's own changes: rows it adds past that place
+    // are held apart, after the others. Any other list holds every row.
+    class Rows
+    {
+    public:
+        // Rows read per page of places, and the most places held at once.
+        static constexpr int Page = 512;
+        static constexpr int HeldPages = 8;
+
+        explicit Rows(const Dataset &owner) : m_owner(owner) {}
+        void clear(); // every row held, none yet
+        void openPaged(int count, qint64 lastPlace);
+        int size() const { return m_fileCount + int(m_tail.size()); }
+        bool isEmpty() const { return size() == 0; }
+        Row &operator[](int row);
+        void append(Row row);
+        void insert(int row, Row value); // a list that holds every row
+        int insertPlaced(Row row);       // a paged list: where its place puts it
+        void removeAt(int row);
+        int indexOf(qint64 rowid);
+
+    private:
+        void reach(int row);
+        QVector<qint64> readPage(const QString &condition, const QVector<qint64> &values, bool descending,
+                                 int count, int offset) const;
+
+        const Dataset &m_owner;
+        bool m_paged = false;
+        int m_fileCount = 0;   // the rows up to the last place
+        qint64 m_lastPlace = 0;
+        int m_start = 0;       // the position of the first held row
+        QVector<Row> m_held;
+        QVector<Row> m_tail;   // rows added past the last place, and a row being inserted
+    };
     // A row's values as read from the file on demand, and the columns among them the
     // file holds in another form.
     struct ReadRow {
@@ -230,6 +277,10 @@ private:
     void readFields();
     QStringList readRows(); // the values read as empty
     void readPlaces();
+    // Runs `SELECT <columns> FROM table WHERE <filter> AND <condition> <tail>` straight
+    // on SQLite, the filter's values and then `values` bound, and hands each row over.
+    void selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
+                      const QString &tail, const std::function<void(sqlite3_stmt *)> &take) const;
     template<typename Values>
     QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
     void tellDamage(const QString &damage) const;
@@ -255,6 +306,8 @@ private:
     QString m_table;
     QString m_where;
     QVariantList m_params;
+    QString m_keptCount;
+    QVariantList m_keptCountParams;
     QHash<QString, int> m_decimals;
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex;
@@ -264,7 +317,7 @@ private:
     bool m_lazy = false;       // on demand in effect since the last open
 
     State m_state = State::Inactive;
-    QVector<Row> m_rows;
+    mutable Rows m_rows{*this}; // a paged list reads its places as they are reached
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

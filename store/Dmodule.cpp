@@ -136,10 +136,16 @@ QString TDataModule1::file(const QString &relative) const
 void TDataModule1::setTraceQueryType(const QString &typeName)
 {
     m_traceQueryType = typeName;
-    if (typeName.isEmpty())
+    if (typeName.isEmpty()) {
         t_master.setFilter(QStringLiteral("DEVICE_TYPE = "));
-    else
+        t_master.setKeptCount({});
+    } else {
         t_master.setFilter(QStringLiteral("DEVICE_TYPE = ?"), {typeName});
+        t_master.setKeptCount(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(Columns::MasterCount::Traces, Columns::MasterCount::Table,
+                                       Columns::MasterCount::DeviceType),
+                              {typeName});
+    }
 }
 
 void TDataModule1::selectDeviceType(const QString &typeName)

@@ -51,7 +51,10 @@ QVector<Section> readSections(const QString &path)
         if (line.trimmed().startsWith(QLatin1String("--")))
             continue;
         statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+        // A trigger's body holds statements of its own: it ends at its END.
+        const bool trigger = statement.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
+        if (trigger ? line.trimmed().compare(QLatin1String("END;"), Qt::CaseInsensitive) == 0
+                    : line.trimmed().endsWith(QLatin1Char(';'))) {
             if (sections.isEmpty())
                 fail(QStringLiteral("statement before any database section"));
             sections.last().statements << statement.trimmed();

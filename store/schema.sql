@@ -23,6 +23,29 @@ CREATE TABLE master (
   START_PLAN  REAL
 );
 CREATE INDEX master_device_type ON master (DEVICE_TYPE);
+-- How many traces of each device type master holds, kept by the triggers below
+-- whoever writes the rows: the trace list of a type opens on its count, without
+-- counting a million rows. A trace without a type is not counted.
+CREATE TABLE master_count (
+  DEVICE_TYPE TEXT PRIMARY KEY,
+  TRACES      INTEGER NOT NULL
+);
+CREATE TRIGGER master_count_insert AFTER INSERT ON master WHEN NEW.DEVICE_TYPE IS NOT NULL
+BEGIN
+  INSERT INTO master_count (DEVICE_TYPE, TRACES) VALUES (NEW.DEVICE_TYPE, 1)
+    ON CONFLICT (DEVICE_TYPE) DO UPDATE SET TRACES = TRACES + 1;
+END;
+CREATE TRIGGER master_count_delete AFTER DELETE ON master WHEN OLD.DEVICE_TYPE IS NOT NULL
+BEGIN
+  UPDATE master_count SET TRACES = TRACES - 1 WHERE DEVICE_TYPE = OLD.DEVICE_TYPE;
+END;
+CREATE TRIGGER master_count_update AFTER UPDATE OF DEVICE_TYPE ON master
+  WHEN OLD.DEVICE_TYPE IS NOT NEW.DEVICE_TYPE
+BEGIN
+  UPDATE master_count SET TRACES = TRACES - 1 WHERE DEVICE_TYPE = OLD.DEVICE_TYPE;
+  INSERT INTO master_count (DEVICE_TYPE, TRACES) SELECT NEW.DEVICE_TYPE, 1 WHERE NEW.DEVICE_TYPE IS NOT NULL
+    ON CONFLICT (DEVICE_TYPE) DO UPDATE SET TRACES = TRACES + 1;
+END;
 
 -- database vlm40_pic
 -- The comparison set: rows are copied from the trace table column by column, so

@@ -65,6 +65,8 @@ private slots:
     void bottomAxisText();
     void paintsOffscreen_data();
     void paintsOffscreen();
+    void queuedReplotPaintsTheWholeChart_data();
+    void queuedReplotPaintsTheWholeChart();
 };
 
 void TestCharts::series_data()
@@ -465,6 +467,54 @@ void TestCharts::paintsOffscreen()
         QVERIFY2(lime > 400, qPrintable(QString::number(lime)));
     else
         QCOMPARE(lime, 0);
+}
+
+void TestCharts::queuedReplotPaintsTheWholeChart_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("whole"); // the change needs the whole chart replotted
+    QTest::newRow("trace points") << "trace" << false;
+    QTest::newRow("cursor line and its marks") << "cursor" << false;
+    QTest::newRow("trace hidden") << "hide" << false;
+    QTest::newRow("window moved") << "window" << true;
+}
+
+// A queued replot after a change of the series alone repaints only them, and the
+// chart then shows exactly what a whole replot shows; any other change replots the
+// whole chart.
+void TestCharts::queuedReplotPaintsTheWholeChart()
+{
+    QFETCH(QString, change);
+    Chart chart;
+    setupMainChart(chart);
+    chart.resize(400, 200);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.setAxisRange(Axis::Bottom, 0, 100);
+    fillTrace(chart, MainSeries::Trace);
+    chart.setSeriesData(MainSeries::K1, {30, 30}, {-130, 130});
+    chart.replot();
+    QCoreApplication::processEvents();
+
+    if (change == QLatin1String("trace")) {
+        chart.setSeriesData(MainSeries::Trace, {0, 50, 99}, {-50, 80, 20});
+    } else if (change == QLatin1String("cursor")) {
+        chart.setSeriesData(MainSeries::K1, {70, 70}, {-130, 130});
+    } else if (change == QLatin1String("hide")) {
+        chart.setSeriesActive(MainSeries::Trace, false);
+    } else {
+        chart.setAxisRange(Axis::Bottom, 20, 70);
+        fillTrace(chart, MainSeries::Trace);
+    }
+    QSignalSpy wholeReplots(&chart, &QCustomPlot::afterReplot);
+    chart.replotQueued();
+    chart.replotQueued(); // asked twice, drawn once
+    QCoreApplication::processEvents();
+    QTEST(wholeReplots.count() == 1, "whole");
+    QVERIFY(wholeReplots.count() <= 1);
+    const QImage queued = chart.grab().toImage();
+    chart.replot();
+    QCOMPARE(queued, chart.grab().toImage());
 }
 
 QTEST_MAIN(TestCharts)

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -52,6 +54,8 @@ private slots:
     void damagedValuesReadAsEmpty();
     void rowWithoutValues();
     void missingColumnIsAForeignFile();
+    void traceCountKept_data();
+    void traceCountKept();
 
 private:
     // Starts with `traces` traces of `type` (shifts 1, 2, ...; SPEED 1,1 1,2 ...) and
@@ -508,6 +512,61 @@ void TestDataModule::missingColumnIsAForeignFile()
     // Handled as a foreign file at start-up: the default database is used instead.
     QCOMPARE(DataSourceRegistry(p->registryPath()).dbq(QStringLiteral("vlm40_data")), p->defaultDb());
     QVERIFY(DataModule1->t_master.active());
+    QVERIFY(p->responder.shown.isEmpty());
+}
+
+void TestDataModule::traceCountKept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("appended") << "append";
+    QTest::newRow("deleted from the list") << "delete";
+    QTest::newRow("deleted by another program") << "DELETE FROM master WHERE REC_ID = 2";
+    QTest::newRow("retyped by another program") << "UPDATE master SET DEVICE_TYPE = 'Pelion ver.1' WHERE REC_ID <= 2";
+    QTest::newRow("type taken away") << "UPDATE master SET DEVICE_TYPE = NULL WHERE REC_ID = 3";
+    QTest::newRow("typed anew") << "UPDATE master SET DEVICE_TYPE = 'Kostra-2 ver.2' WHERE REC_ID = 4";
+    QTest::newRow("a file that keeps no count") << "DROP TABLE master_count";
+}
+
+// The trace list opens on the count the file keeps of each type: whoever changes the
+// rows, it stays the count of the rows, and a file without it has its rows counted.
+void TestDataModule::traceCountKept()
+{
+    QFETCH(QString, change);
+    const QString type = QStringLiteral("Kostra-2 ver.2");
+    startWith(type, 3, {});
+    ScratchProgram::addTrace(p->defaultDb(), 4, QStringLiteral("Pelion ver.1"));
+    ScratchProgram::execSql(p->defaultDb(), QStringLiteral("INSERT INTO master (REC_ID) VALUES (5)"));
+    TDataModule1 &dm = *DataModule1;
+    if (change == QLatin1String("append")) {
+        dm.appendTrace(traceOfType(type));
+        dm.appendTrace(traceOfType(QStringLiteral("Pelion ver.1")));
+    } else if (change == QLatin1String("delete")) {
+        dm.deleteCurrentRow(dm.t_master);
+    } else {
+        ScratchProgram::execSql(p->defaultDb(), change);
+    }
+    const auto counted = [&](const QString &sql) {
+        QStringList counts;
+        QSqlQuery q(dm.traceConnection().database());
+        if (!q.exec(sql))
+            return q.lastError().text();
+        while (q.next())
+            counts << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return counts.join(QLatin1Char(','));
+    };
+    if (!change.startsWith(QLatin1String("DROP")))
+        QCOMPARE(counted(QStringLiteral("SELECT DEVICE_TYPE, TRACES FROM master_count WHERE TRACES > 0 ORDER BY 1")),
+                 counted(QStringLiteral("SELECT DEVICE_TYPE, count(*) FROM master WHERE DEVICE_TYPE IS NOT NULL "
+                                        "GROUP BY 1 ORDER BY 1")));
+    for (const QString &listed : {QStringLiteral("Pelion ver.1"), type}) {
+        dm.selectDeviceType(listed);
+        QSqlQuery q(dm.traceConnection().database());
+        QVERIFY(q.prepare(QStringLiteral("SELECT count(*) FROM master WHERE DEVICE_TYPE = ?")));
+        q.addBindValue(listed);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(dm.MasterCount, q.value(0).toInt());
+        QCOMPARE(dm.t_master.recordCount(), dm.MasterCount);
+    }
     QVERIFY(p->responder.shown.isEmpty());
 }
 

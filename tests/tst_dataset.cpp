@@ -2,6 +2,7 @@
 #include "TraceTable.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void onDemandListInKeyOrder_data();
     void onDemandListInKeyOrder();
     void newRowTakesItsKeyPlace();
+    void pagedListKeepsItsRows_data();
+    void pagedListKeepsItsRows();
     void bookmarks();
     void connectionRefusesUnusableFiles_data();
     void connectionRefusesUnusableFiles();
@@ -364,6 +367,92 @@ void TestDataset::newRowTakesItsKeyPlace()
     QCOMPARE(m_table->asInteger(QStringLiteral("REC_ID")), 3);
     m_table->last();
     QCOMPARE(m_table->asInteger(QStringLiteral("REC_ID")), 5);
+}
+
+void TestDataset::pagedListKeepsItsRows_data()
+{
+    constexpr int page = 512; // Dataset's page of places
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("row");
+    QTest::newRow("first page") << "" << 0;
+    QTest::newRow("middle") << "" << 2 * page + 7;
+    QTest::newRow("last page") << "" << -1;
+    QTest::newRow("delete the first row") << "delete" << 0;
+    QTest::newRow("delete at the end of a page") << "delete" << page - 1;
+    QTest::newRow("delete at the start of a page") << "delete" << 2 * page;
+    QTest::newRow("delete the last row") << "delete" << -1;
+    QTest::newRow("append past the last") << "append" << -1;
+    QTest::newRow("insert at a page edge") << "insert" << page - 1;
+    QTest::newRow("rows added behind the list") << "behind" << -1;
+}
+
+// A list that reads its places in pages lists every row where the whole list would,
+// however it is walked (row by row both ways, by position, by bookmark), after its own
+// deletions and appends at a page's edge too.
+void TestDataset::pagedListKeepsItsRows()
+{
+    QFETCH(QString, change);
+    QFETCH(int, row);
+    constexpr int listed = 3 * 512 + 10;
+    const QString type = QStringLiteral("Kostra ver.1");
+    // Every other row is of the listed type, so that the list walks an index of its
+    // own; the odd REC_IDs are left free for rows put between them.
+    const auto insertRows = [&](int from, int to) {
+        QSqlQuery q(m_connection->database());
+        QVERIFY(q.prepare(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                         "INSERT INTO master (REC_ID, DEVICE_TYPE) "
+                                         "SELECT 2 * i, CASE i % 2 WHEN 1 THEN ? ELSE 'Pelion ver.1' END FROM n")));
+        q.addBindValue(from);
+        q.addBindValue(to);
+        q.addBindValue(type);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    };
+    insertRows(1, 2 * listed);
+    QVector<qint64> expected;
+    for (int i = 0; i < listed; ++i)
+        expected << 4 * i + 2;
+    Dataset &t = *m_table;
+    t.setFilter(QStringLiteral("DEVICE_TYPE = ?"), {type});
+    t.setValuesOnDemand(true);
+    t.open();
+    const int recId = t.fieldIndex(QStringLiteral("REC_ID"));
+    if (row < 0)
+        row = listed - 1;
+    t.gotoBookmark(t.bookmarkAt(row));
+    QCOMPARE(t.recNo(), row);
+    if (change == QLatin1String("delete")) {
+        t.remove();
+        expected.removeAt(row);
+    } else if (change == QLatin1String("append") || change == QLatin1String("insert")) {
+        const qint64 key = change == QLatin1String("append") ? 4 * listed + 2 : expected[row] + 1;
+        t.append();
+        t.setValue(recId, key);
+        t.setValue(QStringLiteral("DEVICE_TYPE"), type);
+        t.post();
+        row = change == QLatin1String("append") ? listed : row + 1;
+        expected.insert(row, key);
+        QCOMPARE(t.recNo(), row);
+    } else if (change == QLatin1String("behind")) {
+        insertRows(2 * listed + 1, 2 * listed + 10); // the list is what the file held when it opened
+    }
+    QCOMPARE(t.recordCount(), expected.size());
+    QVector<qint64> forward;
+    for (t.first(); !t.eof(); t.next())
+        forward << t.asInteger(QStringLiteral("REC_ID"));
+    QCOMPARE(forward, expected);
+    QVector<qint64> backward;
+    for (t.last(); !t.bof(); t.prior())
+        backward.prepend(t.asInteger(QStringLiteral("REC_ID")));
+    QCOMPARE(backward, expected);
+    // Far jumps both ways, and back to rows by their bookmarks.
+    for (const int at : {int(expected.size()) - 1, 0, int(expected.size()) / 2, 513, 511, int(expected.size()) - 600}) {
+        QCOMPARE(t.integerAt(at, recId), expected[at]);
+        t.gotoBookmark(expected[at]);
+        QCOMPARE(t.recNo(), at);
+    }
+    QCOMPARE(t.integerAt(expected.size(), recId), 0);
+    QVERIFY(!t.bookmarkValid(4 * listed + 6)); // past the last row, added behind the list or not at all
+    QVERIFY(!t.bookmarkValid(4));             // of another type
 }
 
 void TestDataset::bookmarks()

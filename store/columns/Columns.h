@@ -30,6 +30,13 @@ inline const QStringList All{RecId, Picture, BankNum, Memo,  Scale, Dlit,   Ampl
                              Soglas, Speed,  Date,    Sdvig, ZoomL, Points, DeviceType, StartPlan};
 } // namespace Master
 
+// master_count: how many traces of each device type master holds.
+namespace MasterCount {
+inline const QString Table = QStringLiteral("master_count");
+inline const QString DeviceType = QStringLiteral("DEVICE_TYPE");
+inline const QString Traces = QStringLiteral("TRACES");
+} // namespace MasterCount
+
 // list_ku: the user's velocity factors.
 namespace ListKu {
 inline const QString Name = QStringLiteral("name_ku");
