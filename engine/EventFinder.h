@@ -26,6 +26,11 @@
 //   and rises by it again holds two. The peak is that farthest sample, the
 //   amplitude its deviation, the confidence that in noise deviations (all of the
 //   smoothed trace).
+// - A reflection's undershoot is part of it, not an event: the first part of a run
+//   on the other side that begins within the reflection's rise (its start to half
+//   height) and half a pulse (two samples at least) after its trailing edge passed
+//   half height, reaches half its own height as fast, and stays smaller than the
+//   reflection. The reflection's run ends where its undershoot's does.
 // - The start is where the trace first leaves the noise band before the peak: from
 //   where the smoothed trace left it back to where the samples did, then the
 //   tangent at the steepest rise of the lower part of the leading edge followed
