@@ -85,11 +85,17 @@ QString EventsPanel::lengthText() const
 
 void EventsPanel::showTable(const Events::ShownTable &table, const QString &note)
 {
-    m_table = table;
     m_caption->setText(note);
-    // Filled anew: no selection, so nothing is chosen by the fill itself.
+    // The same rows again (a redraw that changed nothing of them) keep the row chosen.
+    if (table.headings == m_table.headings && table.rows == m_table.rows && m_grid->rowCount() == table.rows.size()) {
+        m_table = table;
+        return;
+    }
+    m_table = table;
+    // Filled anew: no row selected nor current, so nothing is chosen by the fill
+    // itself and the first key press starts at the first row.
     const QSignalBlocker quiet(m_grid);
-    m_grid->clearSelection();
+    m_grid->selectionModel()->clear();
     m_grid->setColumnCount(int(table.headings.size()));
     m_grid->setHorizontalHeaderLabels(table.headings);
     m_grid->setRowCount(int(table.rows.size()));
@@ -101,5 +107,6 @@ void EventsPanel::showTable(const Events::ShownTable &table, const QString &note
             m_grid->setItem(r, c, item);
         }
     m_grid->resizeColumnsToContents();
+    m_grid->selectionModel()->clear();
     m_grid->viewport()->update();
 }

@@ -28,6 +28,7 @@ public:
     QString lengthText() const;
 
     // `note` beside the mode: what the table's caption says beyond the mode's name.
+    // Other rows than those shown are shown with none chosen; the same rows keep theirs.
     void showTable(const Events::ShownTable &table, const QString &note);
     const Events::ShownTable &table() const { return m_table; }
 

@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void rows();
     void rowPutsK2AtStart();
+    void newTableChoosesNothing();
     void keptAcrossRestart();
     void changes_data();
     void changes();
@@ -198,6 +199,35 @@ void TestEvents::rowPutsK2AtStart()
     // The keys move through the rows as well.
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), grid->item(2, 1)->text());
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 2);
+    // A redraw that leaves the rows as they were keeps the row chosen.
+    Form1->RedrawTraces(2);
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 2);
+}
+
+// A table filled anew shows no row as chosen: a highlighted row stands where K2 is.
+void TestEvents::newTableChoosesNothing()
+{
+    start({varnel(cable(kFaults)), varnel(cable({{50, 30}, {85, 50}}))}, {varnel(cable({{40, 30}, {85, 50}}))});
+    mainChild<QAction>("mnEvents")->trigger();
+    QTableWidget *grid = table();
+    grid->setFocus();
+    grid->selectRow(2);
+    // What changed has one row; then the list's next trace, two.
+    mainChild<QComboBox>("eventsMode")->setCurrentIndex(1);
+    QCOMPARE(grid->rowCount(), 1);
+    QVERIFY(grid->selectedItems().isEmpty());
+    mainChild<QComboBox>("eventsMode")->setCurrentIndex(0);
+    grid->selectRow(1);
+    const QString k2 = mainChild<QLineEdit>("Edit_k2")->text();
+    DataModule1->t_master.next();
+    QCOMPARE(grid->rowCount(), 2);
+    QVERIFY(grid->selectedItems().isEmpty());
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), k2);
+    // The first key press chooses the first row, not the one after a row gone.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), grid->item(0, 1)->text());
 }
 
 void TestEvents::keptAcrossRestart()
