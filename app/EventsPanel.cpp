@@ -58,6 +58,13 @@ EventsPanel::EventsPanel(QWidget *parent) : QWidget(parent)
     bottom->addStretch();
     layout->addLayout(bottom);
 
+    // Both ends read the trace's own events, not what changed.
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this, lengthLabel] {
+        const bool trace = mode() == Mode::Trace;
+        for (QWidget *control : {static_cast<QWidget *>(m_otherEnd), static_cast<QWidget *>(lengthLabel),
+                                 static_cast<QWidget *>(m_length)})
+            control->setEnabled(trace);
+    });
     connect(m_mode, &QComboBox::currentIndexChanged, this, &EventsPanel::choiceChanged);
     connect(m_otherEnd, &QCheckBox::toggled, this, &EventsPanel::choiceChanged);
     connect(m_length, &QLineEdit::textChanged, this, &EventsPanel::choiceChanged);
@@ -109,4 +116,8 @@ void EventsPanel::showTable(const Events::ShownTable &table, const QString &note
     m_grid->resizeColumnsToContents();
     m_grid->selectionModel()->clear();
     m_grid->viewport()->update();
+    // The columns beyond the panel's width (those of both ends) are asked room for.
+    const int shortOf = m_grid->horizontalHeader()->length() - m_grid->viewport()->width();
+    if (isVisible() && shortOf > 0)
+        emit widthWanted(width() + shortOf);
 }

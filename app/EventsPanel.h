@@ -37,6 +37,8 @@ signals:
     void rowChosen(int row);
     // The mode, the mark or the length changed.
     void choiceChanged();
+    // The width at which the table's columns would show whole.
+    void widthWanted(int width);
 
 private:
     QLabel *m_caption;

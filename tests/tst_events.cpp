@@ -286,9 +286,14 @@ void TestEvents::changes()
     QCOMPARE(form_print->content.events->caption, QStringLiteral("Что изменилось: ") + caption);
     if (table()->rowCount() == 1)
         QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - 60) <= 1);
+    // Both ends read the trace's own events: their controls rest meanwhile.
+    QVERIFY(!mainChild<QCheckBox>("eventsOtherEnd")->isEnabled());
+    QVERIFY(!mainChild<QLineEdit>("eventsLength")->isEnabled());
     // Back to the trace's own events.
     mainChild<QComboBox>("eventsMode")->setCurrentIndex(0);
     QCOMPARE(table()->rowCount(), 3);
+    QVERIFY(mainChild<QCheckBox>("eventsOtherEnd")->isEnabled());
+    QVERIFY(mainChild<QLineEdit>("eventsLength")->isEnabled());
 }
 
 void TestEvents::bothEnds()
@@ -307,6 +312,8 @@ void TestEvents::bothEnds()
     QCOMPARE(table()->columnCount(), 7);
     QCOMPARE(table()->horizontalHeaderItem(5)->text(), QStringLiteral("С двух концов, м"));
     QCOMPARE(table()->horizontalHeaderItem(6)->text(), QStringLiteral("К.У. для совпадения"));
+    // The panel widens to show them, without a scroll.
+    QTRY_VERIFY(table()->horizontalHeader()->length() <= table()->viewport()->width());
     // x = L·dA/(dA + dB): 100·40/85 for the open, 100·60/85 for the short, each
     // within the starts' sample; the factor 1,5·85/100. The far end pairs with nothing.
     for (const auto &[row, x] : {std::pair{0, 100.0 * 40 / 85}, std::pair{1, 100.0 * 60 / 85}}) {
