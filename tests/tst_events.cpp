@@ -154,7 +154,7 @@ void TestEvents::rows()
     QVERIFY(panel->isVisible());
     QCOMPARE(caption(), QString()); // nothing to say beyond the mode
     QCOMPARE(column(0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии"}));
+    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии ↑"}));
     const QStringList distances = column(1);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(std::abs(metresOf(distances[i]) - kFaults[i].start) <= 1, qPrintable(distances[i]));
@@ -173,7 +173,7 @@ void TestEvents::rows()
 
     // And the list: the other trace has only its far end.
     DataModule1->t_master.next();
-    QCOMPARE(column(2), QStringList{"конец линии"});
+    QCOMPARE(column(2), QStringList{"конец линии ↑"});
     QCOMPARE(chart->itemCount(), itemsBefore + 1);
 
     toggle->trigger();
@@ -360,7 +360,7 @@ void TestEvents::reportAndCsv()
     const QString page = pageText();
     QVERIFY(form_print->content.events);
     for (const char *expected : {"События рефлектограммы", "Достоверность", "обрыв / рост Z ↑", "КЗ / спад Z ↓",
-                                 "конец линии"})
+                                 "конец линии ↑"})
         QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
     // The traces' table as before, then the events after an empty line.
     const QString withEvents = exported();
@@ -420,7 +420,7 @@ void TestEvents::readFromEmulator()
         Events::InputOf(Form1->deviceType(), *Form1->traceRedraw().rowOfGroup(0), 1.5);
     const SampleReflections known = SampleTraceReflections(int(input.samples.size()), 2);
     QVERIFY(known.faultUp);
-    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "конец линии"}));
+    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "конец линии ↑"}));
     const double fault = input.startMetres + known.fault * input.metresPerSample;
     const double farEnd = input.startMetres + known.farEnd * input.metresPerSample;
     QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - fault) <= input.metresPerSample + 0.005);
