@@ -38,8 +38,8 @@
 //   to the nearest sample.
 // - Up is above the baseline as the chart draws it (higher impedance, towards an
 //   open), down below it (lower impedance, towards a short).
-// - The far end: the last event, when no other follows it over a pulse width and
-//   eight samples at least to the record's end (the trace flat there but for its
+// - The far end: the last event, when no other follows it over a pulse width (eight
+//   samples at least) to the record's end (the trace flat there but for its
 //   noise); otherwise the record ends first, and a last entry at the last sample
 //   with `recordEnd` says so (the last event itself when its peak is the last
 //   sample). A trace without events has no far end.
