@@ -353,6 +353,7 @@ void TestEvents::reportAndCsv()
     QVERIFY(!form_print->content.events);
     QVERIFY(plainPage.contains(QStringLiteral("начало микроплана")));
     QVERIFY(!plainPage.contains(QStringLiteral("Достоверность")));
+    QVERIFY(!plainPage.contains(QStringLiteral("▼")));
     const QString plainCsv = exported();
     QVERIFY(!plainCsv.contains(QStringLiteral("События")));
 
@@ -362,6 +363,8 @@ void TestEvents::reportAndCsv()
     for (const char *expected : {"События рефлектограммы", "Достоверность", "обрыв / рост Z ↑", "КЗ / спад Z ↓",
                                  "конец линии ↑"})
         QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
+    // The page's main chart bears the rows' numbered marks, as the window's does.
+    QCOMPARE(page.count(QStringLiteral("▼")), 3);
     // The traces' table as before, then the events after an empty line.
     const QString withEvents = exported();
     QVERIFY(withEvents.startsWith(plainCsv));
