@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace {
 
 QAction *newAction(QObject *owner, const QString &caption, const char *name)
@@ -46,6 +48,14 @@ void installAdditions(TForm1 &form)
         side->addWidget(panel);
         side->setStretchFactor(0, 1);
         side->setStretchFactor(1, 0);
+        // The table widens for columns it did not show, leaving the list two fifths.
+        QObject::connect(panel, &EventsPanel::widthWanted, side, [side](int wanted) {
+            const QList<int> sizes = side->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            const int width = std::min(wanted, total * 3 / 5);
+            if (width > sizes.value(1))
+                side->setSizes({total - width, width});
+        });
     }
     // The report prints the table while the window shows it.
     QObject::connect(&form, &TForm1::reportFilled, events, [events] {

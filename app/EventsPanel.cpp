@@ -58,6 +58,13 @@ EventsPanel::EventsPanel(QWidget *parent) : QWidget(parent)
     bottom->addStretch();
     layout->addLayout(bottom);
 
+    // Both ends read the trace's own events, not what changed.
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this, lengthLabel] {
+        const bool trace = mode() == Mode::Trace;
+        for (QWidget *control : {static_cast<QWidget *>(m_otherEnd), static_cast<QWidget *>(lengthLabel),
+                                 static_cast<QWidget *>(m_length)})
+            control->setEnabled(trace);
+    });
     connect(m_mode, &QComboBox::currentIndexChanged, this, &EventsPanel::choiceChanged);
     connect(m_otherEnd, &QCheckBox::toggled, this, &EventsPanel::choiceChanged);
     connect(m_length, &QLineEdit::textChanged, this, &EventsPanel::choiceChanged);
@@ -85,11 +92,17 @@ QString EventsPanel::lengthText() const
 
 void EventsPanel::showTable(const Events::ShownTable &table, const QString &note)
 {
-    m_table = table;
     m_caption->setText(note);
-    // Filled anew: no selection, so nothing is chosen by the fill itself.
+    // The same rows again (a redraw that changed nothing of them) keep the row chosen.
+    if (table.headings == m_table.headings && table.rows == m_table.rows && m_grid->rowCount() == table.rows.size()) {
+        m_table = table;
+        return;
+    }
+    m_table = table;
+    // Filled anew: no row selected nor current, so nothing is chosen by the fill
+    // itself and the first key press starts at the first row.
     const QSignalBlocker quiet(m_grid);
-    m_grid->clearSelection();
+    m_grid->selectionModel()->clear();
     m_grid->setColumnCount(int(table.headings.size()));
     m_grid->setHorizontalHeaderLabels(table.headings);
     m_grid->setRowCount(int(table.rows.size()));
@@ -101,5 +114,10 @@ void EventsPanel::showTable(const Events::ShownTable &table, const QString &note
             m_grid->setItem(r, c, item);
         }
     m_grid->resizeColumnsToContents();
+    m_grid->selectionModel()->clear();
     m_grid->viewport()->update();
+    // The columns beyond the panel's width (those of both ends) are asked room for.
+    const int shortOf = m_grid->horizontalHeader()->length() - m_grid->viewport()->width();
+    if (isVisible() && shortOf > 0)
+        emit widthWanted(width() + shortOf);
 }

@@ -28,6 +28,7 @@ public:
     QString lengthText() const;
 
     // `note` beside the mode: what the table's caption says beyond the mode's name.
+    // Other rows than those shown are shown with none chosen; the same rows keep theirs.
     void showTable(const Events::ShownTable &table, const QString &note);
     const Events::ShownTable &table() const { return m_table; }
 
@@ -36,6 +37,8 @@ signals:
     void rowChosen(int row);
     // The mode, the mark or the length changed.
     void choiceChanged();
+    // The width at which the table's columns would show whole.
+    void widthWanted(int width);
 
 private:
     QLabel *m_caption;

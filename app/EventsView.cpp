@@ -114,28 +114,34 @@ EventsView::Found EventsView::find() const
 
 void EventsView::mark(const Found &found)
 {
-    Chart &chart = *m_form.mainChart();
-    for (QCPItemText *item : std::as_const(m_marks))
-        chart.removeItem(item);
+    for (const QPointer<QCPItemText> &item : std::as_const(m_marks))
+        if (item)
+            item->parentPlot()->removeItem(item);
     m_marks.clear();
-    QFont font = chart.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    for (qsizetype i = 0; i < found.events.size(); ++i) {
-        // The triangle's tip stands on the trace where the event starts.
-        auto *item = new QCPItemText(&chart);
-        item->setObjectName(QStringLiteral("eventMark%1").arg(i + 1));
-        item->position->setType(QCPItemPosition::ptPlotCoords);
-        item->position->setCoords(found.events[i].startMetres, found.marksAt.value(i));
-        item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        item->setText(QStringLiteral("%1\n▼").arg(i + 1));
-        item->setTextAlignment(Qt::AlignHCenter);
-        item->setColor(QColor::fromRgba(MarkColour));
-        item->setFont(font);
-        item->setSelectable(false);
-        m_marks.append(item);
+    const ChartSet &charts = m_form.traceRedraw().charts();
+    for (Chart *chart : charts.main) {
+        if (!chart)
+            continue;
+        const QRgb colour = chart == charts.main[0] ? MarkColour : ReportMarkColour;
+        QFont font = chart->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        for (qsizetype i = 0; i < found.events.size(); ++i) {
+            // The triangle's tip stands on the trace where the event starts.
+            auto *item = new QCPItemText(chart);
+            item->setObjectName(QStringLiteral("eventMark%1").arg(i + 1));
+            item->position->setType(QCPItemPosition::ptPlotCoords);
+            item->position->setCoords(found.events[i].startMetres, found.marksAt.value(i));
+            item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            item->setText(QStringLiteral("%1\n▼").arg(i + 1));
+            item->setTextAlignment(Qt::AlignHCenter);
+            item->setColor(QColor::fromRgba(colour));
+            item->setFont(font);
+            item->setSelectable(false);
+            m_marks.append(item);
+        }
+        chart->replot(QCustomPlot::rpQueuedReplot);
     }
-    chart.replot(QCustomPlot::rpQueuedReplot);
 }
 
 void EventsView::choose(int row)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class EventsPanel;
 class QCPItemText;
@@ -14,7 +15,7 @@ class TForm1;
 // a velocity-factor change), fills the table with the events of the current trace
 // or of what changed since comparison row 1, marks them on the main chart, and puts
 // K1 at 0 and K2 at an event's start when the user selects its row. The report and
-// the CSV export take the table as it is shown.
+// the CSV export take the table as it is shown, the report's main chart the marks.
 class EventsView : public QObject
 {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
     // The table on screen; none while it is hidden.
     const Events::ShownTable *shownTable() const;
 
-    // The marks' colour on the dark main chart.
+    // The marks' colour on the dark main chart, and on the report page's white one.
     static constexpr QRgb MarkColour = 0xFFFFFF00;
+    static constexpr QRgb ReportMarkColour = 0xFF202020;
 
 private:
     struct Found {
@@ -46,5 +48,7 @@ private:
     EventsPanel &m_panel;
     bool m_shown = false;
     QVector<Events::TraceEvent> m_events; // the rows of the table, in order
-    QList<QCPItemText *> m_marks;
+    // On the window's main chart and the report's; the report's goes first when the
+    // program ends.
+    QList<QPointer<QCPItemText>> m_marks;
 };

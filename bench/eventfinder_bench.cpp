@@ -1,7 +1,9 @@
 // The event finder on generated traces whose reflections are known.
 //   Quality/T/P     over 2,400 traces, 400 of each type (a third without faults),
 //                   their pulses P samples long at least (3: as the instruments
-//                   sample them; 1: any pulse of the type's that fits the range),
+//                   sample them; 1: any pulse of the type's that fits the range;
+//                   30: three samples at least, and every reflection followed by
+//                   an undershoot of 30 % of its height),
 //                   at threshold T tenths of a noise deviation: the share of faults
 //                   found with SNR >= 6 and >= 3, the start's error in samples
 //                   (median, 95th percentile) of the faults found with SNR >= 6,
@@ -45,8 +47,9 @@ Events::TraceEventInput inputOf(const Synthetic::Shot &shot, const Synthetic::Tr
     return Events::InputOf(shot.deviceType, row, Plot::ReferenceKu);
 }
 
-// The traces of pulses that span `fewestSamples` at least.
-std::vector<Case> generated(int fewestSamples)
+// The traces of pulses that span `fewestSamples` at least, each reflection followed
+// by an undershoot of `undershoot` of its height.
+std::vector<Case> generated(int fewestSamples, double undershoot = 0)
 {
     std::vector<Case> out;
     Synthetic::Random random(20270102);
@@ -55,6 +58,7 @@ std::vector<Case> generated(int fewestSamples)
             const int faults = k % 3 == 0 ? 0 : 1 + random.below(kMostFaults);
             Case c;
             c.shot = Synthetic::RandomShot(type, faults, true, random, fewestSamples);
+            c.shot.spec.undershoot = undershoot;
             c.trace = Synthetic::Generate(c.shot.spec);
             c.input = inputOf(c.shot, c.trace);
             out.push_back(std::move(c));
@@ -63,10 +67,12 @@ std::vector<Case> generated(int fewestSamples)
     return out;
 }
 
-const std::vector<Case> &cases(int fewestSamples)
+// 3: pulses of three samples at least; 1: any; 30: three samples at least and an
+// undershoot of 30 % after every reflection.
+const std::vector<Case> &cases(int kind)
 {
-    static const std::vector<Case> sampled = generated(3), any = generated(1);
-    return fewestSamples >= 3 ? sampled : any;
+    static const std::vector<Case> sampled = generated(3), any = generated(1), undershot = generated(3, 0.3);
+    return kind == 30 ? undershot : kind >= 3 ? sampled : any;
 }
 
 double percentile(std::vector<double> values, double share)
@@ -147,10 +153,12 @@ void BM_Quality(benchmark::State &state)
     state.counters["start_err_median"] = median;
     state.counters["start_err_p95"] = p95;
     state.counters["false_per_clean_trace"] = double(f.falseOnClean) / std::max(f.cleanTraces, 1);
-    std::printf("threshold %.1f, pulses of %d samples at least: %d traces, %d without faults; found %.2f %% of %d faults with SNR >= 6, %.2f %% of %d "
+    const int kind = int(state.range(1));
+    std::printf("threshold %.1f, pulses of %d samples at least%s: %d traces, %d without faults; found %.2f %% of %d faults with SNR >= 6, %.2f %% of %d "
                 "with SNR >= 3; start error median %.2f, 95th percentile %.2f samples; false events %.4f per trace "
                 "without faults, %.4f per trace\n",
-                settings.thresholdSigma, int(state.range(1)), f.traces, f.cleanTraces, 100.0 * f.found6 / std::max(f.faults6, 1),
+                settings.thresholdSigma, std::min(kind, 3), kind == 30 ? ", an undershoot of 30 % after each reflection" : "",
+                f.traces, f.cleanTraces, 100.0 * f.found6 / std::max(f.faults6, 1),
                 f.faults6, 100.0 * f.found3 / std::max(f.faults3, 1), f.faults3, median, p95,
                 double(f.falseOnClean) / std::max(f.cleanTraces, 1), double(f.falseAll) / std::max(f.traces, 1));
 }
@@ -158,6 +166,7 @@ BENCHMARK(BM_Quality)
     ->Name("Quality")
     ->ArgsProduct({benchmark::CreateDenseRange(40, 70, 5), {3}})
     ->Args({55, 1})
+    ->Args({55, 30})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

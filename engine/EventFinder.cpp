@@ -23,6 +23,8 @@ constexpr int kWindowSamples = 256;
 // Flat for good: over a pulse width (and a few samples) to the record's end at least.
 constexpr int kFlatPulses = 1;
 constexpr int kFlatSamples = 8;
+// The least spread, in samples, of an undershoot's start and rise beyond its reflection's.
+constexpr int kMinUndershootSpread = 2;
 
 double medianOf(std::vector<double> &values)
 {
@@ -349,6 +351,9 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
 
     int lastRunEnd = -1;
     int bound = from;
+    // The undershoot of the last event begins by sample `undershootBy` and reaches
+    // half its height within `undershootRise` samples.
+    int undershootBy = -1, undershootRise = 0;
     std::vector<Stretch> stretches;
     for (const Run &run : runsOf(dev, sigma, from)) {
         const double sign = run.up ? 1 : -1;
@@ -356,6 +361,9 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
         auto rawSide = [&](int k) { return sign * (raw[k] - baseline[k]); };
         stretches.clear();
         splitRun(side, sigma, run, threshold, stretches);
+        // Whether the run's first part may be the undershoot of the event before it.
+        const bool followsEvent =
+            !events.isEmpty() && (events.last().polarity == Polarity::Up) != run.up && run.first <= undershootBy;
         for (const Stretch &s : stretches) {
             int peak = s.first;
             for (int k = s.first; k <= s.last; ++k) {
@@ -363,6 +371,17 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
                     peak = k;
             }
             const double amplitude = side(peak);
+            const auto halfHeightAfter = [&](int k) {
+                while (k < peak && side(k) < amplitude / 2)
+                    ++k;
+                return k;
+            };
+            if (followsEvent && s.first == run.first && amplitude < std::abs(events.last().amplitude)
+                && halfHeightAfter(s.first) <= s.first + undershootRise) {
+                lastRunEnd = run.last;
+                bound = s.last;
+                continue;
+            }
             const double confidence = amplitude / sigma[peak];
             if (confidence < threshold)
                 continue;
@@ -394,6 +413,16 @@ QVector<TraceEvent> FindTraceEvents(const TraceEventInput &input, const EventFin
             e.confidence = confidence;
             events.append(e);
             lastRunEnd = run.last;
+            // The reflection falls back as fast as it rose and swings straight on past
+            // the baseline: its undershoot begins within the rise (start to half
+            // height) and the smoothing's spread after the trailing edge passes half
+            // height, and rises as fast itself. A later reflection on the other side,
+            // or a baseline that lies off for a while, does neither.
+            int trail = peak;
+            while (trail < s.last && side(trail + 1) >= amplitude / 2)
+                ++trail;
+            undershootRise = std::max(halfHeightAfter(s.first) - e.startIndex, 0) + std::max(r.width, kMinUndershootSpread);
+            undershootBy = trail + undershootRise;
         }
     }
 

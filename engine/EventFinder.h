@@ -26,6 +26,11 @@
 //   and rises by it again holds two. The peak is that farthest sample, the
 //   amplitude its deviation, the confidence that in noise deviations (all of the
 //   smoothed trace).
+// - A reflection's undershoot is part of it, not an event: the first part of a run
+//   on the other side that begins within the reflection's rise (its start to half
+//   height) and half a pulse (two samples at least) after its trailing edge passed
+//   half height, reaches half its own height as fast, and stays smaller than the
+//   reflection. The reflection's run ends where its undershoot's does.
 // - The start is where the trace first leaves the noise band before the peak: from
 //   where the smoothed trace left it back to where the samples did, then the
 //   tangent at the steepest rise of the lower part of the leading edge followed
@@ -33,8 +38,8 @@
 //   to the nearest sample.
 // - Up is above the baseline as the chart draws it (higher impedance, towards an
 //   open), down below it (lower impedance, towards a short).
-// - The far end: the last event, when no other follows it over a pulse width and
-//   eight samples at least to the record's end (the trace flat there but for its
+// - The far end: the last event, when no other follows it over a pulse width (eight
+//   samples at least) to the record's end (the trace flat there but for its
 //   noise); otherwise the record ends first, and a last entry at the last sample
 //   with `recordEnd` says so (the last event itself when its peak is the last
 //   sample). A trace without events has no far end.

@@ -11,8 +11,9 @@ QString KindText(const TraceEvent &event)
 {
     if (event.recordEnd)
         return QStringLiteral("конец записи");
+    // The far end open or shorted, as a fault's side is shown.
     if (event.farEnd)
-        return QStringLiteral("конец линии");
+        return event.polarity == Polarity::Up ? QStringLiteral("конец линии ↑") : QStringLiteral("конец линии ↓");
     return event.polarity == Polarity::Up ? QStringLiteral("обрыв / рост Z ↑") : QStringLiteral("КЗ / спад Z ↓");
 }
 

@@ -15,7 +15,7 @@
 // screen, the report and the CSV export show alike.
 namespace Events {
 
-// "обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии", "конец записи".
+// "обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии ↑" (or ↓), "конец записи".
 QString KindText(const TraceEvent &event);
 
 // The events of the current trace minus comparison row 1, sample by sample. Only

@@ -59,6 +59,17 @@ QVector<double> with(QVector<double> y, int start, double amplitude, int width =
     return y;
 }
 
+// Adds a reflection as `with` does, then its undershoot: the trace swings past the
+// baseline by `share` of the amplitude and comes back over a few pulses, as a
+// receiver that passes no direct current shows every reflection.
+QVector<double> withUndershoot(QVector<double> y, int start, double amplitude, double share = 0.4)
+{
+    y = with(y, start, amplitude);
+    for (int i = start + kPulse; i < y.size(); ++i)
+        y[i] -= share * amplitude * std::exp(-(i - start - kPulse) / double(kPulse));
+    return y;
+}
+
 QString described(const QVector<Events::TraceEvent> &events)
 {
     QStringList parts;
@@ -98,6 +109,20 @@ void TestEventFinder::events_data()
     // Up for five samples, then the second, larger and down, outweighs the first.
     QTest::newRow("two faults closer than a pulse width") << with(with(cable, 150, 30), 155, -40) << kDeadZone
                                                           << QVector<Expected>{{150, Up}, {155, Down}, {300, Up, true}};
+    // A reflection's undershoot is part of it: neither an event of its own nor the far end.
+    const QVector<double> ringingCable = withUndershoot(quiet, 300, 60);
+    QTest::newRow("fault up and its undershoot") << withUndershoot(ringingCable, 150, 30) << kDeadZone
+                                                 << QVector<Expected>{{150, Up}, {300, Up, true}};
+    QTest::newRow("fault down and its overshoot") << withUndershoot(ringingCable, 150, -30) << kDeadZone
+                                                  << QVector<Expected>{{150, Down}, {300, Up, true}};
+    QTest::newRow("short far end and its overshoot") << withUndershoot(quiet, 300, -60, 0.5) << kDeadZone
+                                                     << QVector<Expected>{{300, Down, true}};
+    // Down a pulse after the trace came back, or right after the far end but larger
+    // than any undershoot: faults of their own.
+    QTest::newRow("fault up, then a smaller one down") << with(with(cable, 150, 30), 166, -20) << kDeadZone
+                                                       << QVector<Expected>{{150, Up}, {166, Down}, {300, Up, true}};
+    QTest::newRow("far end, then a larger fault down") << with(with(quiet, 300, 30), 308, -45) << kDeadZone
+                                                       << QVector<Expected>{{300, Up}, {308, Down, true}};
     QTest::newRow("fault inside the dead zone") << with(cable, 10, 30) << kDeadZone
                                                 << QVector<Expected>{{300, Up, true}};
     QTest::newRow("fault at the last sample") << with(quiet, 399, 30) << kDeadZone

@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void rows();
     void rowPutsK2AtStart();
+    void newTableChoosesNothing();
     void keptAcrossRestart();
     void changes_data();
     void changes();
@@ -153,7 +154,7 @@ void TestEvents::rows()
     QVERIFY(panel->isVisible());
     QCOMPARE(caption(), QString()); // nothing to say beyond the mode
     QCOMPARE(column(0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии"}));
+    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "КЗ / спад Z ↓", "конец линии ↑"}));
     const QStringList distances = column(1);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(std::abs(metresOf(distances[i]) - kFaults[i].start) <= 1, qPrintable(distances[i]));
@@ -172,7 +173,7 @@ void TestEvents::rows()
 
     // And the list: the other trace has only its far end.
     DataModule1->t_master.next();
-    QCOMPARE(column(2), QStringList{"конец линии"});
+    QCOMPARE(column(2), QStringList{"конец линии ↑"});
     QCOMPARE(chart->itemCount(), itemsBefore + 1);
 
     toggle->trigger();
@@ -198,6 +199,35 @@ void TestEvents::rowPutsK2AtStart()
     // The keys move through the rows as well.
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(mainChild<QLineEdit>("Edit_l")->text(), grid->item(2, 1)->text());
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 2);
+    // A redraw that leaves the rows as they were keeps the row chosen.
+    Form1->RedrawTraces(2);
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 2);
+}
+
+// A table filled anew shows no row as chosen: a highlighted row stands where K2 is.
+void TestEvents::newTableChoosesNothing()
+{
+    start({varnel(cable(kFaults)), varnel(cable({{50, 30}, {85, 50}}))}, {varnel(cable({{40, 30}, {85, 50}}))});
+    mainChild<QAction>("mnEvents")->trigger();
+    QTableWidget *grid = table();
+    grid->setFocus();
+    grid->selectRow(2);
+    // What changed has one row; then the list's next trace, two.
+    mainChild<QComboBox>("eventsMode")->setCurrentIndex(1);
+    QCOMPARE(grid->rowCount(), 1);
+    QVERIFY(grid->selectedItems().isEmpty());
+    mainChild<QComboBox>("eventsMode")->setCurrentIndex(0);
+    grid->selectRow(1);
+    const QString k2 = mainChild<QLineEdit>("Edit_k2")->text();
+    DataModule1->t_master.next();
+    QCOMPARE(grid->rowCount(), 2);
+    QVERIFY(grid->selectedItems().isEmpty());
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), k2);
+    // The first key press chooses the first row, not the one after a row gone.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(mainChild<QLineEdit>("Edit_k2")->text(), grid->item(0, 1)->text());
 }
 
 void TestEvents::keptAcrossRestart()
@@ -256,9 +286,14 @@ void TestEvents::changes()
     QCOMPARE(form_print->content.events->caption, QStringLiteral("Что изменилось: ") + caption);
     if (table()->rowCount() == 1)
         QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - 60) <= 1);
+    // Both ends read the trace's own events: their controls rest meanwhile.
+    QVERIFY(!mainChild<QCheckBox>("eventsOtherEnd")->isEnabled());
+    QVERIFY(!mainChild<QLineEdit>("eventsLength")->isEnabled());
     // Back to the trace's own events.
     mainChild<QComboBox>("eventsMode")->setCurrentIndex(0);
     QCOMPARE(table()->rowCount(), 3);
+    QVERIFY(mainChild<QCheckBox>("eventsOtherEnd")->isEnabled());
+    QVERIFY(mainChild<QLineEdit>("eventsLength")->isEnabled());
 }
 
 void TestEvents::bothEnds()
@@ -277,6 +312,8 @@ void TestEvents::bothEnds()
     QCOMPARE(table()->columnCount(), 7);
     QCOMPARE(table()->horizontalHeaderItem(5)->text(), QStringLiteral("С двух концов, м"));
     QCOMPARE(table()->horizontalHeaderItem(6)->text(), QStringLiteral("К.У. для совпадения"));
+    // The panel widens to show them, without a scroll.
+    QTRY_VERIFY(table()->horizontalHeader()->length() <= table()->viewport()->width());
     // x = L·dA/(dA + dB): 100·40/85 for the open, 100·60/85 for the short, each
     // within the starts' sample; the factor 1,5·85/100. The far end pairs with nothing.
     for (const auto &[row, x] : {std::pair{0, 100.0 * 40 / 85}, std::pair{1, 100.0 * 60 / 85}}) {
@@ -316,6 +353,7 @@ void TestEvents::reportAndCsv()
     QVERIFY(!form_print->content.events);
     QVERIFY(plainPage.contains(QStringLiteral("начало микроплана")));
     QVERIFY(!plainPage.contains(QStringLiteral("Достоверность")));
+    QVERIFY(!plainPage.contains(QStringLiteral("▼")));
     const QString plainCsv = exported();
     QVERIFY(!plainCsv.contains(QStringLiteral("События")));
 
@@ -323,8 +361,10 @@ void TestEvents::reportAndCsv()
     const QString page = pageText();
     QVERIFY(form_print->content.events);
     for (const char *expected : {"События рефлектограммы", "Достоверность", "обрыв / рост Z ↑", "КЗ / спад Z ↓",
-                                 "конец линии"})
+                                 "конец линии ↑"})
         QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
+    // The page's main chart bears the rows' numbered marks, as the window's does.
+    QCOMPARE(page.count(QStringLiteral("▼")), 3);
     // The traces' table as before, then the events after an empty line.
     const QString withEvents = exported();
     QVERIFY(withEvents.startsWith(plainCsv));
@@ -383,7 +423,7 @@ void TestEvents::readFromEmulator()
         Events::InputOf(Form1->deviceType(), *Form1->traceRedraw().rowOfGroup(0), 1.5);
     const SampleReflections known = SampleTraceReflections(int(input.samples.size()), 2);
     QVERIFY(known.faultUp);
-    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "конец линии"}));
+    QCOMPARE(column(2), (QStringList{"обрыв / рост Z ↑", "конец линии ↑"}));
     const double fault = input.startMetres + known.fault * input.metresPerSample;
     const double farEnd = input.startMetres + known.farEnd * input.metresPerSample;
     QVERIFY(std::abs(metresOf(table()->item(0, 1)->text()) - fault) <= input.metresPerSample + 0.005);

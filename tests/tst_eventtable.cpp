@@ -193,17 +193,22 @@ void TestEventTable::texts()
     TraceEvent end = at(2000, Polarity::Up, true);
     end.amplitude = 60;
     end.confidence = 40;
+    TraceEvent shortedEnd = at(2100, Polarity::Down, true);
+    shortedEnd.amplitude = -55;
+    shortedEnd.confidence = 38;
     TraceEvent recordEnd = at(2500, Polarity::Up);
     recordEnd.recordEnd = true;
-    const QVector<TraceEvent> events{open, shorted, end, recordEnd};
+    const QVector<TraceEvent> events{open, shorted, end, shortedEnd, recordEnd};
 
     const Events::ShownTable plain = Events::TableOf(QStringLiteral("События рефлектограммы"), events);
     QCOMPARE(plain.headings, (QStringList{"№", "Расстояние, м", "Вид", "Амплитуда", "Достоверность, σ"}));
-    QCOMPARE(plain.rows.size(), 4);
+    QCOMPARE(plain.rows.size(), 5);
     QCOMPARE(plain.rows[0], (QStringList{"1", "123,46", "обрыв / рост Z ↑", "31,3", "12,0"}));
     QCOMPARE(plain.rows[1], (QStringList{"2", "1234,50", "КЗ / спад Z ↓", "-7,5", "6,0"}));
-    QCOMPARE(plain.rows[2], (QStringList{"3", "2000,00", "конец линии", "60,0", "40,0"}));
-    QCOMPARE(plain.rows[3], (QStringList{"4", "2500,00", "конец записи", "", ""}));
+    // The far end open or shorted.
+    QCOMPARE(plain.rows[2], (QStringList{"3", "2000,00", "конец линии ↑", "60,0", "40,0"}));
+    QCOMPARE(plain.rows[3], (QStringList{"4", "2100,00", "конец линии ↓", "-55,0", "38,0"}));
+    QCOMPARE(plain.rows[4], (QStringList{"5", "2500,00", "конец записи", "", ""}));
 
     const Events::ShownTable both = Events::TableOf(
         QStringLiteral("с двух концов"), {open, shorted},

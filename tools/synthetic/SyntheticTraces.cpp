@@ -144,7 +144,13 @@ Trace Generate(const TraceSpec &spec)
     for (const Reflection &r : spec.reflections) {
         const double amplitude = AmplitudeAt(spec, r);
         trace.amplitudes.append(amplitude);
-        addPulse(y, r.start, amplitude, spec.pulseSamples, riseAt(spec, r.start));
+        const double rise = riseAt(spec, r.start);
+        addPulse(y, r.start, amplitude, spec.pulseSamples, rise);
+        if (spec.undershoot > 0) {
+            const double end = r.start + spec.pulseSamples + rise;
+            for (int i = std::max(int(std::ceil(end)), 0); i < n && i < end + 6 * spec.pulseSamples; ++i)
+                y[i] -= spec.undershoot * amplitude * std::exp(-(i - end) / std::max(spec.pulseSamples, 1.0));
+        }
     }
     const QVector<double> pink = pinkNoise(n, spec.pinkSigma, random);
     trace.samples.resize(n);

@@ -33,6 +33,9 @@ struct TraceSpec {
     double driftPhase = 0;
     double whiteSigma = 0;         // steps
     double pinkSigma = 0;          // steps, the 1/f noise
+    double undershoot = 0;         // of each reflection's height: the swing past the baseline after
+                                   // it that a receiver passing no direct current shows, decaying
+                                   // over a pulse
     std::uint32_t seed = 1;
     QVector<Reflection> reflections;
 };
