@@ -274,6 +274,11 @@ void TForm1::buildWorkPanel()
     connect(Splitter_charts->mainChart(), &QCustomPlot::mouseMove, this,
             reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
     charts->addWidget(Splitter_charts, 1);
+    // The charts' descriptions follow every redraw and every step of a cursor.
+    const auto describeCharts = [this] { Splitter_charts->describe(m_redraw.drawn(), m_display); };
+    connect(this, &TForm1::tracesRedrawn, this, describeCharts);
+    for (bool k2 : {false, true})
+        connect(Panel2->cursorBox(k2), &QLineEdit::textChanged, this, describeCharts);
 
     // Bottom panel: the database list above its button bar.
     m_lists->databasePanel()->installEventFilter(this);

@@ -235,6 +235,9 @@ QWidget *TForm2::buildDatabaseHalf()
     });
     connect(DBGridEhConnect, &DbGrid::doubleClicked, this, &TForm2::DBGridEhConnectDblClick);
 
+    // Each list named with its half, as its caption shows it.
+    DBGridEh1->setAccessibleName(QStringLiteral("Таблица КУ в базе данных"));
+    DBGridEhConnect->setAccessibleName(QStringLiteral("Рефлектограммы в базе данных"));
     layoutOf(row)->addWidget(Panel_up_ku);
     layoutOf(row)->addWidget(traces, 1);
     layoutOf(Panel_up)->addWidget(row, 1);
@@ -292,6 +295,8 @@ QWidget *TForm2::buildInstrumentHalf()
                                   {QStringLiteral("DATE"), QStringLiteral("    дата записи"), 109, true}},
                                  row);
     DBGridEhList->setRowSelect(true);
+    DBGridEh2->setAccessibleName(QStringLiteral("Таблица КУ в приборе"));
+    DBGridEhList->setAccessibleName(QStringLiteral("Рефлектограммы в приборе"));
     layoutOf(row)->addWidget(Panel_down_ku);
     layoutOf(row)->addWidget(traces, 1);
     layoutOf(Panel_down)->addWidget(row, 1);

@@ -2,8 +2,10 @@
 #include "Application.h"
 #include "DataSource.h"
 #include "Dataset.h"
+#include "GridAccessible.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -342,9 +344,35 @@ private:
     mutable QHash<CellKey, QPixmap> m_cells;
 };
 
+namespace {
+
+// A screen reader reads a grid through GridAccessible: only the columns it shows.
+QAccessibleInterface *gridAccessible(const QString &key, QObject *object)
+{
+    auto *grid = qobject_cast<DbGrid *>(object);
+    return grid && key == QLatin1String(DbGrid::staticMetaObject.className()) ? new GridAccessible(grid) : nullptr;
+}
+
+// Tells a screen reader of a cell by GridAccessible's numbers.
+void tellAccessibility(DbGrid *grid, const QModelIndex &cell, QAccessible::Event kind)
+{
+    if (!QAccessible::isActive() || !cell.isValid())
+        return;
+    const int child = GridAccessible::childOf(grid, cell.row(), cell.column());
+    if (child < 0)
+        return;
+    QAccessibleEvent event(grid, kind);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent), m_model(new DbGridModel(this)), m_delegate(new DbGridDelegate(m_model, this))
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(gridAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(SingleSelection);
@@ -433,6 +461,7 @@ void DbGrid::setHint(const QString &hint)
 {
     setToolTip(hint);
     setStatusTip(hint);
+    setAccessibleName(hint);
 }
 
 void DbGrid::followRows(int field)
@@ -483,9 +512,18 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     // another place and shift the positions.
     const bool move = current.isValid() && m_model->readable() && current.row() != m_model->currentRow();
     const Dataset::Bookmark target = move ? m_model->dataset()->bookmarkAt(current.row()) : 0;
-    QTableView::currentChanged(current, previous); // closes an open editor, which posts a row left
+    // The table's own focus event numbers the cells of the hidden columns too.
+    tellAccessibility(this, current, QAccessible::Focus);
+    QAbstractItemView::currentChanged(current, previous); // closes an open editor, which posts a row left
     if (move)
         moveDatasetTo(target);
+}
+
+void DbGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    tellAccessibility(this, selected.indexes().value(0), QAccessible::SelectionAdd);
+    tellAccessibility(this, deselected.indexes().value(0), QAccessible::SelectionRemove);
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void DbGrid::moveDatasetTo(Dataset::Bookmark target)
