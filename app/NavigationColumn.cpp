@@ -247,6 +247,7 @@ QWidget *NavigationColumn::buildVelocityList()
     DBGridEh3->setColumns({{Columns::ListKu::Name, QStringLiteral("   название"), 83, true},
                            {Columns::ListKu::Value, QStringLiteral("  К.У."), 37, true},
                            {Columns::ListKu::Picture, QString(), 0, false}});
+    DBGridEh3->keepRowsShown(4);
     layout->addWidget(DBGridEh3, 1);
     connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
     return panel;

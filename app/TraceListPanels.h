@@ -38,6 +38,9 @@ public:
     DbGrid *databaseGrid() const { return DBGridEh1; }
     DbGrid *comparisonGrid() const { return DBGridEh2; }
 
+    // Whether the screen has room for the window's designed size.
+    void fitScreen(bool roomy);
+
     // The values of the comparison set's current row, as a click in it shows them.
     void showComparisonRow(const TraceRowValues &values);
 

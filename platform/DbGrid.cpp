@@ -464,6 +464,33 @@ void DbGrid::setHint(const QString &hint)
     setAccessibleName(hint);
 }
 
+void DbGrid::keepRowsShown(int rows)
+{
+    m_rowsKept = rows;
+    if (rows <= 0)
+        setMinimumHeight(0);
+    keepRoomForRows();
+}
+
+void DbGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    keepRoomForRows();
+}
+
+void DbGrid::keepRoomForRows()
+{
+    if (m_rowsKept <= 0)
+        return;
+    const int frame = 2 * frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The columns' width beside the row marks and a vertical scroll bar: wider than the
+    // grid, the horizontal bar takes a row's room.
+    const bool scrolls = horizontalHeader()->length() + verticalHeader()->width() + bar + frame > width();
+    setMinimumHeight(frame + horizontalHeader()->sizeHint().height() + m_rowsKept * verticalHeader()->defaultSectionSize()
+                     + (scrolls ? bar : 0));
+}
+
 void DbGrid::followRows(int field)
 {
     if (field >= 0) {
