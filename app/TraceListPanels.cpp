@@ -125,7 +125,7 @@ void TraceListPanels::buildMasterPanel()
                                           {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
     Panel_master_table = list.panel;
     DBGridEh1 = list.grid;
-    fitScreen(true);
+    keepListRows();
     QPalette silver = DBGridEh1->palette(); // rows other than the selected one
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     DBGridEh1->setPalette(silver);
@@ -154,11 +154,23 @@ void TraceListPanels::buildMasterPanel()
 
 void TraceListPanels::fitScreen(bool roomy)
 {
+    m_roomy = roomy;
+    keepListRows();
+}
+
+void TraceListPanels::setBoxAboveList(bool shown)
+{
+    m_boxAboveList = shown;
+    keepListRows();
+}
+
+void TraceListPanels::keepListRows()
+{
     // With room on the screen the panel keeps its height down to 85 pixels, as the
     // user drags it; on a smaller screen it shrinks with the window, but its list
-    // keeps four rows.
-    Panel_master_table->setMinimumSize(roomy ? QSize(790, 85) : QSize(0, 0));
-    DBGridEh1->keepRowsShown(roomy ? 0 : 4);
+    // keeps four rows, and so it does below a box that takes its panel's room.
+    Panel_master_table->setMinimumSize(m_roomy ? QSize(790, 85) : QSize(0, 0));
+    DBGridEh1->keepRowsShown(m_roomy && !m_boxAboveList ? 0 : 4);
 }
 
 void TraceListPanels::showComparisonRow(const TraceRowValues &values)

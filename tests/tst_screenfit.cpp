@@ -5,6 +5,7 @@
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLayout>
 #include <QScrollArea>
@@ -145,6 +146,14 @@ void TestScreenFit::onScreen()
         if (rowsShown(list) < 4)
             faults << QStringLiteral("%1 shows %2 rows").arg(QLatin1String(name)).arg(rowsShown(list));
     }
+
+    // The search box above the database list takes its room from the charts.
+    mainChild<QAction>("mnSearch")->trigger();
+    QTest::qWait(50);
+    if (rowsShown(mainChild<DbGrid>("DBGridEh1")) < 4)
+        faults << QStringLiteral("below the search box the list shows %1 rows").arg(rowsShown(mainChild<DbGrid>("DBGridEh1")));
+    faults << outside("the status bar under the search box", QRect(status->mapToGlobal(QPoint(0, 0)), status->size()),
+                      screen);
 
     // The device link window as it opens, hidden again before the event loop would
     // start its exchange with the instrument.
