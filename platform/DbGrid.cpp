@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 // The rows as the grid last heard of them. The count, the current row and the state
 // are kept from the last notification, so that nothing here reads the dataset while
 // its display updates are suspended and its rows may be changing.
@@ -332,12 +334,33 @@ private:
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
         if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
             return;
-        QStyleOptionViewItem box(opt);
         const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget),
                          style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, opt.widget));
-        box.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
-        box.state = (box.state & ~QStyle::State_HasFocus) | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+        drawTickBox(painter, QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect),
+                    opt.checkState == Qt::Checked);
+    }
+
+    // Drawn here, not by the style, which fills the box with the row's own colour and
+    // outlines it in a grey that vanishes on the silver, green and cyan rows: a white
+    // box, outlined and ticked in black, stands out on every row colour.
+    static void drawTickBox(QPainter *painter, const QRect &box, bool ticked)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(Qt::black, 1));
+        painter->setBrush(Qt::white);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if (ticked) {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            QPen mark(Qt::black, std::max(1.5, box.width() / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter->setPen(mark);
+            const QRectF inside = QRectF(box).adjusted(box.width() * 0.22, box.height() * 0.25, -box.width() * 0.22,
+                                                       -box.height() * 0.25);
+            painter->drawPolyline(QPolygonF{{inside.left(), inside.center().y()},
+                                            {inside.left() + inside.width() * 0.4, inside.bottom()},
+                                            {inside.right(), inside.top()}});
+        }
+        painter->restore();
     }
 
     DbGridModel *m_model;

@@ -1,4 +1,5 @@
 #include "Chart.h"
+#include "Contrast.h"
 #include "ChartDescription.h"
 #include "Connect_ref.h"
 #include "DbGrid.h"
@@ -19,7 +20,7 @@
 #include <QtTest>
 
 // What a screen reader finds in the windows: a name for every control, the charts'
-// descriptions, and only the columns a list shows.
+// descriptions, and only the columns a list shows; and readouts that read clearly.
 class TestAccessibility : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ private slots:
     void everyControlNamed();
     void boxesNamedByTheirCaptions_data();
     void boxesNamedByTheirCaptions();
+    void readoutsReadAsReadOnly_data();
+    void readoutsReadAsReadOnly();
     void chartsDescribeWhatTheyShow();
     void hiddenColumnsLeftOut();
     void chartDescription_data();
@@ -141,6 +144,30 @@ void TestAccessibility::boxesNamedByTheirCaptions()
     QFETCH(QString, name);
     start();
     QCOMPARE(accessibleText(mainChild<QLineEdit>(box), QAccessible::Name), name);
+}
+
+void TestAccessibility::readoutsReadAsReadOnly_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("L") << "Edit_l";
+    QTest::newRow("КУ") << "Edit_ku";
+    QTest::newRow("shift") << "Edit_sdvig";
+}
+
+// Nobody types into them, and they say so without the faint text of a disabled box.
+void TestAccessibility::readoutsReadAsReadOnly()
+{
+    QFETCH(QString, box);
+    start();
+    auto *readout = mainChild<QLineEdit>(box);
+    QVERIFY(readout->isEnabled());
+    QVERIFY(readout->isReadOnly());
+    const QPalette &colours = readout->palette();
+    const double contrast = ContrastRatio(colours.color(QPalette::Active, QPalette::Text),
+                                          colours.color(QPalette::Active, QPalette::Base));
+    QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+    // Not the white of a box that takes typing.
+    QVERIFY(colours.color(QPalette::Base) != mainChild<QLineEdit>("Edit_search")->palette().color(QPalette::Base));
 }
 
 void TestAccessibility::chartsDescribeWhatTheyShow()
