@@ -644,9 +644,11 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // The charts keep the rest of a tall window; on a short one the list keeps its rows.
-    if (event->type() == QEvent::Resize && watched == m_lists->databasePanel())
-        m_lists->databasePanel()->setMaximumHeight(qMax(height() - 450, m_lists->databasePanel()->minimumSizeHint().height()));
+    // The charts keep the rest of a tall window; on a short one the list keeps its rows,
+    // and so it does when a box comes above it.
+    QWidget *table = m_lists->databasePanel();
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && watched == table)
+        table->setMaximumHeight(qMax(height() - 450, table->minimumSizeHint().height()));
     if (event->type() == QEvent::Resize && watched == m_column) {
         // Beside its scroll bar when it scrolls, the column keeps its whole width.
         const bool scrolls = Panel2->minimumSizeHint().height() > m_column->height();

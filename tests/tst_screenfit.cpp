@@ -154,6 +154,15 @@ void TestScreenFit::onScreen()
         faults << QStringLiteral("below the search box the list shows %1 rows").arg(rowsShown(mainChild<DbGrid>("DBGridEh1")));
     faults << outside("the status bar under the search box", QRect(status->mapToGlobal(QPoint(0, 0)), status->size()),
                       screen);
+    // Squeezed below its least, a panel's controls would be drawn over each other.
+    for (const char *name : {"Panel_picture", "Panel_master_table", "Panel2"}) {
+        auto *panel = mainChild<QWidget>(QLatin1String(name));
+        if (panel->height() < panel->minimumSizeHint().height())
+            faults << QStringLiteral("%1 is %2 pixels high of the %3 it needs")
+                          .arg(QLatin1String(name))
+                          .arg(panel->height())
+                          .arg(panel->minimumSizeHint().height());
+    }
 
     // The device link window as it opens, hidden again before the event loop would
     // start its exchange with the instrument.
