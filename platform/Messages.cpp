@@ -36,15 +36,20 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != SizeColumn && index.column() != DateColumn))
+        if (role != Qt::DisplayRole || !files || index.column() < SizeColumn || index.column() > DateColumn)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
+        // A file's type is told by the system's file types in the program's language; a
+        // folder's would be the untranslated word.
+        if (index.column() == TypeColumn)
+            return files->isDir(source) ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
         if (index.column() == DateColumn)
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
         return files->isDir(source) ? QString() : NumberText::fileSize(files->size(source));
     }
 
     static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
     static constexpr int DateColumn = 3;
 };
 

@@ -37,6 +37,7 @@ void TestFileDialog::russianAndWholeColumns()
     QVERIFY(file.flush()); // written before its time is set
     QVERIFY(file.setFileTime(QDateTime(QDate(2026, 3, 14), QTime(10, 5)), QFileDevice::FileModificationTime));
     file.close();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("архив")));
 
     QStringList seen;
     QString fault;
@@ -46,7 +47,7 @@ void TestFileDialog::russianAndWholeColumns()
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         auto *list = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
         const QModelIndex root = list ? list->rootIndex() : QModelIndex();
-        if (!list || list->model()->rowCount(root) == 0) {
+        if (!list || list->model()->rowCount(root) < 2) {
             if (waited.elapsed() > 10000) { // a list that never fills fails the case, not the run
                 fault = QStringLiteral("the dialog listed nothing");
                 if (dialog)
@@ -56,9 +57,11 @@ void TestFileDialog::russianAndWholeColumns()
             QTimer::singleShot(20, look); // the list is read in the background
             return;
         }
+        // The folder first, then the file.
         for (int column = 0; column < 4; ++column)
             seen << list->model()->headerData(column, Qt::Horizontal).toString()
-                 << list->model()->index(0, column, root).data().toString();
+                 << list->model()->index(1, column, root).data().toString();
+        seen << list->model()->index(0, 2, root).data().toString();
         int widths = 0;
         for (int column = 0; column < 4; ++column) {
             widths += list->columnWidth(column);
@@ -85,7 +88,8 @@ void TestFileDialog::russianAndWholeColumns()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(seen, (QStringList{QStringLiteral("Имя"), name, QStringLiteral("Размер"),
                                 QStringLiteral("1,5 кБ"), QStringLiteral("Тип"), seen.value(5),
-                                QStringLiteral("Дата изменения"), QStringLiteral("14.03.2026 10:05")}));
+                                QStringLiteral("Дата изменения"), QStringLiteral("14.03.2026 10:05"),
+                                QStringLiteral("Папка")}));
 }
 
 int main(int argc, char **argv)
