@@ -184,10 +184,10 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
     Button_zoom->setToolTip(QStringLiteral("Сброс лупы"));
     Button_zoom->setStatusTip(Button_zoom->toolTip());
+    Button_zoom->setAccessibleName(Button_zoom->toolTip()); // its text is the factor, a bare number
     Button_zoom->setFont(boxFont);
     Button_zoom->setFixedSize(76, 23);
     Button_zoom->setFocusPolicy(Qt::NoFocus);
-    Button_zoom->setAccessibleName(Button_zoom->toolTip()); // its text is the factor, a bare number
 
     const std::tuple<QWidget *, QWidget *, QWidget *, QWidget *> table[] = {
         {Label_k1, SpeedButton_k1_dec, SpeedButton_k1_inc, Edit_k1},

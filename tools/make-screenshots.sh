@@ -4,36 +4,9 @@
 # 170 m and another core of the same cable, free of it, is comparison row 1. The
 # program runs on a virtual X display, xdotool works its menus and keys, and
 # ImageMagick's import takes the window. Usage: make-screenshots.sh [build folder]
-# With --scales after the build folder it makes instead the window as a laptop shows
-# it at a larger scale: docs/scale-1280x800-150.png and docs/scale-1920x1080-125.png,
-# the whole screen of that size with the window filling it and the search box open.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 docs=$(dirname "$here")/docs
-
-if [ "$1" = --on-display-scaled ]; then
-  program=$2 size=$3 scale=$4 picture=$5
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$program/home" QT_SCALE_FACTOR="$scale" "$program/velmar" \
-    2>"$program/stderr" &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Velmar 4.0' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$program/stderr" >&2; exit 1; }
-  # No window manager maximises it: the window is given the screen, as one would.
-  xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
-  sleep 1
-  # A click on the status bar gives the window the keyboard.
-  xdotool mousemove 20 "$((${size#*x} - 8))" click 1
-  xdotool key ctrl+f
-  sleep 0.5
-  xdotool type --delay 80 'тп-7'
-  sleep 0.7
-  import -window root "$docs/$picture"
-  exit 0
-fi
 
 if [ "$1" = --on-display ]; then
   program=$2
@@ -70,6 +43,33 @@ if [ "$1" = --on-display ]; then
   sleep 0.5
   xdotool type --delay 80 'тп-7'
   shoot trace-search.png
+  exit 0
+fi
+
+# With --scales after the build folder: instead, the window as a laptop shows it at a
+# larger scale, docs/scale-1280x800-150.png and docs/scale-1920x1080-125.png, the whole
+# screen of that size with the window filling it and the search box open.
+if [ "$1" = --on-display-scaled ]; then
+  program=$2 size=$3 scale=$4 picture=$5
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$program/home" QT_SCALE_FACTOR="$scale" "$program/velmar" \
+    2>"$program/stderr" &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Velmar 4.0' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$program/stderr" >&2; exit 1; }
+  # No window manager maximises it: the window is given the screen, as one would.
+  xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
+  sleep 1
+  # A click on the status bar gives the window the keyboard.
+  xdotool mousemove 20 "$((${size#*x} - 8))" click 1
+  xdotool key ctrl+f
+  sleep 0.5
+  xdotool type --delay 80 'тп-7'
+  sleep 0.7
+  import -window root "$docs/$picture"
   exit 0
 fi
 
