@@ -104,7 +104,10 @@ void installAdditions(TForm1 &form)
         find->setCheckable(true);
         find->setShortcut(QKeySequence::Find);
         view->addAction(find);
+        QObject::connect(search, &TraceSearchBox::closeRequested, find, [find] { find->setChecked(false); });
         QObject::connect(find, &QAction::toggled, search, [&form, search](bool shown) {
+            // The box's room comes from the charts: the list keeps its rows under it.
+            form.m_lists->setBoxAboveList(shown);
             search->setVisible(shown);
             if (shown)
                 search->setFocus();

@@ -14,6 +14,7 @@ ArrowButton::ArrowButton(const QString &name, Qt::ArrowType arrow, const QString
     if (!hint.isEmpty()) {
         setToolTip(hint);
         setStatusTip(hint);
+        setAccessibleName(hint); // an arrow says nothing to a screen reader
     }
 }
 

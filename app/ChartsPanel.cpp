@@ -1,6 +1,9 @@
 #include "ChartsPanel.h"
 #include "Chart.h"
+#include "ChartDescription.h"
+#include "DisplayState.h"
 #include "TraceCharts.h"
+#include "TraceRedraw.h"
 
 #include <QVBoxLayout>
 
@@ -17,10 +20,12 @@ ChartsPanel::ChartsPanel(QWidget *parent) : QSplitter(Qt::Vertical, parent)
     DBChart1 = new Chart(Panel_up_chart);
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     setupOverviewChart(*DBChart1);
+    DBChart1->setAccessibleName(QStringLiteral("Обзорный график"));
     up->addWidget(DBChart1);
     TDBChart1 = new Chart;
     TDBChart1->setObjectName(QStringLiteral("TDBChart1"));
     setupMainChart(*TDBChart1);
+    TDBChart1->setAccessibleName(QStringLiteral("График рефлектограммы"));
     addWidget(Panel_up_chart);
     addWidget(TDBChart1);
     setStretchFactor(1, 1);
@@ -46,4 +51,20 @@ std::optional<QString> ChartsPanel::distanceTextAt(const QPoint &position) const
         return std::nullopt;
     const QPointF value = TDBChart1->pixelToCoord(position);
     return TDBChart1->bottomAxisText(value.x());
+}
+
+void ChartsPanel::describe(const DrawnTraces &drawn, const DisplayState &display)
+{
+    Plot::ChartSummary summary;
+    summary.currentShown = drawn.shown[0];
+    summary.current = drawn.names[0];
+    for (int slot = 1; slot < DrawnTraces::SlotCount; ++slot)
+        if (drawn.shown[slot])
+            summary.comparison << drawn.names[slot];
+    summary.readingK1 = display.readingK1.text();
+    summary.readingK2 = display.readingK2.text();
+    summary.range = drawn.window;
+    TDBChart1->setAccessibleDescription(Plot::ChartDescription(summary, true));
+    summary.range = drawn.overview;
+    DBChart1->setAccessibleDescription(Plot::ChartDescription(summary, false));
 }

@@ -7,6 +7,8 @@
 
 class Chart;
 class QPoint;
+struct DisplayState;
+struct DrawnTraces;
 
 // The main window's two charts, one above the other ("Splitter_charts"): the
 // overview of the whole range in its panel ("Panel_up_chart", hidden in one-screen
@@ -26,6 +28,9 @@ public:
     // The distance under a mouse position over the main chart, as its axis writes it;
     // none outside the plotting rectangle and the area below it.
     std::optional<QString> distanceTextAt(const QPoint &position) const;
+    // Tells a screen reader what each chart shows: what the last redraw drew and the
+    // cursors' readings.
+    void describe(const DrawnTraces &drawn, const DisplayState &display);
 
 private:
     QWidget *Panel_up_chart;

@@ -125,6 +125,9 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     };
     SpeedButton2 = iconButton(QStringLiteral("SpeedButton2"), QStyle::SP_ArrowUp);
     Edit_zoom = iconButton(QStringLiteral("Edit_zoom"), QStyle::SP_FileDialogContentsView);
+    // The two pictures stand for their rows' captions.
+    SpeedButton2->setAccessibleName(QStringLiteral("Смещение графика"));
+    Edit_zoom->setAccessibleName(QStringLiteral("Лупа"));
 
     auto arrow = [&](const QString &name, Qt::ArrowType type, const QString &hint) {
         auto *b = new ArrowButton(name, type, hint, this);
@@ -137,6 +140,8 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     SpeedButton_k2_inc = arrow(QStringLiteral("SpeedButton_k2_inc"), Qt::RightArrow, QStringLiteral("Сдвиг изм. курсора K2 вправо"));
     SpeedButton_l1 = arrow(QStringLiteral("SpeedButton_l1"), Qt::LeftArrow, QString());
     SpeedButton_l2 = arrow(QStringLiteral("SpeedButton_l2"), Qt::RightArrow, QString());
+    SpeedButton_l1->setAccessibleName(QStringLiteral("L влево"));
+    SpeedButton_l2->setAccessibleName(QStringLiteral("L вправо"));
     SpeedButton_ku_dec = arrow(QStringLiteral("SpeedButton_ku_dec"), Qt::DownArrow, QStringLiteral("Уменьшить КУ"));
     SpeedButton_ku_inc = arrow(QStringLiteral("SpeedButton_ku_inc"), Qt::UpArrow, QStringLiteral("Увеличить КУ"));
     SpeedButton_sdvig_dec = arrow(QStringLiteral("SpeedButton_sdvig_dec"), Qt::DownArrow, QStringLiteral("Сместить график вниз"));
@@ -144,33 +149,43 @@ NavigationColumn::NavigationColumn(DisplayState &display, TraceRedraw &redraw, c
     SpeedButton_zoom_dec = arrow(QStringLiteral("SpeedButton_zoom_dec"), Qt::DownArrow, QStringLiteral("Уменьшить кратность лупы"));
     SpeedButton_zoom_inc = arrow(QStringLiteral("SpeedButton_zoom_inc"), Qt::UpArrow, QStringLiteral("Увеличить кратность лупы"));
 
-    auto box = [&](const QString &name, const QString &hint, const QString &text, bool enabled) {
+    auto box = [&](const QString &name, const QString &hint, const QString &text) {
         auto *edit = new QLineEdit(text, this);
         edit->setObjectName(name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setFont(boxFont);
         edit->setFixedSize(75, 23);
-        edit->setEnabled(enabled);
         if (!hint.isEmpty()) {
             edit->setToolTip(hint);
             edit->setStatusTip(hint);
         }
         return edit;
     };
-    Edit_k1 = box(QStringLiteral("Edit_k1"), QStringLiteral("Значение изм. курсора K1"), QStringLiteral("0"), true);
-    Edit_k2 = box(QStringLiteral("Edit_k2"), QStringLiteral("Значение изм. курсора K2"), QStringLiteral("0"), true);
-    Edit_l = box(QStringLiteral("Edit_l"), QString(), QStringLiteral("0"), false);
-    Edit_ku = box(QStringLiteral("Edit_ku"), QStringLiteral("Значение КУ"), QStringLiteral("1,500"), false);
-    Edit_sdvig = box(QStringLiteral("Edit_sdvig"), QStringLiteral("Значение смещениея графика"), QStringLiteral("0"), false);
+    Edit_k1 = box(QStringLiteral("Edit_k1"), QStringLiteral("Значение изм. курсора K1"), QStringLiteral("0"));
+    Edit_k2 = box(QStringLiteral("Edit_k2"), QStringLiteral("Значение изм. курсора K2"), QStringLiteral("0"));
+    Edit_l = box(QStringLiteral("Edit_l"), QString(), QStringLiteral("0"));
+    Edit_ku = box(QStringLiteral("Edit_ku"), QStringLiteral("Значение КУ"), QStringLiteral("1,500"));
+    Edit_sdvig = box(QStringLiteral("Edit_sdvig"), QStringLiteral("Значение смещениея графика"), QStringLiteral("0"));
     paint(Edit_k1, Qt::yellow, Qt::black);
     paint(Edit_k2, QColor(0, 0, 255), Qt::white);
+    // The readouts nobody types into read as read-only, in the window's own colours:
+    // drawn disabled, their values were hard to read.
+    for (QLineEdit *readout : {Edit_l, Edit_ku, Edit_sdvig})
+        paint(readout, palette().color(QPalette::Window), palette().color(QPalette::WindowText));
+    // A screen reader names each box by its caption.
+    Label_k1->setBuddy(Edit_k1);
+    Label_k2->setBuddy(Edit_k2);
+    Label9->setBuddy(Edit_l);
+    Label_ku->setBuddy(Edit_ku);
+    Edit_sdvig->setAccessibleName(SpeedButton2->accessibleName());
     Edit_k1->installEventFilter(this);
     Edit_k2->installEventFilter(this);
     Button_zoom = new QPushButton(QStringLiteral("1"), this);
     Button_zoom->setObjectName(QStringLiteral("Button_zoom"));
     Button_zoom->setToolTip(QStringLiteral("Сброс лупы"));
     Button_zoom->setStatusTip(Button_zoom->toolTip());
+    Button_zoom->setAccessibleName(Button_zoom->toolTip()); // its text is the factor, a bare number
     Button_zoom->setFont(boxFont);
     Button_zoom->setFixedSize(76, 23);
     Button_zoom->setFocusPolicy(Qt::TabFocus);
@@ -262,6 +277,7 @@ QWidget *NavigationColumn::buildVelocityList()
     DBGridEh3->setColumns({{Columns::ListKu::Name, QStringLiteral("   название"), 83, true},
                            {Columns::ListKu::Value, QStringLiteral("  К.У."), 37, true},
                            {Columns::ListKu::Picture, QString(), 0, false}});
+    DBGridEh3->keepRowsShown(4);
     layout->addWidget(DBGridEh3, 1);
     connect(SpeedButton3, &QToolButton::clicked, this, reporting([this] { SpeedButton3Click(); }));
     return panel;

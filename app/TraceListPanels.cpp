@@ -124,8 +124,8 @@ void TraceListPanels::buildMasterPanel()
                                            "  сдвиг"},
                                           {18, 35, 53, 212, 50, 43, 43, 49, 45, 37, 107, 49});
     Panel_master_table = list.panel;
-    Panel_master_table->setMinimumSize(790, 85);
     DBGridEh1 = list.grid;
+    keepListRows();
     QPalette silver = DBGridEh1->palette(); // rows other than the selected one
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     DBGridEh1->setPalette(silver);
@@ -150,6 +150,27 @@ void TraceListPanels::buildMasterPanel()
     });
     connect(SpeedButton_inc_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_inc_ref_masterClick(); }));
     connect(SpeedButton_del_ref_master, &QToolButton::clicked, this, reporting([this] { SpeedButton_del_ref_masterClick(); }));
+}
+
+void TraceListPanels::fitScreen(bool roomy)
+{
+    m_roomy = roomy;
+    keepListRows();
+}
+
+void TraceListPanels::setBoxAboveList(bool shown)
+{
+    m_boxAboveList = shown;
+    keepListRows();
+}
+
+void TraceListPanels::keepListRows()
+{
+    // With room on the screen the panel keeps its height down to 85 pixels, as the
+    // user drags it; on a smaller screen it shrinks with the window, but its list
+    // keeps four rows, and so it does below a box that takes its panel's room.
+    Panel_master_table->setMinimumSize(m_roomy ? QSize(790, 85) : QSize(0, 0));
+    DBGridEh1->keepRowsShown(m_roomy && !m_boxAboveList ? 0 : 4);
 }
 
 void TraceListPanels::showComparisonRow(const TraceRowValues &values)

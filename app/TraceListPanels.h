@@ -38,6 +38,11 @@ public:
     DbGrid *databaseGrid() const { return DBGridEh1; }
     DbGrid *comparisonGrid() const { return DBGridEh2; }
 
+    // Whether the screen has room for the window's designed size.
+    void fitScreen(bool roomy);
+    // Whether a box stands above the database list, in its panel.
+    void setBoxAboveList(bool shown);
+
     // The values of the comparison set's current row, as a click in it shows them.
     void showComparisonRow(const TraceRowValues &values);
 
@@ -55,10 +60,13 @@ public:
 private:
     void buildComparisonPanel();
     void buildMasterPanel();
+    void keepListRows();
 
     DisplayState &m_display;
     Handlers m_handlers;
     TDataModule1 *m_data = nullptr;
+    bool m_roomy = true;
+    bool m_boxAboveList = false;
 
     // The controls, each with its member's name as its object name.
     QWidget *Panel_picture;

@@ -81,6 +81,7 @@ void TraceRedraw::hideGroup(int slot)
 {
     m_charts.hideGroup(slot);
     m_drawn.shown[slot] = false;
+    m_drawn.names[slot].clear();
 }
 
 // An axis keeps its range when handed an empty one: what it holds is what is shown.
@@ -125,9 +126,11 @@ Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
     Dataset &picture = dm.t_picture;
     // The comparison rows, read by position: drawing them moves no list.
     const int rows = std::min(picture.recordCount(), TraceSlotCount - 1);
+    const int pictureMemo = picture.fieldIndex(Master::Memo);
     for (int slot = 1; slot <= rows; ++slot) {
         plan.trace(traceRowAt(picture, slot - 1), m_points);
         showGroup(slot);
+        m_drawn.names[slot] = picture.textAt(slot - 1, pictureMemo);
     }
     for (int slot = rows + 1; slot < TraceSlotCount; ++slot)
         if (charts.groupShown(slot))
@@ -138,6 +141,7 @@ Plot::PlotGeometry TraceRedraw::plotTraces(const TracePlan &plan)
         const Plot::TraceRow current = traceRowOf(dm.t_master);
         plan.trace(current, m_points);
         showGroup(0);
+        m_drawn.names[0] = dm.t_master.asString(Master::Memo);
         if (plan.afterCurrent)
             plan.afterCurrent(current);
     } else {

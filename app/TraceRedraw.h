@@ -21,6 +21,7 @@ struct DrawnTraces {
     static constexpr int SlotCount = 4;
     Plot::TracePoints traces[SlotCount];
     bool shown[SlotCount] = {};
+    QString names[SlotCount]; // the name of the row each shown group draws
     Plot::Span window;   // the main chart's distance axis
     Plot::Span overview; // the overview's distance axis
 

@@ -5,6 +5,7 @@
 #include "Columns.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 TraceSearchBox::TraceSearchBox(QWidget *parent) : QLineEdit(parent)
 {
@@ -15,6 +16,15 @@ TraceSearchBox::TraceSearchBox(QWidget *parent) : QLineEdit(parent)
     setClearButtonEnabled(true);
     connect(this, &QLineEdit::textEdited, this, [this] { findFrom(0); });
     connect(this, &QLineEdit::returnPressed, this, [this] { findFrom(DataModule1->t_master.recNo() + 1); });
+}
+
+void TraceSearchBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit closeRequested();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 bool TraceSearchBox::findFrom(int from)

@@ -17,6 +17,7 @@
 #include "NavigationColumn.h"
 #include "NumberText.h"
 #include "ProgramFiles.h"
+#include "ScreenFit.h"
 #include "ToolButton.h"
 #include "TraceFileImport.h"
 #include "TraceListPanels.h"
@@ -37,6 +38,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -94,6 +97,19 @@ private:
     QStringList m_failures;
 };
 
+// A frameless area that scrolls `content` when it is given less than content's
+// minimum, and otherwise lays it out as if it were not there. It takes no focus:
+// Tab goes on to the controls inside, and the area follows the focus.
+QScrollArea *scrollingArea(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
+}
+
 } // namespace
 
 QMenu *menuOf(const QAction *action)
@@ -109,10 +125,11 @@ TForm1::TForm1()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmar 4.0"));
     resize(800, 600);
-    setMinimumSize(800, 600);
     buildToolBar();
     buildMenus();
     buildWorkPanel();
+    // 800×600 at least, where the screen has room for it.
+    ScreenFit::KeepOnScreen(this, QSize(800, 600), false, [this](bool roomy) { m_lists->fitScreen(roomy); });
 }
 
 TForm1::~TForm1() = default;
@@ -230,7 +247,9 @@ void TForm1::buildWorkPanel()
     stack->setContentsMargins(0, 0, 0, 0);
     Image1 = new QLabel(back);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(800, 444);
+    // The picture's own size, cut where a small screen leaves less.
+    Image1->setMaximumSize(800, 444);
+    Image1->setMinimumSize(1, 1);
     Image1->setPixmap(QPixmap(TheProgramFiles->file(QStringLiteral("background.bmp"))));
     stack->addWidget(Image1, 0, 0, Qt::AlignCenter);
     // Along the picture's lower edge, inside it, so that it moves with the picture.
@@ -250,7 +269,11 @@ void TForm1::buildWorkPanel()
     Panel_main->setObjectName(QStringLiteral("Panel_main"));
     Panel_main->setAutoFillBackground(true);
     stack->addWidget(Panel_main, 0, 0);
-    outer->addWidget(back, 1);
+    // Where the screen is too small for even the least of each panel, the work area
+    // scrolls rather than running off the screen.
+    auto *workArea = scrollingArea(back, central);
+    workArea->setObjectName(QStringLiteral("workArea"));
+    outer->addWidget(workArea, 1);
     setCentralWidget(central);
 
     auto *main = new QVBoxLayout(Panel_main);
@@ -275,13 +298,23 @@ void TForm1::buildWorkPanel()
     m_redraw.setReadouts(Panel2->readouts());
     m_display.deviceType = ComboBox_type->currentIndex();
     connect(ComboBox_type, &QComboBox::currentIndexChanged, this, [this](int index) { m_display.deviceType = index; });
-    charts->addWidget(Panel2);
+    // The column scrolls when the charts beside it are shorter than its boxes and list.
+    m_column = scrollingArea(Panel2, chartArea);
+    m_column->setObjectName(QStringLiteral("columnArea"));
+    m_column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_column->installEventFilter(this);
+    charts->addWidget(m_column);
 
     Splitter_charts = new ChartsPanel(chartArea);
     Panel2->setShiftChart(Splitter_charts->mainChart());
     connect(Splitter_charts->mainChart(), &QCustomPlot::mouseMove, this,
             reporting([this](QMouseEvent *event) { TDBChart1MouseMove(event->pos()); }));
     charts->addWidget(Splitter_charts, 1);
+    // The charts' descriptions follow every redraw and every step of a cursor.
+    const auto describeCharts = [this] { Splitter_charts->describe(m_redraw.drawn(), m_display); };
+    connect(this, &TForm1::tracesRedrawn, this, describeCharts);
+    for (bool k2 : {false, true})
+        connect(Panel2->cursorBox(k2), &QLineEdit::textChanged, this, describeCharts);
 
     // Bottom panel: the database list above its button bar.
     m_lists->databasePanel()->installEventFilter(this);
@@ -632,8 +665,16 @@ bool TForm1::event(QEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == m_lists->databasePanel())
-        m_lists->databasePanel()->setMaximumHeight(height() - 450);
+    // The charts keep the rest of a tall window; on a short one the list keeps its rows,
+    // and so it does when a box comes above it.
+    QWidget *table = m_lists->databasePanel();
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && watched == table)
+        table->setMaximumHeight(qMax(height() - 450, table->minimumSizeHint().height()));
+    if (event->type() == QEvent::Resize && watched == m_column) {
+        // Beside its scroll bar when it scrolls, the column keeps its whole width.
+        const bool scrolls = Panel2->minimumSizeHint().height() > m_column->height();
+        m_column->setFixedWidth(Panel2->width() + (scrolls ? m_column->verticalScrollBar()->sizeHint().width() : 0));
+    }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == Splitter_table
         && !m_tableHeightApplied)
         setTableHeight(m_pendingTableHeight);

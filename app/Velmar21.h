@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
+class QScrollArea;
 class QSplitter;
 class QWidget;
 class TDataModule1;
@@ -192,6 +193,7 @@ private:
     TraceListPanels *m_lists;
     // The left column, with the velocity-factor list.
     NavigationColumn *Panel2;
+    QScrollArea *m_column; // Panel2, scrolling on a short screen
     // The overview above the main chart.
     ChartsPanel *Splitter_charts;
     QSplitter *Splitter_table;

@@ -77,6 +77,9 @@ TfrmImport::TfrmImport(QWidget *parent)
     pbImport = new QProgressBar(this);
     pbImport->setObjectName(QStringLiteral("pbImport"));
     pbImport->setTextVisible(false);
+    pbImport->setAccessibleName(QStringLiteral("Ход импорта"));
+    lbVer->setBuddy(cbSoftVer);
+    lbFile->setBuddy(edDir);
     btStart = button(QStringLiteral("btStart"), QStringLiteral("Старт"), QStringLiteral("Начать обработку файла"), this);
     btSave = button(QStringLiteral("btSave"), QStringLiteral("Записать в БД"), QString(), this);
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Отмена"), QString(), this);

@@ -10,6 +10,7 @@
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "QuietWalk.h"
+#include "ScreenFit.h"
 #include "ToolButton.h"
 #include "DisplayState.h"
 
@@ -88,6 +89,7 @@ QWidget *listColumn(DbNavigator *&nav, DbGrid *&grid, const QString &navName, Db
     grid = new DbGrid(column);
     grid->setObjectName(gridName);
     grid->setColumns(columns);
+    grid->keepRowsShown(4);
     layoutOf(column)->addWidget(nav, 0, Qt::AlignLeft);
     layoutOf(column)->addWidget(grid, 1);
     return column;
@@ -132,9 +134,10 @@ void TForm2::FormCreate()
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Связь с прибором"));
-    // A dialog border without border icons; the client area is fixed.
+    // A dialog border without border icons; the client area is fixed, smaller only
+    // where the screen has no room for it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(792, 573);
+    ScreenFit::KeepOnScreen(this, QSize(792, 573), true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -235,6 +238,9 @@ QWidget *TForm2::buildDatabaseHalf()
     });
     connect(DBGridEhConnect, &DbGrid::doubleClicked, this, &TForm2::DBGridEhConnectDblClick);
 
+    // Each list named with its half, as its caption shows it.
+    DBGridEh1->setAccessibleName(QStringLiteral("Таблица КУ в базе данных"));
+    DBGridEhConnect->setAccessibleName(QStringLiteral("Рефлектограммы в базе данных"));
     layoutOf(row)->addWidget(Panel_up_ku);
     layoutOf(row)->addWidget(traces, 1);
     layoutOf(Panel_up)->addWidget(row, 1);
@@ -292,6 +298,8 @@ QWidget *TForm2::buildInstrumentHalf()
                                   {QStringLiteral("DATE"), QStringLiteral("    дата записи"), 109, true}},
                                  row);
     DBGridEhList->setRowSelect(true);
+    DBGridEh2->setAccessibleName(QStringLiteral("Таблица КУ в приборе"));
+    DBGridEhList->setAccessibleName(QStringLiteral("Рефлектограммы в приборе"));
     layoutOf(row)->addWidget(Panel_down_ku);
     layoutOf(row)->addWidget(traces, 1);
     layoutOf(Panel_down)->addWidget(row, 1);

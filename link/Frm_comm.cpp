@@ -32,6 +32,9 @@ TfrmComm::TfrmComm(QWidget *parent) : QDialog(parent)
         bar->setValue(0);
         bar->setTextVisible(false);
     }
+    // The texts above the bars change with every step: the bars are named for what they measure.
+    pbFile->setAccessibleName(QStringLiteral("Ход текущей команды"));
+    pbTotal->setAccessibleName(QStringLiteral("Ход всего обмена"));
     btStop = new QPushButton(QStringLiteral("Стоп"), this);
     btStop->setObjectName(QStringLiteral("btStop"));
     btStop->setAutoDefault(false);

@@ -2,8 +2,10 @@
 #include "Application.h"
 #include "DataSource.h"
 #include "Dataset.h"
+#include "GridAccessible.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,6 +17,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 // The rows as the grid last heard of them. The count, the current row and the state
 // are kept from the last notification, so that nothing here reads the dataset while
@@ -330,21 +334,68 @@ private:
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
         if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
             return;
-        QStyleOptionViewItem box(opt);
         const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget),
                          style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, opt.widget));
-        box.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
-        box.state = (box.state & ~QStyle::State_HasFocus) | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+        drawTickBox(painter, QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect),
+                    opt.checkState == Qt::Checked);
+    }
+
+    // Drawn here, not by the style, which fills the box with the row's own colour and
+    // outlines it in a grey that vanishes on the silver, green and cyan rows: a white
+    // box, outlined and ticked in black, stands out on every row colour.
+    static void drawTickBox(QPainter *painter, const QRect &box, bool ticked)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(Qt::black, 1));
+        painter->setBrush(Qt::white);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if (ticked) {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            QPen mark(Qt::black, std::max(1.5, box.width() / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter->setPen(mark);
+            const QRectF inside = QRectF(box).adjusted(box.width() * 0.22, box.height() * 0.25, -box.width() * 0.22,
+                                                       -box.height() * 0.25);
+            painter->drawPolyline(QPolygonF{{inside.left(), inside.center().y()},
+                                            {inside.left() + inside.width() * 0.4, inside.bottom()},
+                                            {inside.right(), inside.top()}});
+        }
+        painter->restore();
     }
 
     DbGridModel *m_model;
     mutable QHash<CellKey, QPixmap> m_cells;
 };
 
+namespace {
+
+// A screen reader reads a grid through GridAccessible: only the columns it shows.
+QAccessibleInterface *gridAccessible(const QString &key, QObject *object)
+{
+    auto *grid = qobject_cast<DbGrid *>(object);
+    return grid && key == QLatin1String(DbGrid::staticMetaObject.className()) ? new GridAccessible(grid) : nullptr;
+}
+
+// Tells a screen reader of a cell by GridAccessible's numbers.
+void tellAccessibility(DbGrid *grid, const QModelIndex &cell, QAccessible::Event kind)
+{
+    if (!QAccessible::isActive() || !cell.isValid())
+        return;
+    const int child = GridAccessible::childOf(grid, cell.row(), cell.column());
+    if (child < 0)
+        return;
+    QAccessibleEvent event(grid, kind);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent), m_model(new DbGridModel(this)), m_delegate(new DbGridDelegate(m_model, this))
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(gridAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(SingleSelection);
@@ -435,6 +486,34 @@ void DbGrid::setHint(const QString &hint)
 {
     setToolTip(hint);
     setStatusTip(hint);
+    setAccessibleName(hint);
+}
+
+void DbGrid::keepRowsShown(int rows)
+{
+    m_rowsKept = rows;
+    if (rows <= 0)
+        setMinimumHeight(0);
+    keepRoomForRows();
+}
+
+void DbGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    keepRoomForRows();
+}
+
+void DbGrid::keepRoomForRows()
+{
+    if (m_rowsKept <= 0)
+        return;
+    const int frame = 2 * frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The columns' width beside the row marks and a vertical scroll bar: wider than the
+    // grid, the horizontal bar takes a row's room.
+    const bool scrolls = horizontalHeader()->length() + verticalHeader()->width() + bar + frame > width();
+    setMinimumHeight(frame + horizontalHeader()->sizeHint().height() + m_rowsKept * verticalHeader()->defaultSectionSize()
+                     + (scrolls ? bar : 0));
 }
 
 void DbGrid::followRows(int field)
@@ -485,9 +564,18 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     // another place and shift the positions.
     const bool move = current.isValid() && m_model->readable() && current.row() != m_model->currentRow();
     const Dataset::Bookmark target = move ? m_model->dataset()->bookmarkAt(current.row()) : 0;
-    QTableView::currentChanged(current, previous); // closes an open editor, which posts a row left
+    // The table's own focus event numbers the cells of the hidden columns too.
+    tellAccessibility(this, current, QAccessible::Focus);
+    QAbstractItemView::currentChanged(current, previous); // closes an open editor, which posts a row left
     if (move)
         moveDatasetTo(target);
+}
+
+void DbGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    tellAccessibility(this, selected.indexes().value(0), QAccessible::SelectionAdd);
+    tellAccessibility(this, deselected.indexes().value(0), QAccessible::SelectionRemove);
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void DbGrid::moveDatasetTo(Dataset::Bookmark target)

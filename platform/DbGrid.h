@@ -44,6 +44,10 @@ public:
     void setReadOnly(bool readOnly);
     void setCellColours(CellColours colours);
     void setHint(const QString &hint);
+    // However the window around it shrinks, the grid keeps room for this many rows
+    // below its captions, and for a scroll bar under them when its columns are wider
+    // than it is. None: no such minimum.
+    void keepRowsShown(int rows);
 
     // Typing never jumps to a matching row: the owner's key handler sees every key.
     void keyboardSearch(const QString &) override {}
@@ -61,7 +65,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -73,9 +79,11 @@ private:
     int visibleTickColumn() const; // -1: the list shows no ticks
     void handleKey(QKeyEvent *event);
     void handleRelease(QMouseEvent *event);
+    void keepRoomForRows();
 
     DbGridModel *m_model;
     DbGridDelegate *m_delegate;
     QPersistentModelIndex m_pressedTick;
     bool m_readOnly = false;
+    int m_rowsKept = 0;
 };

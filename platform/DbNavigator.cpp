@@ -56,6 +56,20 @@ QIcon glyph(DbNavigator::Button button, const QColor &colour)
     return QIcon(pixmap);
 }
 
+// What a screen reader says of a button the owner gave no hint.
+QString defaultName(DbNavigator::Button button)
+{
+    switch (button) {
+    case DbNavigator::First: return QStringLiteral("Первая запись");
+    case DbNavigator::Prior: return QStringLiteral("Предыдущая запись");
+    case DbNavigator::Next: return QStringLiteral("Следующая запись");
+    case DbNavigator::Last: return QStringLiteral("Последняя запись");
+    case DbNavigator::Insert: return QStringLiteral("Добавить запись");
+    case DbNavigator::Delete: return QStringLiteral("Удалить запись");
+    }
+    return {};
+}
+
 } // namespace
 
 DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
@@ -71,6 +85,7 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
         // was typed before the button moves the dataset. Tab reaches it too.
         button->setFocusPolicy(Qt::StrongFocus);
         button->setIcon(glyph(b, colour));
+        button->setAccessibleName(defaultName(b));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(button, &QToolButton::clicked, this, reporting([this, b] { press(b); }));
         layout->addWidget(button);
@@ -112,6 +127,7 @@ void DbNavigator::setButtonHints(const QStringList &hints)
     for (qsizetype slot = 0; slot < hints.size() && slot < qsizetype(m_buttons.size()); ++slot) {
         m_buttons[slot]->setToolTip(hints[slot]);
         m_buttons[slot]->setStatusTip(hints[slot]);
+        m_buttons[slot]->setAccessibleName(hints[slot]); // the buttons show only a glyph
     }
 }
 

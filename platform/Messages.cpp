@@ -1,11 +1,16 @@
 #include "Messages.h"
+#include "NumberText.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -19,6 +24,85 @@ QWidget *owner()
 {
     QWidget *w = QApplication::activeModalWidget();
     return w ? w : QApplication::activeWindow();
+}
+
+// Qt's file list writes sizes and dates as the system's locale would, in English
+// under a C locale; these are written as the rest of the program writes them.
+class FileTexts : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < SizeColumn || index.column() > DateColumn)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // A file's type is told by the system's file types in the program's language; a
+        // folder's would be the untranslated word.
+        if (index.column() == TypeColumn)
+            return files->isDir(source) ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        if (index.column() == DateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : NumberText::fileSize(files->size(source));
+    }
+
+    static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
+    static constexpr int DateColumn = 3;
+};
+
+// Sets a file dialog's columns wide enough for their texts when it comes on screen,
+// after the dialog has put back the widths it kept from its last use.
+class WholeColumns : public QObject
+{
+public:
+    explicit WholeColumns(QFileDialog *dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            fit(static_cast<QFileDialog *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void fit(QFileDialog *dialog)
+    {
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!list)
+            return;
+        // The widest texts each column shows: a long name, a size, a type, a date.
+        const QFontMetrics metrics(list->font());
+        const int margin = 3 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list)
+            + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) * 2;
+        const QString samples[] = {QString(32, QLatin1Char('m')), NumberText::fileSize(999'990'000),
+                                   QStringLiteral("Изображение PNG, тип"),
+                                   QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat)};
+        int wanted = 0;
+        for (int column = 0; column < 4; ++column) {
+            const int width = std::max({metrics.horizontalAdvance(samples[column]) + margin,
+                                        list->header()->sectionSizeHint(column)});
+            list->header()->resizeSection(column, width);
+            wanted += width;
+        }
+        // Beside the list: the side bar of places, the frames and a scroll bar.
+        const int besides = dialog->width() - list->viewport()->width();
+        QSize size(wanted + besides, std::max(dialog->height(), 480));
+        if (const QScreen *screen = dialog->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        dialog->resize(size.expandedTo(dialog->size().boundedTo(size)));
+    }
+};
+
+// A file dialog in the program's own texts, wide enough for its columns.
+void prepare(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setProxyModel(new FileTexts(&dialog));
+    new WholeColumns(&dialog);
 }
 
 Button show(Kind kind, const QString &text, const QList<Button> &buttons, const QString &details = QString())
@@ -103,7 +187,7 @@ std::optional<QString> openFile(const FileRequest &request)
 
     QFileDialog dialog(owner(), request.title, request.folder, request.fileName);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepare(dialog);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setNameFilter(request.fileName);
     dialog.setSizeGripEnabled(true);
@@ -134,7 +218,7 @@ std::optional<SavedFile> saveFile(const SaveRequest &request)
     QFileDialog dialog(owner(), request.title, QString(), request.fileName);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepare(dialog);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.suffix);
     dialog.selectFile(request.fileName);

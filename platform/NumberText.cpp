@@ -2,6 +2,7 @@
 #include "MessageText.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QRegularExpression>
 
 ConversionError::ConversionError(const QString &message)
@@ -145,6 +146,13 @@ QString formatFixed(double value, int precision, int decimals)
 QString intToStr(qint64 value)
 {
     return QString::number(value);
+}
+
+QString fileSize(qint64 bytes)
+{
+    if (bytes < 1024)
+        return intToStr(bytes) + QStringLiteral(" Б");
+    return QLocale(QLocale::Russian, QLocale::Russia).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 double strToFloat(const QString &text)

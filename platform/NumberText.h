@@ -25,6 +25,9 @@ QString formatFixed(double value, int precision, int decimals);
 
 QString intToStr(qint64 value);
 
+// A file's size as the file dialogs show it: "512 Б", "1,5 кБ", "4,8 МБ" (units of 1024).
+QString fileSize(qint64 bytes);
+
 // Parse in the same format; surrounding blanks are allowed. A text that does not
 // parse throws ConversionError("«<text>» не является числом").
 double strToFloat(const QString &text);

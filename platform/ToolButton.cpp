@@ -7,6 +7,9 @@ ToolButton::ToolButton(const QString &name, const QString &caption, const QStrin
     setText(caption);
     setToolTip(hint);
     setStatusTip(hint);
+    // A picture-only button is named by its hint's words.
+    if (caption.isEmpty())
+        setAccessibleName(hint);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Reached by Tab and pressed with Space; a click leaves the focus where it was.

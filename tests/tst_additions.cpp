@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QtTest>
 
 // The additions on the whole program: CSV export read back from its file, the
@@ -40,6 +41,7 @@ private slots:
     void keySteps_data();
     void keySteps();
     void search();
+    void searchBoxKeepsRowsAndClosesWithEsc();
 
 private:
     void start(const QList<QVariantMap> &traces, const QList<QVariantMap> &comparison = {},
@@ -609,6 +611,27 @@ void TestAdditions::search()
     find->trigger();
     QVERIFY(!box->isVisible());
     QVERIFY(mainChild<DbGrid>("DBGridEh1")->hasFocus());
+}
+
+// The box takes its room from the charts, not from the list's rows; Esc puts it away
+// as the menu entry does.
+void TestAdditions::searchBoxKeepsRowsAndClosesWithEsc()
+{
+    start({varnel(100, 0, QStringLiteral("Line 7")), varnel(100, 1, QStringLiteral("Муфта 1"))});
+    auto *box = mainChild<TraceSearchBox>("Edit_search");
+    auto *find = mainChild<QAction>("mnSearch");
+    const DbGrid *grid = mainChild<DbGrid>("DBGridEh1");
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    find->trigger();
+    QVERIFY(box->isVisible());
+    QTRY_VERIFY2(grid->viewport()->height() >= 4 * rowHeight, qPrintable(QString::number(grid->viewport()->height())));
+
+    typeInto(box, QStringLiteral("муф"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+    QVERIFY(!find->isChecked());
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(DataModule1->t_master.recNo(), 1); // the trace found stays the current one
 }
 
 VELMAR_TEST_MAIN(TestAdditions)

@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "DbGrid.h"
 #include "DbNavigator.h"
 #include "TraceTable.h"
@@ -35,6 +36,8 @@ private slots:
     void navigatorStoresTypedText();
     void cellColours_data();
     void cellColours();
+    void tickBoxesStandOut_data();
+    void tickBoxesStandOut();
     void largeTableReadsVisibleCellsOnly();
     void navigatorFollowsPosition_data();
     void navigatorFollowsPosition();
@@ -499,6 +502,43 @@ void TestDbGrid::cellColours()
     QCOMPARE(image.pixelColor(centre(0, "ZOOM_L")), rowSelect ? lime : m_grid->palette().color(QPalette::Base));
     QCOMPARE(image.pixelColor(centre(1, "ZOOM_L")), aqua);
     QCOMPARE(image.pixelColor(centre(2, "ZOOM_L")), m_grid->palette().color(QPalette::Base));
+}
+
+void TestDbGrid::tickBoxesStandOut_data()
+{
+    QTest::addColumn<QColor>("row");
+    QTest::addColumn<bool>("ticked");
+    // The rows of the database list, its current row, and the comparison rows 1 to 3.
+    const std::pair<const char *, QColor> rows[] = {{"silver", QColor(192, 192, 192)}, {"green", QColor(0, 255, 0)},
+                                                    {"white", Qt::white},               {"cyan", QColor(0, 255, 255)},
+                                                    {"magenta", QColor(255, 0, 255)},   {"orange", QColor(255, 128, 0)}};
+    for (const auto &[name, colour] : rows)
+        for (bool ticked : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), ticked ? "ticked" : "clear")))
+                << colour << ticked;
+}
+
+// The tick box's outline stands out from the row's colour, whatever the style draws.
+void TestDbGrid::tickBoxesStandOut()
+{
+    QFETCH(QColor, row);
+    QFETCH(bool, ticked);
+    addTraces(2);
+    m_table->open();
+    if (ticked) {
+        m_table->edit();
+        m_table->setValue(QStringLiteral("PICTURE"), true);
+        m_table->post();
+    }
+    m_table->next(); // the first row is not the current one: the row's own colour
+    m_grid->setCellColours([&](int, const QString &, bool, QColor &background, QColor &) { background = row; });
+    const QImage image = m_grid->viewport()->grab().toImage();
+    const QRect box = m_grid->visualRect(cell(0, "PICTURE")).adjusted(1, 1, -1, -1);
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, ContrastRatio(image.pixelColor(x, y), row));
+    QVERIFY2(best >= 3, qPrintable(QString::number(best)));
 }
 
 void TestDbGrid::largeTableReadsVisibleCellsOnly()

@@ -17,6 +17,8 @@ private slots:
     void formatFixed_data();
     void formatFixed();
     void intToStr();
+    void fileSize_data();
+    void fileSize();
     void strToFloat_data();
     void strToFloat();
     void strToFloatRejects_data();
@@ -28,6 +30,22 @@ private slots:
     void floatTextReadsBack_data();
     void floatTextReadsBack();
 };
+
+void TestNumberText::fileSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << qint64(0) << "0 Б";
+    QTest::newRow("below a kilobyte") << qint64(1023) << "1023 Б";
+    QTest::newRow("a kilobyte and a half") << qint64(1536) << "1,5 кБ";
+    QTest::newRow("megabytes") << qint64(5'000'000) << "4,8 МБ";
+}
+
+void TestNumberText::fileSize()
+{
+    QFETCH(qint64, bytes);
+    QTEST(NumberText::fileSize(bytes), "text");
+}
 
 void TestNumberText::floatToStr_data()
 {

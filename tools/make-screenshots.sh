@@ -79,6 +79,33 @@ if [ "$1" = --on-display ]; then
   exit 0
 fi
 
+# With --scales after the build folder: instead, the window as a laptop shows it at a
+# larger scale, docs/scale-1280x800-150.png and docs/scale-1920x1080-125.png, the whole
+# screen of that size with the window filling it and the search box open.
+if [ "$1" = --on-display-scaled ]; then
+  program=$2 size=$3 scale=$4 picture=$5
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$program/home" QT_SCALE_FACTOR="$scale" "$program/velmar" \
+    2>"$program/stderr" &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Velmar 4.0' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$program/stderr" >&2; exit 1; }
+  # No window manager maximises it: the window is given the screen, as one would.
+  xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
+  sleep 1
+  # A click on the status bar gives the window the keyboard.
+  xdotool mousemove 20 "$((${size#*x} - 8))" click 1
+  xdotool key ctrl+f
+  sleep 0.5
+  xdotool type --delay 80 'тп-7'
+  sleep 0.7
+  import -window root "$docs/$picture"
+  exit 0
+fi
+
 build=$(cd "${1:-build}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -130,6 +157,15 @@ with sqlite3.connect(folder + "/Data/vlm40_pic.mdb") as db:
     store(db, 1, *traces[0])
 EOF
 mkdir -p "$docs"
+if [ "$2" = --scales ]; then
+  for shot in 1280x800:1.5:scale-1280x800-150.png 1920x1080:1.25:scale-1920x1080-125.png; do
+    size=${shot%%:*} rest=${shot#*:}
+    xvfb-run -a -s "-screen 0 ${size}x24" sh "$here/make-screenshots.sh" --on-display-scaled "$program" "$size" \
+      "${rest%%:*}" "${rest#*:}"
+  done
+  echo "made $docs/scale-1280x800-150.png, $docs/scale-1920x1080-125.png"
+  exit 0
+fi
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$here/make-screenshots.sh" --on-display "$program"
 
 # The events table on traces read from the emulator, in an empty database.
