@@ -40,7 +40,8 @@ EventsPanel::EventsPanel(QWidget *parent) : QWidget(parent)
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setToolTip(QStringLiteral("Выбор строки ставит К1 в 0, а К2 в начало события"));
+    m_grid->setToolTip(QStringLiteral("Выбор строки ставит K1 в 0, а K2 в начало события"));
+    m_grid->setAccessibleName(QStringLiteral("Таблица событий"));
     layout->addWidget(m_grid, 1);
 
     auto *bottom = new QHBoxLayout;

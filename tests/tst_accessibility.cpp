@@ -12,6 +12,7 @@
 #include "Velmar21.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
@@ -100,17 +101,22 @@ void TestAccessibility::start()
 void TestAccessibility::everyControlNamed_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::newRow("main window") << "Form1";
-    QTest::newRow("device link") << "Form2";
-    QTest::newRow("link settings") << "frmChkDev";
-    QTest::newRow("import") << "frmImport";
-    QTest::newRow("exchange") << "frmComm";
+    QTest::addColumn<bool>("events"); // the events table shown ("Вид" → "События")
+    QTest::newRow("main window") << "Form1" << false;
+    QTest::newRow("main window, events shown") << "Form1" << true;
+    QTest::newRow("device link") << "Form2" << false;
+    QTest::newRow("link settings") << "frmChkDev" << false;
+    QTest::newRow("import") << "frmImport" << false;
+    QTest::newRow("exchange") << "frmComm" << false;
 }
 
 void TestAccessibility::everyControlNamed()
 {
     QFETCH(QString, window);
+    QFETCH(bool, events);
     start();
+    if (events)
+        mainChild<QAction>("mnEvents")->trigger();
     // The dialogs are not opened: an open link window or exchange starts talking to an
     // instrument. A control counts when it shows once its window does.
     QWidget *top = windowNamed(window);
