@@ -58,8 +58,8 @@ std::vector<Case> generated(int fewestSamples, double undershoot = 0)
             const int faults = k % 3 == 0 ? 0 : 1 + random.below(kMostFaults);
             Case c;
             c.shot = Synthetic::RandomShot(type, faults, true, random, fewestSamples);
-            c.shot.spec.undershoot = undershoot;
-            c.trace = Synthetic::Generate(c.shot.spec);
+            c.shot.recipe.undershoot = undershoot;
+            c.trace = Synthetic::Generate(c.shot.recipe);
             c.input = inputOf(c.shot, c.trace);
             out.push_back(std::move(c));
         }
@@ -93,18 +93,18 @@ struct Figures {
 // and whose start is nearest; an event taken by none is a false one.
 void score(const Case &c, const QVector<Events::TraceEvent> &events, Figures &f)
 {
-    const Synthetic::TraceSpec &spec = c.shot.spec;
+    const Synthetic::TraceRecipe &recipe = c.shot.recipe;
     std::vector<bool> taken(events.size(), false);
-    for (int r = 0; r < spec.reflections.size(); ++r) {
-        const Synthetic::Reflection &known = spec.reflections[r];
+    for (int r = 0; r < recipe.reflections.size(); ++r) {
+        const Synthetic::Reflection &known = recipe.reflections[r];
         const double amplitude = c.trace.amplitudes[r];
-        const double rise = spec.riseSamples + spec.risePerSample * known.start;
+        const double rise = recipe.riseSamples + recipe.risePerSample * known.start;
         int best = -1;
         for (int e = 0; e < events.size(); ++e) {
             const Events::TraceEvent &ev = events[e];
             if (taken[e] || ev.recordEnd || (ev.polarity == Events::Polarity::Up) != (amplitude > 0))
                 continue;
-            if (ev.peakIndex < known.start - 2 || ev.peakIndex > known.start + spec.pulseSamples + rise + 2)
+            if (ev.peakIndex < known.start - 2 || ev.peakIndex > known.start + recipe.pulseSamples + rise + 2)
                 continue;
             if (best < 0 || std::abs(ev.startIndex - known.start) < std::abs(events[best].startIndex - known.start))
                 best = e;
@@ -176,8 +176,8 @@ void BM_Find50400(benchmark::State &state)
     Synthetic::Shot shot;
     do
         shot = Synthetic::RandomShot(Family::Kostra2V2, kMostFaults, true, random);
-    while (shot.spec.sampleCount != 50400);
-    const Synthetic::Trace trace = Synthetic::Generate(shot.spec);
+    while (shot.recipe.sampleCount != 50400);
+    const Synthetic::Trace trace = Synthetic::Generate(shot.recipe);
     const Events::TraceEventInput input = inputOf(shot, trace);
     for (auto _ : state)
         benchmark::DoNotOptimize(Events::FindTraceEvents(input));

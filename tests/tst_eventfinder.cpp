@@ -321,7 +321,7 @@ void TestEventFinder::generatedTraces()
     int checked = 0;
     for (int k = 0; k < 30; ++k) {
         const Synthetic::Shot shot = Synthetic::RandomShot(deviceType, 3, true, random);
-        const Synthetic::Trace trace = Synthetic::Generate(shot.spec);
+        const Synthetic::Trace trace = Synthetic::Generate(shot.recipe);
         Plot::TraceRow row;
         row.scale = shot.scale;
         row.zoomL = 1;
@@ -331,7 +331,7 @@ void TestEventFinder::generatedTraces()
         for (int r = 0; r < shot.faults; ++r) {
             if (std::abs(trace.amplitudes[r]) < 10 * trace.noiseSigma)
                 continue;
-            const double start = shot.spec.reflections[r].start;
+            const double start = shot.recipe.reflections[r].start;
             const auto found = std::find_if(events.begin(), events.end(), [&](const Events::TraceEvent &e) {
                 return !e.recordEnd && std::abs(e.startIndex - start) <= 2
                     && (e.polarity == Events::Polarity::Up) == (trace.amplitudes[r] > 0);
@@ -339,7 +339,7 @@ void TestEventFinder::generatedTraces()
             QVERIFY2(found != events.end(), qPrintable(QStringLiteral("trace %1: the fault at %2 of %3 samples")
                                                            .arg(k)
                                                            .arg(start)
-                                                           .arg(shot.spec.sampleCount)));
+                                                           .arg(shot.recipe.sampleCount)));
             ++checked;
         }
     }

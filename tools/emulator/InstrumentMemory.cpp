@@ -41,16 +41,16 @@ QByteArray encoded(const QString &text, const char *codePage)
 QByteArray traceSamples(int count, int seed, double pulseSamples)
 {
     const SampleReflections places = SampleTraceReflections(count, seed);
-    Synthetic::TraceSpec spec;
-    spec.sampleCount = count;
-    spec.pulseSamples = std::max(pulseSamples, 3.0);
-    spec.riseSamples = 1;
-    spec.launchAmplitude = 110;
-    spec.recoverySamples = 2;
-    spec.whiteSigma = 1;
-    spec.seed = 2463534242u + quint32(seed) * 7919u;
-    spec.reflections = {{double(places.fault), places.faultUp ? 0.41 : -0.41}, {double(places.farEnd), 0.64}};
-    return Synthetic::Generate(spec).samples;
+    Synthetic::TraceRecipe recipe;
+    recipe.sampleCount = count;
+    recipe.pulseSamples = std::max(pulseSamples, 3.0);
+    recipe.riseSamples = 1;
+    recipe.launchAmplitude = 110;
+    recipe.recoverySamples = 2;
+    recipe.whiteSigma = 1;
+    recipe.seed = 2463534242u + quint32(seed) * 7919u;
+    recipe.reflections = {{double(places.fault), places.faultUp ? 0.41 : -0.41}, {double(places.farEnd), 0.64}};
+    return Synthetic::Generate(recipe).samples;
 }
 
 QJsonObject toJson(const InstrumentMemory &m)

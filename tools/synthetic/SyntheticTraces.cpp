@@ -29,9 +29,9 @@ double pulseShape(double t, double width, double rise)
     return up * down;
 }
 
-double riseAt(const TraceSpec &spec, double start)
+double riseAt(const TraceRecipe &recipe, double start)
 {
-    return std::max(spec.riseSamples + spec.risePerSample * std::max(start, 0.0), 0.5);
+    return std::max(recipe.riseSamples + recipe.risePerSample * std::max(start, 0.0), 0.5);
 }
 
 // Adds amplitude * the pulse from `start` on to the samples it covers.
@@ -107,58 +107,58 @@ double Random::normal()
     return r * std::cos(2 * kPi * v);
 }
 
-double AmplitudeAt(const TraceSpec &spec, const Reflection &reflection)
+double AmplitudeAt(const TraceRecipe &recipe, const Reflection &reflection)
 {
-    return reflection.coefficient * spec.launchAmplitude * std::exp(-spec.lossPerSample * reflection.start);
+    return reflection.coefficient * recipe.launchAmplitude * std::exp(-recipe.lossPerSample * reflection.start);
 }
 
-double DeadZoneOf(const TraceSpec &spec)
+double DeadZoneOf(const TraceRecipe &recipe)
 {
-    return spec.pulseSamples + riseAt(spec, 0) + spec.recoverySamples;
+    return recipe.pulseSamples + riseAt(recipe, 0) + recipe.recoverySamples;
 }
 
-Trace Generate(const TraceSpec &spec)
+Trace Generate(const TraceRecipe &recipe)
 {
     Trace trace;
-    const int n = std::max(spec.sampleCount, 0);
-    Random random(spec.seed);
+    const int n = std::max(recipe.sampleCount, 0);
+    Random random(recipe.seed);
     QVector<double> y(n, 0);
     for (int i = 0; i < n; ++i) {
-        y[i] = spec.baseline
-            + spec.driftAmplitude * std::sin(2 * kPi * spec.driftPeriods * i / std::max(n, 1) + spec.driftPhase);
+        y[i] = recipe.baseline
+            + recipe.driftAmplitude * std::sin(2 * kPi * recipe.driftPeriods * i / std::max(n, 1) + recipe.driftPhase);
     }
     // The launch pulse, and the receiver coming back from it.
-    const double rise = riseAt(spec, 0);
-    addPulse(y, 0, spec.launchAmplitude, spec.pulseSamples, rise);
-    if (spec.recoverySamples > 0) {
+    const double rise = riseAt(recipe, 0);
+    addPulse(y, 0, recipe.launchAmplitude, recipe.pulseSamples, rise);
+    if (recipe.recoverySamples > 0) {
         // From where the launch pulse falls: taken over during its fall, down to a
         // fifth of a step at the recovery's end.
-        for (int i = std::max(int(std::ceil(spec.pulseSamples)), 0); i < n; ++i) {
-            const double t = (i - spec.pulseSamples) / spec.recoverySamples;
+        for (int i = std::max(int(std::ceil(recipe.pulseSamples)), 0); i < n; ++i) {
+            const double t = (i - recipe.pulseSamples) / recipe.recoverySamples;
             if (t > 3)
                 break;
-            const double taken = std::min((i - spec.pulseSamples) / rise, 1.0);
-            y[i] += 0.3 * spec.launchAmplitude * std::exp(-5 * t) * taken;
+            const double taken = std::min((i - recipe.pulseSamples) / rise, 1.0);
+            y[i] += 0.3 * recipe.launchAmplitude * std::exp(-5 * t) * taken;
         }
     }
-    for (const Reflection &r : spec.reflections) {
-        const double amplitude = AmplitudeAt(spec, r);
+    for (const Reflection &r : recipe.reflections) {
+        const double amplitude = AmplitudeAt(recipe, r);
         trace.amplitudes.append(amplitude);
-        const double rise = riseAt(spec, r.start);
-        addPulse(y, r.start, amplitude, spec.pulseSamples, rise);
-        if (spec.undershoot > 0) {
-            const double end = r.start + spec.pulseSamples + rise;
-            for (int i = std::max(int(std::ceil(end)), 0); i < n && i < end + 6 * spec.pulseSamples; ++i)
-                y[i] -= spec.undershoot * amplitude * std::exp(-(i - end) / std::max(spec.pulseSamples, 1.0));
+        const double rise = riseAt(recipe, r.start);
+        addPulse(y, r.start, amplitude, recipe.pulseSamples, rise);
+        if (recipe.undershoot > 0) {
+            const double end = r.start + recipe.pulseSamples + rise;
+            for (int i = std::max(int(std::ceil(end)), 0); i < n && i < end + 6 * recipe.pulseSamples; ++i)
+                y[i] -= recipe.undershoot * amplitude * std::exp(-(i - end) / std::max(recipe.pulseSamples, 1.0));
         }
     }
-    const QVector<double> pink = pinkNoise(n, spec.pinkSigma, random);
+    const QVector<double> pink = pinkNoise(n, recipe.pinkSigma, random);
     trace.samples.resize(n);
     for (int i = 0; i < n; ++i) {
-        const double v = y[i] + spec.whiteSigma * random.normal() + pink[i];
+        const double v = y[i] + recipe.whiteSigma * random.normal() + pink[i];
         trace.samples[i] = char(std::clamp(int(std::lround(v)), -128, 127));
     }
-    trace.noiseSigma = std::sqrt(spec.whiteSigma * spec.whiteSigma + spec.pinkSigma * spec.pinkSigma + 1.0 / 12);
+    trace.noiseSigma = std::sqrt(recipe.whiteSigma * recipe.whiteSigma + recipe.pinkSigma * recipe.pinkSigma + 1.0 / 12);
     return trace;
 }
 
@@ -179,8 +179,8 @@ Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, dou
 {
     Shot shot;
     shot.deviceType = deviceType;
-    TraceSpec &spec = shot.spec;
-    spec.seed = random.raw();
+    TraceRecipe &recipe = shot.recipe;
+    recipe.seed = random.raw();
 
     // A range of the type, and how its record lies, as the program reads it.
     const std::optional<Family::Kind> kind = Family::FamilyOf(deviceType);
@@ -193,11 +193,11 @@ Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, dou
     row.zoomL = 1;
     row.points = QByteArray(Family::SampleOffset(deviceType) + 65536, '\0');
     const Plot::RecordedLayout layout = Plot::RecordedLayoutOf(deviceType, row, Plot::ReferenceKu);
-    spec.sampleCount = int(layout.count);
+    recipe.sampleCount = int(layout.count);
     shot.spacingRefCm = layout.spacing;
     if (layout.isEmpty())
         return shot;
-    const int n = spec.sampleCount;
+    const int n = recipe.sampleCount;
 
     // A pulse of the type's that spans `fewestSamples` at least, a two-thousandth of
     // the record at least (the longer the cable, the longer the pulse that reaches
@@ -211,26 +211,26 @@ Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, dou
     if (fitting.isEmpty())
         fitting.append(PulseWidthsOf(deviceType).constLast());
     shot.pulseNs = fitting[random.below(int(fitting.size()))];
-    spec.pulseSamples = kRefCmPerNs * shot.pulseNs / layout.spacing;
-    spec.riseSamples = kRefCmPerNs * kRiseNs / layout.spacing;
+    recipe.pulseSamples = kRefCmPerNs * shot.pulseNs / layout.spacing;
+    recipe.riseSamples = kRefCmPerNs * kRiseNs / layout.spacing;
     // The cable widens the edges by a nanosecond a kilometre (100,000 reference
     // centimetres), which is the same share of a sample at every spacing.
-    spec.risePerSample = kRefCmPerNs / 100000;
-    spec.recoverySamples = kRefCmPerNs * Family::RecoveryNs(deviceType) / layout.spacing;
-    spec.launchAmplitude = random.uniform(80, 120);
+    recipe.risePerSample = kRefCmPerNs / 100000;
+    recipe.recoverySamples = kRefCmPerNs * Family::RecoveryNs(deviceType) / layout.spacing;
+    recipe.launchAmplitude = random.uniform(80, 120);
     // Up to 30 dB over the record, there and back.
-    spec.lossPerSample = random.uniform(0, 30) / 8.686 / n;
-    spec.baseline = random.uniform(-10, 10);
-    spec.driftAmplitude = random.uniform(0, 8);
-    spec.driftPeriods = random.uniform(0.2, 1.5);
-    spec.driftPhase = random.uniform(0, 2 * kPi);
-    spec.whiteSigma = random.uniform(0.3, 4);
-    spec.pinkSigma = random.uniform(0, 2);
+    recipe.lossPerSample = random.uniform(0, 30) / 8.686 / n;
+    recipe.baseline = random.uniform(-10, 10);
+    recipe.driftAmplitude = random.uniform(0, 8);
+    recipe.driftPeriods = random.uniform(0.2, 1.5);
+    recipe.driftPhase = random.uniform(0, 2 * kPi);
+    recipe.whiteSigma = random.uniform(0.3, 4);
+    recipe.pinkSigma = random.uniform(0, 2);
 
     // The far end within the record (an open or a short), or beyond it.
-    const double rise = riseAt(spec, n);
-    const double span = spec.pulseSamples + rise;
-    const double deadZone = DeadZoneOf(spec);
+    const double rise = riseAt(recipe, n);
+    const double span = recipe.pulseSamples + rise;
+    const double deadZone = DeadZoneOf(recipe);
     double end = n;
     bool farEndSeen = false;
     if (withFarEnd && random.uniform(0, 1) < 0.8) {
@@ -249,11 +249,11 @@ Shot RandomShot(int deviceType, int faults, bool withFarEnd, Random &random, dou
     for (double s : starts) {
         // Coefficients spread evenly over their logarithm, 0.02 to 1.
         const double magnitude = 0.02 * std::pow(50.0, random.uniform(0, 1));
-        spec.reflections.append({s, random.uniform(0, 1) < 0.5 ? -magnitude : magnitude});
+        recipe.reflections.append({s, random.uniform(0, 1) < 0.5 ? -magnitude : magnitude});
     }
     shot.faults = int(starts.size());
     if (farEndSeen)
-        spec.reflections.append({end, random.uniform(0, 1) < 0.6 ? 1.0 : -1.0});
+        recipe.reflections.append({end, random.uniform(0, 1) < 0.6 ? 1.0 : -1.0});
     return shot;
 }
 

@@ -9,7 +9,7 @@
 // emulator's memory: a launch pulse, reflections of the probing pulse (flat top,
 // raised-cosine edges), attenuation along the cable, a drifting baseline, white and
 // 1/f noise, and samples rounded to signed bytes as the instruments store them.
-// The same TraceSpec gives the same bytes: the random numbers come from
+// The same TraceRecipe gives the same bytes: the random numbers come from
 // std::mt19937, whose sequence the standard fixes, through conversions of our own
 // rather than the library's distributions, which differ between libraries.
 namespace Synthetic {
@@ -19,7 +19,7 @@ struct Reflection {
     double coefficient = 0;  // of the impedance change: + towards an open, - towards a short
 };
 
-struct TraceSpec {
+struct TraceRecipe {
     int sampleCount = 0;
     double pulseSamples = 1;       // the probing pulse's width
     double riseSamples = 1;        // its edges at the start of the cable
@@ -47,11 +47,11 @@ struct Trace {
 };
 
 // The amplitude a reflection of the trace shows at its start, steps (signed).
-double AmplitudeAt(const TraceSpec &spec, const Reflection &reflection);
+double AmplitudeAt(const TraceRecipe &recipe, const Reflection &reflection);
 // The samples from the first that the launch pulse and the receiver's recovery cover.
-double DeadZoneOf(const TraceSpec &spec);
+double DeadZoneOf(const TraceRecipe &recipe);
 
-Trace Generate(const TraceSpec &spec);
+Trace Generate(const TraceRecipe &recipe);
 
 // Random numbers drawn alike everywhere.
 class Random
@@ -77,7 +77,7 @@ private:
 // far end itself (an open, a short, or beyond the record) as the last reflection
 // unless `withFarEnd` is false.
 struct Shot {
-    TraceSpec spec;
+    TraceRecipe recipe;
     int deviceType = 0;
     double scale = 0;         // the range, as SCALE keeps it
     int pulseNs = 0;
