@@ -7,6 +7,7 @@
 #include "LinkWindowRun.h"
 #include "MainWindow.h"
 #include "NumberText.h"
+#include "PrintedReport.h"
 #include "ScratchProgram.h"
 #include "Velmar21.h"
 #include "Vlm_printer.h"
@@ -89,21 +90,6 @@ QVariantMap varnel(const QByteArray &points, double scale = 100)
 // An open at 40 m, a short at 60 m and the open far end at 85 m.
 const QList<Reflection> kFaults{{40, 30}, {60, -25}, {85, 50}};
 
-// The report page as printed into a PDF file, read back as text.
-QString printedPage()
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("report.pdf"));
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    Tform_print::setUpPage(printer);
-    form_print->print(printer);
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    pdftotext.waitForFinished();
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
 
 double metresOf(const QString &text)
 {
@@ -346,7 +332,7 @@ void TestEvents::reportAndCsv()
     start({varnel(cable(kFaults))});
     const auto pageText = [] {
         Form1->fillReport();
-        return printedPage();
+        return PrintedReportText();
     };
     const auto exported = [this] {
         const QString file = p->path(QStringLiteral("export.csv"));
@@ -389,7 +375,7 @@ void TestEvents::reportAndCsv()
         many.rows << QStringList{QString::number(i), QStringLiteral("%1,00").arg(i * 10), QStringLiteral("обрыв"), {}, {}};
     Form1->fillReport();
     form_print->content.events = many;
-    const QString crowded = printedPage();
+    const QString crowded = PrintedReportText();
     const QRegularExpression rest(QStringLiteral("… и ещё (\\d+)"));
     const QRegularExpressionMatch counted = rest.match(crowded);
     QVERIFY2(counted.hasMatch(), qPrintable(crowded));

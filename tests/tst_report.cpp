@@ -1,6 +1,7 @@
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
+#include "PrintedReport.h"
 #include "Program.h"
 #include "ScratchProgram.h"
 #include "ToolButton.h"
@@ -39,7 +40,6 @@ private slots:
 private:
     void startWith(const QString &settings, int traces, const QStringList &comparisonMemos);
     void print(const std::function<void()> &command = [] { Form1->btPrintClick(); });
-    QString pageText();
 
     std::unique_ptr<ScratchProgram> p;
 };
@@ -87,22 +87,6 @@ void TestReport::print(const std::function<void()> &command)
     QVERIFY(previewed);
 }
 
-// The page printed to a PDF file and read back as text.
-QString TestReport::pageText()
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("report.pdf"));
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    Tform_print::setUpPage(printer);
-    form_print->print(printer);
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished() || pdftotext.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
 
 void TestReport::columnPlaces_data()
 {
@@ -263,7 +247,7 @@ void TestReport::page()
     print([] { mainChild<ToolButton>("btPrint")->click(); });
     QCOMPARE(form_print->content.overviewShown, twoScreens);
 
-    const QString text = pageText();
+    const QString text = PrintedReportText();
     for (const char *expected : {"Рефлектометр импульсный Kostra ver.1", "Напечатано:", "дир. рефл.", "сохр. коэф. ук.",
                                  "дата записи", "/DATA/line/", "line7", "trace 1", "начало микроплана", "4,00 м",
                                  "масштаб, (м)"})

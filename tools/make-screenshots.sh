@@ -10,9 +10,10 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 docs=$(dirname "$here")/docs
 
-# Starts the program of folder $1 and waits for its window.
-start_program() {
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$1/home" "$1/velmar" 2>"$1/stderr" &
+# Starts the program of folder $1 at the scale $2 (1 when not given) and waits for
+# its window, $window.
+find_window() {
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$1/home" QT_SCALE_FACTOR="${2:-1}" "$1/velmar" 2>"$1/stderr" &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
@@ -20,6 +21,11 @@ start_program() {
     sleep 0.1
   done
   [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$1/stderr" >&2; exit 1; }
+}
+
+# Starts the program of folder $1 in a window of 1024×768.
+start_program() {
+  find_window "$1"
   xdotool windowsize "$window" 1024 768
   sleep 1
 }
@@ -84,15 +90,7 @@ fi
 # screen of that size with the window filling it and the search box open.
 if [ "$1" = --on-display-scaled ]; then
   program=$2 size=$3 scale=$4 picture=$5
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$program/home" QT_SCALE_FACTOR="$scale" "$program/velmar" \
-    2>"$program/stderr" &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Velmar 4.0' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$program/stderr" >&2; exit 1; }
+  find_window "$program" "$scale"
   # No window manager maximises it: the window is given the screen, as one would.
   xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
   sleep 1
