@@ -1,5 +1,9 @@
 -- The program's three databases. The build makes each file from its section;
--- the program itself never creates a database or a table.
+-- the program itself never creates a database or a table. A trace archive on a
+-- server is made from the trace database's section by `velmar-archive init`; the
+-- program refuses one made from another version, so the version goes up with every
+-- change of that section.
+-- version 1
 
 -- database vlm40_data
 -- Every stored trace of every device type. REC_ID is assigned by the program
