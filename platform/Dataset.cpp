@@ -155,8 +155,69 @@ void Dataset::requireRow() const
         throw DatabaseError(QStringLiteral("%1: операция невозможна, в наборе данных нет записей").arg(m_name));
 }
 
+// The columns as the server holds them: a server folds an unquoted name to lower case,
+// and the program's names are those of the schema, in upper case for the trace table.
+// A tick is kept as a small whole number, the samples as bytes.
+void Dataset::readServerFields()
+{
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+                             "coalesce(a.attnum = ANY(i.indkey), false) "
+                             "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+                             "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                             "ORDER BY a.attnum"));
+    q.addBindValue(m_table);
+    if (!q.exec())
+        throwSqlError(subject(), m_name, q.lastError());
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_keyField = -1;
+    m_keyIsRowid = false;
+    do {
+        Field f;
+        f.name = q.value(0).toString().toUpper();
+        const QString type = q.value(1).toString();
+        f.type = type == QLatin1String("smallint") ? FieldType::Boolean
+               : type == QLatin1String("bytea")    ? FieldType::Blob
+                                                   : typeFromDeclaration(type);
+        f.decimals = m_decimals.value(f.name, -1);
+        f.onDemand = f.type != FieldType::Blob
+            && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
+        if (q.value(2).toBool()) {
+            m_keyField = m_fields.size();
+            m_keyIsRowid = f.type == FieldType::Integer;
+        }
+        m_fieldIndex.insert(f.name, m_fields.size());
+        m_fields.append(f);
+    } while (q.next());
+    if (!m_keyIsRowid)
+        throw DatabaseError(QStringLiteral("%1: у таблицы «%2» на сервере нет целочисленного ключа").arg(m_name, m_table));
+}
+
+QString Dataset::column(const QString &name) const
+{
+    return quoted(m_server ? name.toLower() : name);
+}
+
+QString Dataset::placeColumn() const
+{
+    return m_server ? column(m_fields[m_keyField].name) : QStringLiteral("rowid");
+}
+
+QString Dataset::sameAs() const
+{
+    return m_server ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?");
+}
+
 void Dataset::readFields()
 {
+    m_server = m_connection->isServer();
+    if (m_server) {
+        readServerFields();
+        return;
+    }
     QSqlQuery q(m_connection->database());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))) || !q.next())
         throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
@@ -189,6 +250,27 @@ void Dataset::readFields()
 // order already).
 void Dataset::readPlaces()
 {
+    if (m_server) {
+        // One number a row, in key order through the key's index.
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(placeColumn(), quoted(m_table));
+        if (!m_where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + m_where;
+        sql += QStringLiteral(" ORDER BY ") + placeColumn();
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throwSqlError(subject(), m_name, q.lastError());
+        for (const QVariant &p : std::as_const(m_params))
+            q.addBindValue(p);
+        if (!q.exec())
+            throwSqlError(subject(), m_name, q.lastError());
+        m_rows.reserve(q.size() > 0 ? q.size() : 0);
+        while (q.next())
+            m_rows.emplace_back().rowid = q.value(0).toLongLong();
+        if (q.lastError().isValid())
+            throwSqlError(subject(), m_name, q.lastError());
+        return;
+    }
     const QVariant handle = m_connection->database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
@@ -258,17 +340,18 @@ QStringList Dataset::readRows()
         readPlaces();
         return {};
     }
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns{placeColumn()};
     QVector<int> scalar;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Blob && !m_fields[i].onDemand) {
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
             scalar << i;
         }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
-    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+    sql += m_server          ? QStringLiteral(" ORDER BY %1").arg(placeColumn())
+         : m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
                            : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -539,7 +622,7 @@ void Dataset::writeRow()
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_modified[i]) {
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
             values << bindable(m_fields[i].type, m_buffer.values[i]);
         }
     const bool inserting = m_state == State::Insert;
@@ -583,6 +666,8 @@ void Dataset::writeRow()
             stored.values[i] = QVariant();
     if (!inserting)
         stored.rowid = m_buffer.rowid;
+    else if (m_server)
+        stored.rowid = m_buffer.values[m_keyField].toLongLong(); // the program numbers a server's rows
     else
         stored.rowid = q.lastInsertId().toLongLong();
     if (m_lazy)
@@ -605,7 +690,7 @@ void Dataset::writeRow()
 // in the place of a deleted one, then matches nothing.
 QString Dataset::rowMatch(const Row &row, QVariantList &values) const
 {
-    QStringList terms{QStringLiteral("rowid = ?")};
+    QStringList terms{placeColumn() + QStringLiteral(" = ?")};
     values << row.rowid;
     // A list that reads its values on demand names the row by the values it read last.
     const auto read = m_readRows.constFind(row.rowid);
@@ -615,7 +700,7 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].type == FieldType::Blob || (m_fields[i].onDemand && !m_lazy) || loose.contains(i))
             continue;
-        terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
+        terms << column(m_fields[i].name) + sameAs();
         values << bindable(m_fields[i].type, m_lazy ? read->values[i] : row.values[i]);
     }
     return terms.join(QStringLiteral(" AND "));
@@ -772,9 +857,10 @@ const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
     if (query == m_blobQueries.end()) {
         QStringList columns;
         for (int i : std::as_const(scalar))
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
         QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns.join(QLatin1Char(',')), quoted(m_table))))
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(columns.join(QLatin1Char(',')), quoted(m_table), placeColumn())))
             throwSqlError(subject(), m_name, q.lastError());
         query = m_blobQueries.insert(-1, q);
     }
@@ -828,7 +914,8 @@ QVariant Dataset::readStored(qint64 rowid, int index) const
     auto query = m_blobQueries.find(index);
     if (query == m_blobQueries.end()) {
         QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(column(m_fields[index].name), quoted(m_table), placeColumn())))
             throwSqlError(subject(), m_name, q.lastError());
         query = m_blobQueries.insert(index, q);
     }

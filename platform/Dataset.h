@@ -228,6 +228,12 @@ private:
     void requireActive() const;
     void requireRow() const;
     void readFields();
+    void readServerFields();
+    // A column's name as the statements write it, and the column naming a row's place.
+    QString column(const QString &name) const;
+    QString placeColumn() const;
+    // The operator that matches a value or NULL alike.
+    QString sameAs() const;
     QStringList readRows(); // the values read as empty
     void readPlaces();
     template<typename Values>
@@ -260,6 +266,7 @@ private:
     QHash<QString, int> m_fieldIndex;
     int m_keyField = -1;
     bool m_keyIsRowid = false; // an INTEGER PRIMARY KEY names the row's place itself
+    bool m_server = false;     // the table is on a server: its key is the row's place
     bool m_onDemand = false;
     bool m_lazy = false;       // on demand in effect since the last open
 

@@ -3,6 +3,8 @@
 // below the windows.
 #include "Columns.h"
 #include "CopyLock.h"
+#include "PgServer.h"
+#include "ServerArchive.h"
 #include "DatabaseError.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
@@ -32,14 +34,45 @@ namespace {
 
 const QString kType = QStringLiteral("Kostra ver.1");
 
+// The server of the run over the server archive, null for the run over SQLite files.
+PgServer *g_server = nullptr;
+// How the helpers name the trace database when it is the server's archive.
+const QString kArchive = QStringLiteral("server archive");
+const QString kArchiveDatabase = QStringLiteral("store");
+
+ServerPlace archivePlace()
+{
+    ServerPlace place;
+    place.server = g_server->socketFolder();
+    place.port = PgServer::port();
+    place.database = kArchiveDatabase;
+    place.userName = PgServer::superuser();
+    return place;
+}
+
+// Runs `work` on the trace database `file`, a file or the server's archive, written
+// past the data module.
+void onTraceDatabase(const QString &file, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("tst_store_direct");
+    {
+        QSqlDatabase db = file == kArchive ? g_server->open(name, kArchiveDatabase)
+                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (file != kArchive) {
+            db.setDatabaseName(file);
+            db.open();
+        }
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        work(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Rows of the trace database, written past the data module; REC_ID from `ids`, else
 // numbered from 1.
 void addTraces(const QString &file, const QList<QVariantList> &rows, const QList<int> &ids = {})
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, SDVIG, ZOOM_L, DEVICE_TYPE) "
                                  "VALUES (?, 0, ?, ?, ?, ?, ?, ?)"));
@@ -53,8 +86,26 @@ void addTraces(const QString &file, const QList<QVariantList> &rows, const QList
             q.addBindValue(kType);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
+    });
+}
+
+// A value read from the server as SQLite's quote() writes it.
+QString quotedAsSqlite(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex().toUpper()));
+    case QMetaType::Double: {
+        const QString text = QString::number(value.toDouble(), 'g', 15);
+        return text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) ? text : text + QStringLiteral(".0");
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store"));
+    default:
+        return value.toString();
+    }
 }
 
 // The stored row `recId` of the trace database as SQL quotes its columns, in table
@@ -62,42 +113,36 @@ void addTraces(const QString &file, const QList<QVariantList> &rows, const QList
 QString storedTrace(const QString &file, qint64 recId)
 {
     QString stored;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_read"));
-        db.setDatabaseName(file);
-        QStringList quoted;
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
+        QStringList columns;
         for (const QString &column : Master::All)
-            quoted << QStringLiteral("quote(%1)").arg(column);
+            columns << (file == kArchive ? column : QStringLiteral("quote(%1)").arg(column));
         QSqlQuery q(db);
-        if (db.open() && q.prepare(QStringLiteral("SELECT %1 FROM master WHERE REC_ID = ?").arg(quoted.join(u',')))) {
+        if (q.prepare(QStringLiteral("SELECT %1 FROM master WHERE REC_ID = ?").arg(columns.join(u',')))) {
             q.addBindValue(recId);
             if (q.exec() && q.next()) {
                 QStringList values;
                 for (int i = 0; i < Master::All.size(); ++i)
-                    values << q.value(i).toString();
+                    values << (file == kArchive ? quotedAsSqlite(q.value(i)) : q.value(i).toString());
                 stored = values.join(u' ');
             } else {
                 stored = QStringLiteral("no row %1").arg(recId);
             }
         } else {
-            stored = db.lastError().text();
+            stored = q.lastError().text();
         }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_read"));
+    });
     return stored;
 }
 
 int rowCount(const QString &file, const QString &table)
 {
     int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_count"));
-        db.setDatabaseName(file);
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
             count = q.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_count"));
+    });
     return count;
 }
 
@@ -136,6 +181,7 @@ class TestStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void currentTraceValues_data();
@@ -168,12 +214,36 @@ private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
     // by `ids` or from 1, and opens the data module on it, logging every announcement.
     void start(const QList<QVariantList> &traces, const QList<int> &ids = {});
+    // The trace database the data module starts on, as the helpers name it.
+    QString traceDatabase() const;
+    // How the opening of the databases is logged.
+    QString openedText() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<DataSourceRegistry> m_registry;
     std::unique_ptr<TDataModule1> m_dm;
     QStringList m_log;
 };
+
+void TestStore::initTestCase()
+{
+    if (!g_server)
+        return;
+    QVERIFY2(g_server->running(), qPrintable(g_server->problem()));
+    QVERIFY(g_server->createDatabase(kArchiveDatabase));
+    const ArchiveOutcome made = InitArchive(archivePlace(), QString());
+    QVERIFY2(made.ok, qPrintable(made.text));
+}
+
+QString TestStore::traceDatabase() const
+{
+    return g_server ? kArchive : QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+}
+
+QString TestStore::openedText() const
+{
+    return g_server ? QStringLiteral("opened ") + archivePlace().shown() : QStringLiteral("opened /Data/");
+}
 
 void TestStore::init()
 {
@@ -195,6 +265,12 @@ void TestStore::init()
     QFile::remove(registry);
     m_registry = std::make_unique<DataSourceRegistry>(registry);
     m_log.clear();
+    if (g_server) {
+        // Each case starts on an empty archive.
+        QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("TRUNCATE master"),
+                                                 QStringLiteral("DROP TRIGGER IF EXISTS refuse ON master")}));
+        m_registry->setServer(QStringLiteral("vlm40_data"), archivePlace());
+    }
 }
 
 void TestStore::cleanup()
@@ -205,11 +281,11 @@ void TestStore::cleanup()
 
 void TestStore::start(const QList<QVariantList> &traces, const QList<int> &ids)
 {
-    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), traces, ids);
+    addTraces(traceDatabase(), traces, ids);
     m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
     TDataModule1 *dm = m_dm.get();
     connect(dm, &TDataModule1::databasesOpened, this, [this](const QString &folder) {
-        m_log << QStringLiteral("opened ") + folder.mid(m_dir.path().size());
+        m_log << QStringLiteral("opened ") + (folder.startsWith(m_dir.path()) ? folder.mid(m_dir.path().size()) : folder);
     });
     connect(dm, &TDataModule1::traceCountChanged, this, [this](int n) { m_log << QStringLiteral("count %1").arg(n); });
     connect(dm, &TDataModule1::traceMoving, this, [this] { m_log << QStringLiteral("moving"); });
@@ -242,7 +318,7 @@ void TestStore::currentTraceValues()
     QFETCH(QVariantList, second);
     start({{10, 1.5, 0, 1}, second});
     // Opening the list is itself a change of the current trace, its first row.
-    QCOMPARE(m_log, QStringList({"count 2", "trace row 1,500 0 1", "opened /Data/"}));
+    QCOMPARE(m_log, QStringList({"count 2", "trace row 1,500 0 1", openedText()}));
     m_log.clear();
     m_dm->t_master.next();
     QCOMPARE(m_log.size(), 2);
@@ -302,7 +378,7 @@ void TestStore::deletingEveryTraceSkipsTheNextChange()
         m_dm->deleteCurrentRow(m_dm->t_master);
     }
     QVERIFY(m_dm->t_master.isEmpty());
-    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), {{20, 1.5, 0, 1}}, {2});
+    addTraces(traceDatabase(), {{20, 1.5, 0, 1}}, {2});
     m_log.clear();
     m_dm->reopenTraces();
     QCOMPARE(m_log.filter(QRegularExpression(QStringLiteral("^(count|trace)"))), QStringList({"count 0", "count 1"}));
@@ -445,7 +521,10 @@ void TestStore::traceListOpensFirst()
     dm.AddToComparison(dm.t_master, dm.t_picture);
     dm.t_picture.close();
     m_log.clear();
-    dm.openTraceDatabase(dm.traceConnection().fileName());
+    if (g_server)
+        dm.openServerArchive(*dm.traceConnection().server());
+    else
+        dm.openTraceDatabase(dm.traceConnection().fileName());
     QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,500 0 1", "comparison row row 1,500 0 1"}));
 }
 
@@ -497,7 +576,7 @@ void TestStore::appendTrace()
     m_dm->appendTrace(record);
 
     const qint64 recId = ids.isEmpty() ? 1 : ids.last() + 1;
-    QCOMPARE(storedTrace(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), recId), stored);
+    QCOMPARE(storedTrace(traceDatabase(), recId), stored);
     QCOMPARE(traces.recordCount(), ids.size() + 1);
     QCOMPARE(traces.state(), Dataset::State::Browse);
     if (!ids.isEmpty())
@@ -518,7 +597,7 @@ void TestStore::numberAfterDeletion()
     QCOMPARE(m_dm->t_master.asInteger(Master::RecId), 10);
     m_dm->deleteCurrentRow(m_dm->t_master);
     m_dm->appendTrace(trace);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     QVERIFY(storedTrace(file, 10).startsWith(QStringLiteral("10 ")));
     QCOMPARE(rowCount(file, QStringLiteral("master")), 3);
 }
@@ -546,7 +625,7 @@ void TestStore::traceRunStoresAsAppendTraceDoes()
         run.finish();
         QCOMPARE(run.committed(), 2);
     }
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     const auto withoutNumber = [&](qint64 recId) { return storedTrace(file, recId).section(u' ', 1); };
     QCOMPARE(withoutNumber(3), withoutNumber(1));
     QCOMPARE(storedTrace(file, 4), QStringLiteral("4 0 4 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL NULL NULL"));
@@ -572,16 +651,21 @@ void TestStore::traceRunKeepsWhatItStored()
     QFETCH(int, refused);
     QFETCH(int, inFile);
     QFETCH(QString, numbers);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     start({});
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_trigger"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN new.MEMO = 'bad' "
-                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_trigger"));
+    onTraceDatabase(file, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (g_server) {
+            QVERIFY(q.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.memo = "
+                                          "'bad' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                                          "LANGUAGE plpgsql")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master FOR EACH ROW EXECUTE FUNCTION "
+                                          "refuse()")));
+        } else {
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN new.MEMO = 'bad' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+    });
 
     TraceAppends run(*m_dm);
     QString told;
@@ -618,12 +702,14 @@ void TestStore::traceRunKeepsWhatItStored()
 // file are exactly those whose appends did not fail.
 void TestStore::refusedChunkCommitNamesTheRightTrace()
 {
+    if (g_server)
+        QSKIP("SQLite's commit hook refuses the commit");
     start({});
     static int refusals = 0;
     refusals = 1;
     auto *handle = *static_cast<sqlite3 *const *>(m_dm->traceConnection().database().driver()->handle().constData());
     sqlite3_commit_hook(handle, [](void *) { return refusals > 0 ? refusals-- : 0; }, nullptr);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     QStringList failed;
     {
         TraceAppends run(*m_dm);
@@ -662,14 +748,10 @@ void TestStore::refusedChunkCommitNamesTheRightTrace()
 void TestStore::lastNumberRefusesTheNext()
 {
     start({{10, 1.5, 0, 1}});
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_last"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    const QString file = traceDatabase();
+    onTraceDatabase(file, [](QSqlDatabase &db) {
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE master SET REC_ID = 9223372036854775805")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_last"));
+    });
     TraceRecord trace;
     m_dm->appendTrace(trace);
     m_dm->appendTrace(trace);
@@ -751,6 +833,8 @@ void TestStore::partialStoreText()
 // the first copy is gone, the next start writes them again.
 void TestStore::secondCopyWritesNoSharedDatabase()
 {
+    if (g_server)
+        QSKIP("the copies of one program folder on files of their own: the same as over SQLite");
     const QString folder = m_dir.path();
     const QString picture = QDir(folder).filePath(QStringLiteral("Data/vlm40_pic.mdb"));
     const QString lists = QDir(folder).filePath(QStringLiteral("Data/vlm40_list.mdb"));
@@ -824,6 +908,8 @@ void TestStore::secondCopyWritesNoSharedDatabase()
 // under the held lock here, so a lock given up and taken again would make it anew.
 void TestStore::reconnectKeepsTheLock()
 {
+    if (g_server)
+        QSKIP("a server's archive has no copy lock");
     start({{10, 1.5, 0, 1}});
     const QString lockFile = CopyLock::lockFileOf(m_dm->traceConnection().fileName());
     QVERIFY(QFile::remove(lockFile));
@@ -839,8 +925,16 @@ int main(int argc, char **argv)
     if (argc == 4 && qstrcmp(argv[1], "--open") == 0)
         return openDataModule(argc, argv);
     QCoreApplication app(argc, argv);
+    // The same cases over the server's archive: `--server` before QtTest's own arguments.
+    std::unique_ptr<PgServer> server;
+    QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--server")) {
+        args.removeAt(1);
+        server = std::make_unique<PgServer>();
+        g_server = server.get();
+    }
     TestStore test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, args);
 }
 #include "tst_store.moc"
