@@ -367,7 +367,8 @@ void TDataModule1::setPasswordPrompt(std::function<std::optional<QString>(const 
 
 void TDataModule1::reviveTraceServer(bool rowBound)
 {
-    if (!Database1.isServer() || Database1.answers())
+    // A connection whose reconnection failed is not connected at all.
+    if (!Database1.server() || (Database1.connected() && Database1.answers()))
         return;
     reopenTraces();
     if (rowBound)

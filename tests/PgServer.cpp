@@ -86,9 +86,11 @@ PgServer::PgServer() : m_bin(QStringLiteral(VELMAR_PG_BINDIR))
         return;
     }
     hba.write("local all " + superuser().toUtf8() + " trust\nlocal all all scram-sha-256\n");
-    // No TCP at all; a scratch server needs no durability.
+    // No TCP at all. A scratch server need not survive the machine's crash, but a
+    // commit reaches its log before it is told done, as on a real one: a test stops it
+    // as a crash would.
     conf.write("listen_addresses = ''\nunix_socket_directories = '" + m_dir->path().toUtf8()
-               + "'\nfsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
+               + "'\nfsync = off\nfull_page_writes = off\n"
                  "max_connections = 40\nshared_buffers = 16MB\n");
     hba.close();
     conf.close();

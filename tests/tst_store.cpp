@@ -167,6 +167,35 @@ int openDataModule(int argc, char **argv)
     return 0;
 }
 
+// Another program storing into the same archive: `--store COUNT FOLDER REGISTRY`
+// appends COUNT traces, one transfer's records one by one, and says how many it stored.
+int storeTraces(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DataSourceRegistry registry(QString::fromLocal8Bit(argv[4]));
+    TDataModule1 dm(registry, QString::fromLocal8Bit(argv[3]));
+    const int count = QByteArray(argv[2]).toInt();
+    int stored = 0;
+    try {
+        dm.DataModuleCreate();
+        std::puts("open");
+        std::fflush(stdout);
+        // Both programs start storing at once.
+        std::getchar();
+        for (; stored < count; ++stored) {
+            TraceRecord trace;
+            trace.deviceType = kType;
+            trace.memo = QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(stored);
+            trace.points = QByteArray(1000, char(stored));
+            dm.appendTrace(trace);
+        }
+    } catch (const DatabaseError &e) {
+        std::printf("%s\n", e.what());
+    }
+    std::printf("stored %d\n", stored);
+    return stored == count ? 0 : 1;
+}
+
 QString text(const TraceRowValues &v)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(v.hasRow ? "row" : "none", v.speed, v.shift, v.zoom);
@@ -209,6 +238,13 @@ private slots:
     void partialStoreText();
     void secondCopyWritesNoSharedDatabase();
     void reconnectKeepsTheLock();
+    void rowChangedBehindIsRefused_data();
+    void rowChangedBehindIsRefused();
+    void twoProgramsStoreIntoOneArchive();
+    void serverStoppedMidTransfer();
+    void serverRefusedAtStart_data();
+    void serverRefusedAtStart();
+    void passwordAsked();
 
 private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
@@ -920,10 +956,216 @@ void TestStore::reconnectKeepsTheLock()
     QVERIFY(!QFile::exists(lockFile));
 }
 
+void TestStore::rowChangedBehindIsRefused_data()
+{
+    QTest::addColumn<QString>("behind"); // what another program does to the row
+    QTest::newRow("changed") << "UPDATE master SET MEMO = 'other' WHERE REC_ID = 1";
+    QTest::newRow("deleted") << "DELETE FROM master WHERE REC_ID = 1";
+}
+
+// A row another program changed or deleted since the list read it is not written
+// over: the change is refused with the same words over a file and a server, and the
+// list is read again.
+void TestStore::rowChangedBehindIsRefused()
+{
+    QFETCH(QString, behind);
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    QCOMPARE(dm.t_master.asString(Master::Memo), QStringLiteral("trace 1"));
+    onTraceDatabase(traceDatabase(), [&](QSqlDatabase &db) { QVERIFY(QSqlQuery(db).exec(behind)); });
+    try {
+        dm.SetTraceShift(dm.t_master, 5, 100, -100);
+        QFAIL("a row changed behind the list was written");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("запись изменена или удалена другой программой; список прочитан "
+                                                     "заново, изменение не сохранено")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!storedTrace(traceDatabase(), 1).contains(QStringLiteral(" 5 ")));
+}
+
+// Two programs storing a transfer each into one archive at the same moment: every
+// trace is stored, each under a number of its own.
+void TestStore::twoProgramsStoreIntoOneArchive()
+{
+    if (!g_server)
+        QSKIP("one program at a time writes a file: its copy lock refuses the second");
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    m_registry.reset(); // written: the programs read it
+    QProcess programs[2];
+    for (QProcess &program : programs) {
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--store"), QStringLiteral("200"), m_dir.path(), registry});
+        QVERIFY(program.waitForReadyRead(20000));
+        QCOMPARE(program.readLine().trimmed(), QByteArray("open"));
+    }
+    for (QProcess &program : programs)
+        program.write("\n");
+    for (QProcess &program : programs) {
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY2(program.exitCode() == 0, program.readAll().constData());
+    }
+    onTraceDatabase(kArchive, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(DISTINCT rec_id), min(rec_id), max(rec_id), "
+                                      "count(DISTINCT memo) FROM master")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 400);
+        QCOMPARE(q.value(1).toInt(), 400);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toInt(), 400);
+        QCOMPARE(q.value(4).toInt(), 400);
+    });
+}
+
+// The server stops mid-transfer as a crash would: the trace being stored is not
+// stored at all, the error says the connection is gone, and the next append, once
+// the server is back, connects again and stores.
+void TestStore::serverStoppedMidTransfer()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    start({});
+    TDataModule1 &dm = *m_dm;
+    TraceRecord trace;
+    trace.deviceType = kType;
+    trace.points = QByteArray(4000, 'x');
+    for (int i = 0; i < 5; ++i)
+        dm.appendTrace(trace);
+    QString told;
+    {
+        TraceAppends run(dm);
+        run.append(trace);
+        QVERIFY(g_server->stopImmediately());
+        try {
+            for (int i = 0; i < 2 * TraceAppends::ChunkTraces; ++i)
+                run.append(trace);
+        } catch (const DatabaseError &e) {
+            told = e.message();
+        }
+    }
+    QVERIFY2(told.contains(QStringLiteral("связь с сервером архива прервана, изменение не сохранено: программа "
+                                          "подключится к нему заново при следующем действии")),
+             qPrintable(told));
+    try {
+        dm.appendTrace(trace);
+        QFAIL("stored on a server that is not there");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("сервер не отвечает")), qPrintable(e.message()));
+    }
+    QVERIFY(g_server->start());
+    dm.appendTrace(trace);
+    onTraceDatabase(kArchive, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), min(length(points)), max(rec_id) FROM master")));
+        QVERIFY(q.next());
+        // The five before the run and the one after it: the run's were never committed.
+        QCOMPARE(q.value(0).toInt(), 6);
+        QCOMPARE(q.value(1).toInt(), 4000);
+        QCOMPARE(q.value(2).toInt(), 6);
+    });
+    QCOMPARE(dm.traceConnection().isServer(), true);
+}
+
+void TestStore::serverRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("change"); // of the archive's place, or of the archive
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown database") << "database"
+                                      << "Не удалось подключиться к архиву на сервере «%1/nowhere»: на сервере нет базы "
+                                         "данных «nowhere»";
+    QTest::newRow("no server") << "server"
+                               << "Не удалось подключиться к архиву на сервере «/nonexistent/velmar/store»: сервер не "
+                                  "отвечает (он не запущен, или неверно указаны адрес или порт)";
+    QTest::newRow("wrong password") << "password"
+                                    << "Не удалось подключиться к архиву на сервере «%1/store»: неверный пароль "
+                                       "пользователя «tech»";
+    QTest::newRow("schema of another version")
+        << "version"
+        << "Не удалось открыть архив на сервере «%1/store»: архив сделан для другой версии программы: версия его таблиц "
+           "2, а этой программе нужна версия 1";
+}
+
+// An archive the program cannot use at start-up is said in one message, and the
+// local trace database opens instead; the registry keeps the server's fields.
+void TestStore::serverRefusedAtStart()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    ServerPlace place = archivePlace();
+    if (change == QLatin1String("database"))
+        place.database = QStringLiteral("nowhere");
+    if (change == QLatin1String("server"))
+        place.server = QStringLiteral("/nonexistent/velmar");
+    if (change == QLatin1String("password")) {
+        QVERIFY(g_server->run(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE IF EXISTS tech"),
+                                                           QStringLiteral("CREATE ROLE tech LOGIN PASSWORD 'right'")}));
+        place.userName = QStringLiteral("tech");
+        qputenv("PGPASSWORD", "wrong");
+    }
+    if (change == QLatin1String("version"))
+        QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("UPDATE velmar_schema SET version = 2")}));
+    m_registry->setServer(QStringLiteral("vlm40_data"), place);
+    QStringList warnings;
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    connect(m_dm.get(), &TDataModule1::warning, this, [&](const QString &text) { warnings << text; });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    qunsetenv("PGPASSWORD");
+    QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("UPDATE velmar_schema SET version = 1")}));
+    QCOMPARE(warnings, QStringList{(message.contains(QLatin1String("%1")) ? message.arg(g_server->socketFolder()) : message)
+                                   + QStringLiteral("\nОткрыта база данных рефлектограмм на этом компьютере.")});
+    QVERIFY(!m_dm->traceConnection().isServer());
+    QCOMPARE(m_dm->traceConnection().fileName(), QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")));
+    QVERIFY(m_dm->t_master.active());
+    QCOMPARE(m_registry->server(QStringLiteral("vlm40_data")), std::nullopt);
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    QFile saved(registry);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("Database=" + place.database.toUtf8()));
+}
+
+// A server that asks for a password gets the one the user types; a wrong one is asked
+// for again, saying so; the password is never written.
+void TestStore::passwordAsked()
+{
+    if (!g_server)
+        QSKIP("a server's own");
+    QVERIFY(g_server->run(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE IF EXISTS tech"),
+                                                       QStringLiteral("CREATE ROLE tech LOGIN PASSWORD 'right'")}));
+    QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON master TO tech"),
+                                             QStringLiteral("GRANT SELECT ON velmar_schema TO tech")}));
+    ServerPlace place = archivePlace();
+    place.userName = QStringLiteral("tech");
+    m_registry->setServer(QStringLiteral("vlm40_data"), place);
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    QStringList asked;
+    QStringList given{QStringLiteral("wrong"), QStringLiteral("right")};
+    m_dm->setPasswordPrompt([&](const ServerPlace &at, bool wrong) -> std::optional<QString> {
+        asked << QStringLiteral("%1 %2").arg(at.userName, wrong ? "wrong" : "asked");
+        return given.isEmpty() ? std::nullopt : std::optional<QString>(given.takeFirst());
+    });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QCOMPARE(asked, QStringList({"tech asked", "tech wrong"}));
+    QVERIFY(m_dm->traceConnection().isServer());
+    m_dm->appendTrace(TraceRecord{});
+    // A reconnection uses the password given, without asking again.
+    m_dm->reopenTraces();
+    QCOMPARE(asked.size(), 2);
+    QFile saved(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(!saved.readAll().contains("right"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--open") == 0)
         return openDataModule(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--store") == 0)
+        return storeTraces(argc, argv);
     QCoreApplication app(argc, argv);
     // The same cases over the server's archive: `--server` before QtTest's own arguments.
     std::unique_ptr<PgServer> server;
