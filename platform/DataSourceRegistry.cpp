@@ -35,6 +35,11 @@ std::optional<ServerPlace> DataSourceRegistry::server(const QString &dataSource)
 {
     if (m_file.readString(dataSource, kDriver, QString()).compare(kServerDriver, Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    return serverFields(dataSource);
+}
+
+ServerPlace DataSourceRegistry::serverFields(const QString &dataSource) const
+{
     ServerPlace place;
     place.server = m_file.readString(dataSource, QStringLiteral("Server"), QString());
     place.port = m_file.readString(dataSource, QStringLiteral("Port"), QString()).toInt();

@@ -20,6 +20,9 @@ public:
     QString dbq(const QString &dataSource, const QString &fallback = QString()) const;
     // Also makes the entry a file's again.
     void setDbq(const QString &dataSource, const QString &file);
+    // The server fields of the data source's entry, whether it names a server now or
+    // named one last.
+    ServerPlace serverFields(const QString &dataSource) const;
     // The server the data source names, if it names one.
     std::optional<ServerPlace> server(const QString &dataSource) const;
     void setServer(const QString &dataSource, const ServerPlace &place);

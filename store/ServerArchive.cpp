@@ -40,13 +40,14 @@ QString sqlProblem(const QSqlQuery &q)
 }
 
 // Runs `work` on the open server connection; the connection's failure is the outcome.
-ArchiveOutcome onServer(const ServerPlace &place, const std::function<ArchiveOutcome(QSqlDatabase &)> &work)
+ArchiveOutcome onServer(const ServerPlace &place, const std::function<ArchiveOutcome(QSqlDatabase &)> &work,
+                        const QString &password = QString())
 {
     Connections removed;
     QSqlError failure;
-    QSqlDatabase db = OpenServer(place, kServer, QString(), failure);
+    QSqlDatabase db = OpenServer(place, kServer, password, failure);
     if (failure.isValid())
-        return failed(ServerProblemText(place, failure));
+        return {false, ServerProblemText(place, failure), RefusalOf(failure)};
     ArchiveOutcome outcome = work(db);
     db.close();
     return outcome;
@@ -111,9 +112,11 @@ ArchiveOutcome InitArchive(const ServerPlace &place, const QString &grantTo)
     });
 }
 
-ArchiveOutcome CheckArchive(const ServerPlace &place)
+ArchiveOutcome CheckArchive(const ServerPlace &place, const QString &password)
 {
-    return onServer(place, [&](QSqlDatabase &db) {
+    return onServer(
+        place,
+        [&](QSqlDatabase &db) {
         const QString problem = ServerSchemaProblem(db);
         if (!problem.isEmpty())
             return failed(QStringLiteral("Архив «%1» не подходит этой программе: %2").arg(place.shown(), problem));
@@ -121,7 +124,8 @@ ArchiveOutcome CheckArchive(const ServerPlace &place)
                                         .arg(place.shown())
                                         .arg(Schema::ProgramVersion())
                                         .arg(traceCount(db))};
-    });
+        },
+        password);
 }
 
 namespace {

@@ -205,3 +205,12 @@ bool PgServer::createDatabase(const QString &name) const
     return run(QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name),
                                             QStringLiteral("CREATE DATABASE \"%1\"").arg(name)});
 }
+
+bool PgServer::makeRole(const QString &name, const QString &password) const
+{
+    // Names and passwords come from the tests, never from input.
+    return run(QStringLiteral("postgres"),
+               {QStringLiteral("DO $$ BEGIN CREATE ROLE \"%1\" LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$")
+                    .arg(name),
+                QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(name, password)});
+}

@@ -37,6 +37,8 @@ public:
                       const QString &password = QString()) const;
     // Runs each of `statements` on `database` as the superuser; fails the test on an error.
     bool run(const QString &database, const QStringList &statements) const;
+    // A login role that must give `password` (made, or its password set again).
+    bool makeRole(const QString &name, const QString &password) const;
     // An empty database owned by the superuser (dropped first when there).
     bool createDatabase(const QString &name) const;
 

@@ -1,5 +1,7 @@
 // The administrator's command velmar-archive against a server of the test's own.
+#include "Messages.h"
 #include "PgServer.h"
+#include "ServerArchiveDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,34 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <deque>
+
+namespace {
+
+// Types the passwords of a queue when the server asks; none left: a cancel.
+class PasswordTyping : public Messages::Responder
+{
+public:
+    Messages::Button answer(const Messages::Shown &, const QList<Messages::Button> &) override { return Messages::Button::No; }
+    std::optional<QString> openFile(const Messages::FileRequest &) override { return std::nullopt; }
+    std::optional<QString> password(const Messages::PasswordRequest &request) override
+    {
+        asked << QStringLiteral("%1 %2").arg(request.user, request.wrong ? "wrong" : "asked");
+        if (typed.empty())
+            return std::nullopt;
+        const QString next = typed.front();
+        typed.pop_front();
+        return next;
+    }
+    std::deque<QString> typed;
+    QStringList asked;
+};
+
+} // namespace
 
 class TestServerArchive : public QObject
 {
@@ -19,6 +48,8 @@ private slots:
     void refusals_data();
     void refusals();
     void importFile();
+    void dialogChecks_data();
+    void dialogChecks();
 
 private:
     struct Run {
@@ -86,6 +117,8 @@ void TestServerArchive::initTestCase()
 {
     QVERIFY2(m_server.running(), qPrintable(m_server.problem()));
     QVERIFY(m_dir.isValid());
+    // No password file of the user running the tests is read.
+    qputenv("PGPASSFILE", m_dir.filePath(QStringLiteral("no-pgpass")).toLocal8Bit());
 }
 
 void TestServerArchive::initAndCheck()
@@ -155,9 +188,7 @@ void TestServerArchive::refusals()
     QFETCH(QString, password);
     QFETCH(QString, message);
     QVERIFY(m_server.createDatabase(QStringLiteral("refused")));
-    QVERIFY(m_server.run(QStringLiteral("postgres"),
-                         {QStringLiteral("DROP ROLE IF EXISTS tech"),
-                          QStringLiteral("CREATE ROLE tech LOGIN PASSWORD 'right'")}));
+    QVERIFY(m_server.makeRole(QStringLiteral("tech"), QStringLiteral("right")));
     QCOMPARE(archive(QStringLiteral("refused"), {QStringLiteral("init")}).code, 0);
     QVERIFY(m_server.run(QStringLiteral("refused"), change));
     // Later options win: the row's own replace the database and the user.
@@ -208,5 +239,52 @@ void TestServerArchive::importFile()
     QVERIFY2(run.output.endsWith(QStringLiteral("не найден")), qPrintable(run.output));
 }
 
-QTEST_GUILESS_MAIN(TestServerArchive)
+void TestServerArchive::dialogChecks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("found"); // after the archive's name
+    QTest::newRow("no password asked") << PgServer::superuser() << QStringList() << QStringList()
+                                       << "» в порядке: версия таблиц 1, рефлектограмм: 0";
+    QTest::newRow("a wrong password, then the right one")
+        << "tech" << QStringList{"wrong", "right"} << QStringList{"tech asked", "tech wrong"}
+        << "» в порядке: версия таблиц 1, рефлектограмм: 0";
+    QTest::newRow("the password not given") << "tech" << QStringList() << QStringList{"tech asked"}
+                                            << "»: сервер требует пароль пользователя «tech»";
+}
+
+// "Проверить" connects with the fields as they are, asks for the password when the
+// server wants one, and shows what it found; a change of a field clears it.
+void TestServerArchive::dialogChecks()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, found);
+    QVERIFY(m_server.makeRole(QStringLiteral("tech"), QStringLiteral("right")));
+    QVERIFY(m_server.createDatabase(QStringLiteral("chosen")));
+    QCOMPARE(archive(QStringLiteral("chosen"), {QStringLiteral("init")}, {QStringLiteral("--grant"), QStringLiteral("tech")}).code,
+             0);
+    PasswordTyping typing;
+    typing.typed.assign(typed.cbegin(), typed.cend());
+    Messages::setResponder(&typing);
+    ServerPlace place;
+    place.server = m_server.socketFolder();
+    place.port = PgServer::port();
+    place.database = QStringLiteral("chosen");
+    place.userName = user;
+    ServerArchiveDialog dialog(place);
+    QCOMPARE(dialog.place().shown(), place.shown());
+    dialog.findChild<QPushButton *>(QStringLiteral("Button_check"))->click();
+    Messages::setResponder(nullptr);
+    QCOMPARE(typing.asked, asked);
+    QVERIFY2(dialog.found().endsWith(found), qPrintable(dialog.found()));
+    QVERIFY(dialog.found().contains(place.shown()));
+    QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("Edit_database")), Qt::Key_X);
+    QCOMPARE(dialog.found(), QString());
+    QCOMPARE(dialog.place().database, QStringLiteral("chosenx"));
+}
+
+QTEST_MAIN(TestServerArchive)
 #include "tst_serverarchive.moc"

@@ -1100,8 +1100,7 @@ void TestStore::serverRefusedAtStart()
     if (change == QLatin1String("server"))
         place.server = QStringLiteral("/nonexistent/velmar");
     if (change == QLatin1String("password")) {
-        QVERIFY(g_server->run(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE IF EXISTS tech"),
-                                                           QStringLiteral("CREATE ROLE tech LOGIN PASSWORD 'right'")}));
+        QVERIFY(g_server->makeRole(QStringLiteral("tech"), QStringLiteral("right")));
         place.userName = QStringLiteral("tech");
         qputenv("PGPASSWORD", "wrong");
     }
@@ -1133,8 +1132,7 @@ void TestStore::passwordAsked()
 {
     if (!g_server)
         QSKIP("a server's own");
-    QVERIFY(g_server->run(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE IF EXISTS tech"),
-                                                       QStringLiteral("CREATE ROLE tech LOGIN PASSWORD 'right'")}));
+    QVERIFY(g_server->makeRole(QStringLiteral("tech"), QStringLiteral("right")));
     QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON master TO tech"),
                                              QStringLiteral("GRANT SELECT ON velmar_schema TO tech")}));
     ServerPlace place = archivePlace();
