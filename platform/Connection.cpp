@@ -76,24 +76,25 @@ void Connection::connectServer(const ServerPlace &place)
         QString problem;
         {
             QSqlDatabase db = OpenServer(place, m_qtName, password, failure);
-            if (!failure.isValid()) {
+            // The schema check, where there is one, names any table missing too.
+            if (!failure.isValid() && checkServer) {
+                problem = checkServer(db);
+            } else if (!failure.isValid()) {
                 QStringList tables;
                 for (const QString &t : db.tables())
                     tables << t.toLower();
                 for (const QString &t : std::as_const(m_expectedTables))
                     if (!tables.contains(t.toLower()))
                         problem = QStringLiteral("в нём нет таблицы «%1»").arg(t);
-                if (problem.isEmpty() && checkServer)
-                    problem = checkServer(db);
-                if (problem.isEmpty()) {
-                    m_password = password;
-                    m_passwordFor = key;
-                    m_isServer = true;
-                    m_connected = true;
-                    if (afterConnect)
-                        afterConnect(*this);
-                    return;
-                }
+            }
+            if (!failure.isValid() && problem.isEmpty()) {
+                m_password = password;
+                m_passwordFor = key;
+                m_isServer = true;
+                m_connected = true;
+                if (afterConnect)
+                    afterConnect(*this);
+                return;
             }
             db.close();
         }

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -251,24 +252,36 @@ void Dataset::readFields()
 void Dataset::readPlaces()
 {
     if (m_server) {
-        // One number a row, in key order through the key's index.
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(placeColumn(), quoted(m_table));
+        // The places come in one value, a list of numbers in key order, read from the
+        // index on the filter's column and the key alone: a row each would cost a round
+        // of the driver per row.
+        QString sql = QStringLiteral("SELECT array_to_string(ARRAY(SELECT %1 FROM %2").arg(placeColumn(), quoted(m_table));
         if (!m_where.isEmpty())
             sql += QStringLiteral(" WHERE ") + m_where;
-        sql += QStringLiteral(" ORDER BY ") + placeColumn();
+        sql += QStringLiteral(" ORDER BY %1), ',')").arg(placeColumn());
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             throwSqlError(subject(), m_name, q.lastError());
         for (const QVariant &p : std::as_const(m_params))
             q.addBindValue(p);
-        if (!q.exec())
+        if (!q.exec() || !q.next())
             throwSqlError(subject(), m_name, q.lastError());
-        m_rows.reserve(q.size() > 0 ? q.size() : 0);
-        while (q.next())
-            m_rows.emplace_back().rowid = q.value(0).toLongLong();
-        if (q.lastError().isValid())
-            throwSqlError(subject(), m_name, q.lastError());
+        const QByteArray places = q.value(0).toByteArray();
+        q.finish();
+        const char *at = places.constData();
+        const char *const end = at + places.size();
+        while (at < end) {
+            const char *comma = static_cast<const char *>(memchr(at, ',', size_t(end - at)));
+            if (!comma)
+                comma = end;
+            bool ok = false;
+            const qint64 place = QByteArrayView(at, comma - at).toLongLong(&ok);
+            if (!ok)
+                throw DatabaseError(QStringLiteral("%1: сервер прислал список строк, который не читается").arg(m_name));
+            m_rows.emplace_back().rowid = place;
+            at = comma + 1;
+        }
         return;
     }
     const QVariant handle = m_connection->database().driver()->handle();

@@ -16,11 +16,13 @@ const Schema::Section *traceSection(const QVector<Schema::Section> &sections)
     return nullptr;
 }
 
+// The catalogue itself, not its information_schema views: they cost several times
+// as much, at every start.
 bool tableExists(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-                             "AND table_name = ?"));
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_class WHERE relkind = 'r' AND relname = ? "
+                             "AND relnamespace = current_schema()::regnamespace"));
     q.addBindValue(table);
     return q.exec() && q.next();
 }
@@ -58,8 +60,9 @@ QString ServerSchemaProblem(const QSqlDatabase &db)
 
     QHash<QString, QString> present; // table.column → type
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
-                               "WHERE table_schema = current_schema()")))
+    if (!q.exec(QStringLiteral("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                               "JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' AND a.attnum > 0 "
+                               "AND NOT a.attisdropped AND c.relnamespace = current_schema()::regnamespace")))
         return QStringLiteral("не удалось прочитать описание таблиц: %1").arg(q.lastError().databaseText());
     while (q.next())
         present.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString());
@@ -72,7 +75,8 @@ QString ServerSchemaProblem(const QSqlDatabase &db)
                 .arg(column.name.toUpper(), column.table, *found, column.dataType);
     }
     QStringList indexes;
-    if (q.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")))
+    if (q.exec(QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'i' "
+                              "AND relnamespace = current_schema()::regnamespace")))
         while (q.next())
             indexes << q.value(0).toString();
     for (const QString &index : Schema::IndexNames(*section))

@@ -26,7 +26,8 @@ CREATE TABLE master (
   DEVICE_TYPE TEXT,
   START_PLAN  REAL
 );
-CREATE INDEX master_device_type ON master (DEVICE_TYPE);
+-- The trace list of a type reads its rows' numbers in order from this index alone.
+CREATE INDEX master_device_type ON master (DEVICE_TYPE, REC_ID);
 
 -- database vlm40_pic
 -- The comparison set: rows are copied from the trace table column by column, so
