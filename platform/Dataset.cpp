@@ -437,10 +437,36 @@ void Dataset::tellDamage(const QString &damage) const
     m_damageToTell << damage;
 }
 
+// A grid paints its rows by reading them: a server gone meanwhile must not raise an
+// error from inside a paint, once for every row. The rows show empty, and the next
+// action of the data module connects again.
+bool Dataset::readLost(const QSqlError &error) const
+{
+    if (!m_server || !isConnectionLost(error))
+        return false;
+    if (!m_lostTold && onConnectionLost) {
+        m_lostTold = true;
+        if (!m_tellContext)
+            m_tellContext = std::make_unique<QObject>();
+        const QString text = QStringLiteral("%1: связь с сервером архива прервана, строки списка показаны пустыми: "
+                                            "программа подключится к нему заново при следующем действии")
+                                 .arg(subject());
+        QMetaObject::invokeMethod(
+            m_tellContext.get(),
+            [this, text] {
+                if (onConnectionLost)
+                    onConnectionLost(const_cast<Dataset &>(*this), text);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
 void Dataset::open()
 {
     if (active())
         return;
+    m_lostTold = false;
     if (!m_connection || !m_connection->connected())
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
@@ -873,14 +899,20 @@ const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
             columns << column(m_fields[i].name);
         QSqlQuery q(m_connection->database());
         if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                           .arg(columns.join(QLatin1Char(',')), quoted(m_table), placeColumn())))
+                           .arg(columns.join(QLatin1Char(',')), quoted(m_table), placeColumn()))) {
+            if (readLost(q.lastError()))
+                return m_lostRow = ReadRow{QVector<QVariant>(m_fields.size()), {}};
             throwSqlError(subject(), m_name, q.lastError());
+        }
         query = m_blobQueries.insert(-1, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, rowid);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (readLost(q.lastError()))
+            return m_lostRow = ReadRow{QVector<QVariant>(m_fields.size()), {}};
         throwSqlError(subject(), m_name, q.lastError());
+    }
     ReadRow row;
     row.values.resize(m_fields.size());
     QVector<int> damagedAt;
@@ -928,14 +960,20 @@ QVariant Dataset::readStored(qint64 rowid, int index) const
     if (query == m_blobQueries.end()) {
         QSqlQuery q(m_connection->database());
         if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                           .arg(column(m_fields[index].name), quoted(m_table), placeColumn())))
+                           .arg(column(m_fields[index].name), quoted(m_table), placeColumn()))) {
+            if (readLost(q.lastError()))
+                return QVariant();
             throwSqlError(subject(), m_name, q.lastError());
+        }
         query = m_blobQueries.insert(index, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, rowid);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (readLost(q.lastError()))
+            return QVariant();
         throwSqlError(subject(), m_name, q.lastError());
+    }
     const QVariant stored = q.next() ? q.value(0) : QVariant();
     q.finish();
     return stored;

@@ -172,6 +172,9 @@ public:
     // Values that do not read as their column's type (text in a number column) are
     // read as empty; at the end of each open this is told which ones, one line each.
     std::function<void(Dataset &, const QStringList &)> onDamagedValues;
+    // A read on demand met a server connection that is gone: the rows read as empty,
+    // and this is told so once an opening, after the read, with the text to show.
+    std::function<void(Dataset &, const QString &)> onConnectionLost;
 
     // The data sources, told in the order they were added.
     void addFollower(DatasetFollower *follower);
@@ -239,6 +242,8 @@ private:
     template<typename Values>
     QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
     void tellDamage(const QString &damage) const;
+    // Whether `error` of a read on demand is a lost server connection; told once then.
+    bool readLost(const QSqlError &error) const;
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
@@ -285,6 +290,8 @@ private:
     mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
     mutable QStringList m_damageToTell;          // found by reads on demand, told after them
     mutable std::unique_ptr<QObject> m_tellContext;      // drops a telling still due when the dataset goes
+    mutable bool m_lostTold = false;                     // since the last open
+    mutable ReadRow m_lostRow;                           // what a row reads as then
     mutable QHash<qint64, ReadRow> m_readRows;    // the rows last read on demand, by place
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;

@@ -126,6 +126,8 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
         c->afterConnect = [this](Connection &connection) { reportReadOnly(connection); };
     for (Dataset *d : {&t_master, &t_master2, &t_picture, &t_ku_list, &t_ku_list_temp, &t_refl_list})
         d->onDamagedValues = [this](Dataset &dataset, const QStringList &values) { reportDamage(dataset, values); };
+    for (Dataset *d : {&t_master, &t_master2})
+        d->onConnectionLost = [this](Dataset &, const QString &text) { emit warning(text); };
     t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
 }
 
@@ -147,6 +149,7 @@ void TDataModule1::setTraceQueryType(const QString &typeName)
 
 void TDataModule1::selectDeviceType(const QString &typeName)
 {
+    reviveTraceServer(false);
     {
         const int n = t_picture.recordCount();
         ProgramMoves quiet(t_picture);

@@ -214,3 +214,8 @@ bool PgServer::makeRole(const QString &name, const QString &password) const
                     .arg(name),
                 QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(name, password)});
 }
+
+bool PgServer::up() const
+{
+    return pgCtl({QStringLiteral("status")});
+}

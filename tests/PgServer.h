@@ -45,6 +45,7 @@ public:
     // Stops the server as a crash would (`pg_ctl stop -m immediate`), and starts it again.
     bool stopImmediately();
     bool start();
+    bool up() const;
 
 private:
     bool pgCtl(const QStringList &args, QString *output = nullptr) const;

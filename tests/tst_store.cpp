@@ -242,6 +242,7 @@ private slots:
     void rowChangedBehindIsRefused();
     void twoProgramsStoreIntoOneArchive();
     void serverStoppedMidTransfer();
+    void listReadWhileTheServerIsGone();
     void serverRefusedAtStart_data();
     void serverRefusedAtStart();
     void passwordAsked();
@@ -313,6 +314,9 @@ void TestStore::cleanup()
 {
     m_dm.reset();
     m_registry.reset();
+    // A case that stopped the server and failed before starting it again.
+    if (g_server && !g_server->up())
+        QVERIFY(g_server->start());
 }
 
 void TestStore::start(const QList<QVariantList> &traces, const QList<int> &ids)
@@ -1065,6 +1069,40 @@ void TestStore::serverStoppedMidTransfer()
         QCOMPARE(q.value(2).toInt(), 6);
     });
     QCOMPARE(dm.traceConnection().isServer(), true);
+}
+
+// The server goes while the list is shown: a move and the rows a grid paints read as
+// empty, told once after the reads, never as an error from inside them; the next
+// choice of the type connects again and reads the list anew.
+void TestStore::listReadWhileTheServerIsGone()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    start({{10, 1.6, 2, 1}, {20, 1.7, 3, 1}, {30, 1.8, 4, 1}});
+    TDataModule1 &dm = *m_dm;
+    QStringList warnings;
+    connect(&dm, &TDataModule1::warning, this, [&](const QString &text) { warnings << text; });
+    QVERIFY(g_server->stopImmediately());
+    m_log.clear();
+    dm.t_master.next();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+    // The first row was read before, and is shown as it was read.
+    QCOMPARE(dm.t_master.textAt(0, dm.t_master.fieldIndex(Master::Speed)), QStringLiteral("1,600"));
+    for (int row = 1; row < dm.t_master.recordCount(); ++row)
+        QCOMPARE(dm.t_master.textAt(row, dm.t_master.fieldIndex(Master::Speed)), QString());
+    QVERIFY(warnings.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().endsWith(QStringLiteral("связь с сервером архива прервана, строки списка показаны пустыми: "
+                                                      "программа подключится к нему заново при следующем действии")),
+             qPrintable(warnings.first()));
+
+    QVERIFY(g_server->start());
+    dm.selectDeviceType(kType);
+    QCOMPARE(dm.MasterCount, 3);
+    QCOMPARE(dm.t_master.asString(Master::Speed), QStringLiteral("1,600"));
+    QCoreApplication::processEvents();
+    QCOMPARE(warnings.size(), 1);
 }
 
 void TestStore::serverRefusedAtStart_data()
