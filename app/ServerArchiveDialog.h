@@ -20,6 +20,8 @@ public:
     ServerPlace place() const;
     // What the last check found, as shown.
     QString found() const;
+    // The password typed for a check, so that the opening need not ask again.
+    QString password() const { return m_password; }
     void check();
 
 private:

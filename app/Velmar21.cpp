@@ -447,7 +447,7 @@ void TForm1::mnOpenServerClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        DataModule1->openServerArchive(dialog.place());
+        DataModule1->openServerArchive(dialog.place(), dialog.password());
     } catch (const DatabaseError &) {
         // The lists are back on the database that was open; the error goes on to be shown.
         RedrawTraces(3);

@@ -67,6 +67,12 @@ QString passwordKey(const ServerPlace &place)
 
 } // namespace
 
+void Connection::offerPassword(const ServerPlace &place, const QString &password)
+{
+    m_password = password;
+    m_passwordFor = passwordKey(place);
+}
+
 void Connection::connectServer(const ServerPlace &place)
 {
     const QString key = passwordKey(place);

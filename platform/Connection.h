@@ -92,6 +92,8 @@ public:
     // Asked for the password when a server wants one (`wrong`: the last one given was
     // refused); an empty answer gives up. The password is kept for this run only.
     std::function<std::optional<QString>(const ServerPlace &place, bool wrong)> askPassword;
+    // A password the user gave for `place` elsewhere (a check of it), tried first.
+    void offerPassword(const ServerPlace &place, const QString &password);
     // What keeps the program from the server's archive (its schema), or empty.
     std::function<QString(const QSqlDatabase &db)> checkServer;
     QSqlDatabase database() const;

@@ -50,14 +50,18 @@ ServerRefusal RefusalOf(const QSqlError &failure)
 
 QString ServerProblemText(const ServerPlace &place, const QSqlError &failure)
 {
+    // Without a user named, libpq logs in under PGUSER or the login name.
+    const QString user = !place.userName.isEmpty() ? place.userName
+                       : qEnvironmentVariableIsEmpty("PGUSER") ? qEnvironmentVariable("USER")
+                                                                : qEnvironmentVariable("PGUSER");
     const QString head = QStringLiteral("Не удалось подключиться к архиву на сервере «%1»").arg(place.shown());
     switch (RefusalOf(failure)) {
     case ServerRefusal::None:
         return QString();
     case ServerRefusal::PasswordNeeded:
-        return QStringLiteral("%1: сервер требует пароль пользователя «%2»").arg(head, place.userName);
+        return QStringLiteral("%1: сервер требует пароль пользователя «%2»").arg(head, user);
     case ServerRefusal::WrongPassword:
-        return QStringLiteral("%1: неверный пароль пользователя «%2»").arg(head, place.userName);
+        return QStringLiteral("%1: неверный пароль пользователя «%2»").arg(head, user);
     case ServerRefusal::NoDatabase:
         return QStringLiteral("%1: на сервере нет базы данных «%2»").arg(head, place.database);
     case ServerRefusal::NotThere:

@@ -555,8 +555,10 @@ void TDataModule1::openTraceDatabase(const QString &path)
     openTraceLists(false);
 }
 
-void TDataModule1::openServerArchive(const ServerPlace &place)
+void TDataModule1::openServerArchive(const ServerPlace &place, const QString &password)
 {
+    if (!password.isEmpty())
+        Database1.offerPassword(place, password);
     const std::optional<ServerPlace> previousServer = Database1.server();
     const QString previousFile = m_registry.dbq(kTraceSource, file(kDefaultTraceDb));
     m_registry.setServer(kTraceSource, place);

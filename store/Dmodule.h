@@ -99,7 +99,8 @@ public:
     // Makes the archive on a PostgreSQL server the trace database, as openTraceDatabase
     // does a file: when the server cannot be used the error passes on and the lists go
     // back to the database that was open.
-    void openServerArchive(const ServerPlace &place);
+    // `password`: one the user gave for it already, else libpq's own or the prompt's.
+    void openServerArchive(const ServerPlace &place, const QString &password = QString());
     // Asked for a server's password when it wants one (see Connection::askPassword).
     void setPasswordPrompt(std::function<std::optional<QString>(const ServerPlace &, bool wrong)> prompt);
 

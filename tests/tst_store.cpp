@@ -1194,6 +1194,22 @@ void TestStore::passwordAsked()
     QFile saved(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(!saved.readAll().contains("right"));
+
+    // A password typed for the check of the archive is not asked for again when it opens.
+    m_dm.reset();
+    m_registry->setDbq(QStringLiteral("vlm40_data"), QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")));
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    asked.clear();
+    m_dm->setPasswordPrompt([&](const ServerPlace &, bool) -> std::optional<QString> {
+        asked << QStringLiteral("asked");
+        return std::nullopt;
+    });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QVERIFY(!m_dm->traceConnection().isServer());
+    m_dm->openServerArchive(place, QStringLiteral("right"));
+    QVERIFY(m_dm->traceConnection().isServer());
+    QCOMPARE(asked, QStringList());
 }
 
 int main(int argc, char **argv)
