@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 
 namespace {
@@ -252,13 +251,11 @@ void Dataset::readFields()
 void Dataset::readPlaces()
 {
     if (m_server) {
-        // The places come in one value, a list of numbers in key order, read from the
-        // index on the filter's column and the key alone: a row each would cost a round
-        // of the driver per row.
-        QString sql = QStringLiteral("SELECT array_to_string(ARRAY(SELECT %1 FROM %2").arg(placeColumn(), quoted(m_table));
+        // Only the count now: the places are read a page at a time as the rows are
+        // reached (placeAt), so that an archive of millions opens at once.
+        QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(m_table));
         if (!m_where.isEmpty())
             sql += QStringLiteral(" WHERE ") + m_where;
-        sql += QStringLiteral(" ORDER BY %1), ',')").arg(placeColumn());
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
@@ -267,21 +264,11 @@ void Dataset::readPlaces()
             q.addBindValue(p);
         if (!q.exec() || !q.next())
             throwSqlError(subject(), m_name, q.lastError());
-        const QByteArray places = q.value(0).toByteArray();
+        m_rows.resize(q.value(0).toInt());
         q.finish();
-        const char *at = places.constData();
-        const char *const end = at + places.size();
-        while (at < end) {
-            const char *comma = static_cast<const char *>(memchr(at, ',', size_t(end - at)));
-            if (!comma)
-                comma = end;
-            bool ok = false;
-            const qint64 place = QByteArrayView(at, comma - at).toLongLong(&ok);
-            if (!ok)
-                throw DatabaseError(QStringLiteral("%1: сервер прислал список строк, который не читается").arg(m_name));
-            m_rows.emplace_back().rowid = place;
-            at = comma + 1;
-        }
+        m_paged = true;
+        if (!m_rows.isEmpty())
+            readPage(0);
         return;
     }
     const QVariant handle = m_connection->database().driver()->handle();
@@ -342,8 +329,93 @@ void Dataset::readPlaces()
         std::sort(m_rows.begin(), m_rows.end(), byPlace);
 }
 
+// The page of places holding `row`: after the known place before it where there is
+// one (rows another program added meanwhile then do not shift the pages), else by
+// its position. Places the server no longer has read as gone (-1): they read empty.
+void Dataset::readPage(int row) const
+{
+    const int start = row - row % PageRows;
+    const int count = std::min(PageRows, int(m_rows.size()) - start);
+    const qint64 before = start > 0 ? m_rows[start - 1].rowid : 0;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(placeColumn(), quoted(m_table));
+    QStringList terms;
+    if (!m_where.isEmpty())
+        terms << QStringLiteral("(%1)").arg(m_where);
+    if (before > 0)
+        terms << placeColumn() + QStringLiteral(" > ?");
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ? OFFSET ?").arg(placeColumn());
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        if (readLost(q.lastError()))
+            return;
+        throwSqlError(subject(), m_name, q.lastError());
+    }
+    for (const QVariant &p : std::as_const(m_params))
+        q.addBindValue(p);
+    if (before > 0)
+        q.addBindValue(before);
+    q.addBindValue(count);
+    q.addBindValue(before > 0 ? 0 : start);
+    if (!q.exec()) {
+        if (readLost(q.lastError()))
+            return;
+        throwSqlError(subject(), m_name, q.lastError());
+    }
+    const bool inserting = m_state == State::Insert;
+    int at = start;
+    for (; at < start + count && q.next(); ++at)
+        if (m_rows[at].rowid == 0 && !(inserting && at == m_current))
+            m_rows[at].rowid = q.value(0).toLongLong();
+    for (; at < start + count; ++at)
+        if (m_rows[at].rowid == 0 && !(inserting && at == m_current))
+            m_rows[at].rowid = -1;
+}
+
+qint64 Dataset::placeAt(int row) const
+{
+    if (m_paged && m_rows[row].rowid == 0 && !(m_state == State::Insert && row == m_current))
+        readPage(row);
+    return m_rows[row].rowid;
+}
+
+int Dataset::serverRowsBefore(qint64 place) const
+{
+    QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE ").arg(quoted(m_table));
+    if (!m_where.isEmpty())
+        sql += QStringLiteral("(%1) AND ").arg(m_where);
+    sql += placeColumn() + QStringLiteral(" < ?");
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throwSqlError(subject(), m_name, q.lastError());
+    for (const QVariant &p : std::as_const(m_params))
+        q.addBindValue(p);
+    q.addBindValue(place);
+    if (!q.exec() || !q.next())
+        throwSqlError(subject(), m_name, q.lastError());
+    return q.value(0).toInt();
+}
+
+int Dataset::positionOf(qint64 place) const
+{
+    if (place == 0)
+        return -1;
+    const auto known = std::find_if(m_rows.cbegin(), m_rows.cend(), [place](const Row &r) { return r.rowid == place; });
+    if (known != m_rows.cend())
+        return int(known - m_rows.cbegin());
+    if (!m_paged || place < 0)
+        return -1;
+    // A place not read yet: where the server has it, if the list has it there.
+    const int row = serverRowsBefore(place);
+    return row < m_rows.size() && placeAt(row) == place ? row : -1;
+}
+
 QStringList Dataset::readRows()
 {
+    m_paged = false;
     // On demand, and where the key is the row's place, the places are all there is to read.
     m_lazy = m_onDemand && (m_keyField < 0 || m_keyIsRowid);
     if (m_lazy) {
@@ -556,28 +628,26 @@ void Dataset::prior()
 
 Dataset::Bookmark Dataset::bookmark() const
 {
-    return m_current >= 0 ? m_rows[m_current].rowid : 0;
+    return m_current >= 0 ? placeAt(m_current) : 0;
 }
 
 Dataset::Bookmark Dataset::bookmarkAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].rowid : 0;
+    return row >= 0 && row < m_rows.size() ? placeAt(row) : 0;
 }
 
 bool Dataset::bookmarkValid(Bookmark bookmark) const
 {
-    return bookmark != 0
-        && std::any_of(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
+    return positionOf(bookmark) >= 0;
 }
 
 void Dataset::gotoBookmark(Bookmark bookmark)
 {
     requireActive();
     postPending();
-    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [bookmark](const Row &r) { return r.rowid == bookmark; });
-    if (bookmark == 0 || it == m_rows.cend())
+    const int row = positionOf(bookmark);
+    if (row < 0)
         throw DatabaseError(QStringLiteral("%1: запись не найдена").arg(m_name));
-    const int row = int(it - m_rows.cbegin());
     moveTo(row);
     m_bof = m_eof = false;
 }
@@ -611,6 +681,7 @@ void Dataset::edit()
         return;
     }
     fire(beforeEdit);
+    placeAt(m_current);
     m_buffer = m_rows[m_current];
     m_buffer.values.resize(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
@@ -779,6 +850,13 @@ int Dataset::sortedPosition(const Row &row) const
 {
     if (m_keyField < 0)
         return m_rows.size();
+    // The row is on the server already: after the last one when its number follows
+    // them all (an append), else at its place among the rows there.
+    if (m_paged) {
+        if (m_rows.isEmpty() || placeAt(int(m_rows.size()) - 1) < row.rowid)
+            return int(m_rows.size());
+        return std::min(serverRowsBefore(row.rowid), int(m_rows.size()));
+    }
     const auto keyOf = [this](const Row &r) { return m_lazy ? double(r.rowid) : r.values[m_keyField].toDouble(); };
     const double key = keyOf(row);
     const auto it = std::upper_bound(m_rows.cbegin(), m_rows.cend(), key,
@@ -815,6 +893,7 @@ void Dataset::remove()
         cancel();
     requireRow();
     fire(beforeScroll);
+    placeAt(m_current);
     QSqlQuery q(m_connection->database());
     QVariantList values;
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), rowMatch(m_rows[m_current], values)));
@@ -872,10 +951,10 @@ QVariant Dataset::held(int row, int index) const
     if (!m_lazy && !m_fields[index].onDemand)
         return m_rows[row].values[index];
     if (m_lazy && index == m_keyField)
-        return m_rows[row].rowid;
+        return placeAt(row);
     if (m_fields[index].type == FieldType::Blob)
         return QVariant();
-    return readRow(m_rows[row].rowid).values[index];
+    return readRow(placeAt(row)).values[index];
 }
 
 // Every value of a row before its blobs and after them, in one read: a grid paints
@@ -1007,7 +1086,7 @@ QByteArray Dataset::bytesAt(int row, int index) const
     const bool editing = (m_state == State::Edit || m_state == State::Insert) && row == m_current;
     if (editing && (m_modified.value(index) || m_state == State::Insert))
         return m_buffer.values[index].toByteArray();
-    return readStored(m_rows[row].rowid, index).toByteArray();
+    return readStored(placeAt(row), index).toByteArray();
 }
 
 QString Dataset::asString(int index) const
@@ -1061,7 +1140,7 @@ QByteArray Dataset::asBytes(int index) const
         return m_buffer.values[index].toByteArray();
     if (m_fields.value(index).type != FieldType::Blob)
         return value(index).toByteArray();
-    return readStored(m_rows[m_current].rowid, index).toByteArray();
+    return readStored(placeAt(m_current), index).toByteArray();
 }
 
 void Dataset::setValue(int index, const QVariant &value)

@@ -239,6 +239,14 @@ private:
     QString sameAs() const;
     QStringList readRows(); // the values read as empty
     void readPlaces();
+    // A row's place. A server's list is read in pages of PageRows places as its rows
+    // are reached: the page holding `row` is read first when it is not yet.
+    qint64 placeAt(int row) const;
+    void readPage(int row) const;
+    // The row holding `place`, or -1.
+    int positionOf(qint64 place) const;
+    // What the server holds before `place` among the list's rows.
+    int serverRowsBefore(qint64 place) const;
     template<typename Values>
     QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
     void tellDamage(const QString &damage) const;
@@ -272,11 +280,15 @@ private:
     int m_keyField = -1;
     bool m_keyIsRowid = false; // an INTEGER PRIMARY KEY names the row's place itself
     bool m_server = false;     // the table is on a server: its key is the row's place
+    bool m_paged = false;      // a server's list whose places are read page by page
+public:
+    static constexpr int PageRows = 500;
+private:
     bool m_onDemand = false;
     bool m_lazy = false;       // on demand in effect since the last open
 
     State m_state = State::Inactive;
-    QVector<Row> m_rows;
+    mutable QVector<Row> m_rows; // a server list's places are filled in as its pages are read
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

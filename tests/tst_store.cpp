@@ -238,6 +238,7 @@ private slots:
     void partialStoreText();
     void secondCopyWritesNoSharedDatabase();
     void reconnectKeepsTheLock();
+    void longListReadInPages();
     void rowChangedBehindIsRefused_data();
     void rowChangedBehindIsRefused();
     void twoProgramsStoreIntoOneArchive();
@@ -958,6 +959,38 @@ void TestStore::reconnectKeepsTheLock()
     QVERIFY(!QFile::exists(lockFile));
     m_dm->reopenTraces();
     QVERIFY(!QFile::exists(lockFile));
+}
+
+// A list longer than a page of places: moves, a row found by its bookmark, a
+// deletion and an append reach the rows of pages not read yet as those of the first.
+void TestStore::longListReadInPages()
+{
+    const int count = 2 * Dataset::PageRows + 200;
+    start(QList<QVariantList>(count, {10, 1.5, 0, 1}));
+    Dataset &list = m_dm->t_master;
+    QCOMPARE(list.recordCount(), count);
+    list.gotoBookmark(Dataset::PageRows + 200);
+    QCOMPARE(list.recNo(), Dataset::PageRows + 199);
+    QCOMPARE(list.asString(Master::Memo), QStringLiteral("trace %1").arg(Dataset::PageRows + 200));
+    list.gotoBookmark(list.bookmarkAt(Dataset::PageRows - 1));
+    list.next();
+    QCOMPARE(list.asInteger(Master::RecId), Dataset::PageRows + 1);
+    m_dm->deleteCurrentRow(list);
+    QCOMPARE(list.asInteger(Master::RecId), Dataset::PageRows + 2);
+    list.last();
+    QCOMPARE(list.asInteger(Master::RecId), count);
+    QCOMPARE(list.recNo(), count - 2);
+
+    TraceRecord trace;
+    trace.deviceType = kType;
+    m_dm->t_master2.open();
+    m_dm->t_master2.gotoBookmark(3);
+    m_dm->appendTrace(trace);
+    QCOMPARE(m_dm->t_master2.recordCount(), count);
+    QCOMPARE(m_dm->t_master2.asInteger(Master::RecId), 3);
+    m_dm->t_master2.last();
+    QCOMPARE(m_dm->t_master2.asInteger(Master::RecId), count + 1);
+    QCOMPARE(rowCount(traceDatabase(), QStringLiteral("master")), count);
 }
 
 void TestStore::rowChangedBehindIsRefused_data()
