@@ -226,16 +226,17 @@ private:
         std::unique_ptr<QVector<QVariant>> m_values;
     };
     struct Row {
-        qint64 rowid = 0;  // 0 for a row not yet posted
+        qint64 rowid = 0;  // 0 for a row not yet posted, or a place a lost server did not give
         HeldValues values; // blob columns stay null: read on demand; empty when every value is
     };
     friend class QTypeInfo<Row>;
     // The rows in their order. A list that reads its values on demand knows how many
     // rows it has and holds the places of a few pages of them, around the rows last
-    // reached; a row elsewhere is found in the file by its page, from the nearest page
-    // held or by its position. The list is the rows the file held at the open (up to
-    // the last place then) with the list's own changes: rows it adds past that place
-    // are held apart, after the others. Any other list holds every row.
+    // reached; a row elsewhere is found in the database by its page, from the nearest
+    // page held or by its position, through selectPlaces on a file and a server alike.
+    // The list is the rows the database held at the open (up to the last place then)
+    // with the list's own changes: rows it adds past that place are held apart, after
+    // the others. Any other list holds every row.
     class Rows
     {
     public:

@@ -259,6 +259,7 @@ private slots:
     void undoDeletionEnds();
     void undoDeletionIntoATakenNumber();
     void traceRunStoresAsAppendTraceDoes();
+    void typeChosenDuringARun();
     void traceRunKeepsWhatItStored_data();
     void traceRunKeepsWhatItStored();
     void refusedChunkCommitNamesTheRightTrace();
@@ -822,6 +823,26 @@ void TestStore::traceRunStoresAsAppendTraceDoes()
     const auto withoutNumber = [&](qint64 recId) { return storedTrace(file, recId).section(u' ', 1); };
     QCOMPARE(withoutNumber(3), withoutNumber(1));
     QCOMPARE(storedTrace(file, 4), QStringLiteral("4 0 4 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL NULL NULL"));
+}
+
+// The user may choose another type while a transfer stores its records: the trace list
+// opened then, inside the run's transaction, leaves the transaction whole.
+void TestStore::typeChosenDuringARun()
+{
+    start({{10, 1.5, 0, 1}});
+    TraceRecord trace;
+    trace.deviceType = kType;
+    {
+        TraceAppends run(*m_dm);
+        run.append(trace);
+        m_dm->selectDeviceType(QStringLiteral("Pelion ver.1"));
+        m_dm->selectDeviceType(kType);
+        QCOMPARE(m_dm->t_master.recordCount(), 2);
+        run.append(trace);
+        run.finish();
+        QCOMPARE(run.committed(), 2);
+    }
+    QCOMPARE(rowCount(traceDatabase(), QStringLiteral("master")), 3);
 }
 
 void TestStore::traceRunKeepsWhatItStored_data()
