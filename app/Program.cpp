@@ -45,6 +45,11 @@ Program::Program(const QString &programFolder, const QString &registryPath, cons
     const int type = Form1->displayState().deviceType;
     DataModule1->setTraceQueryType(Family::TypeName(type >= 0 ? type : Family::KostraV1));
     Form1->attachDataModule(*DataModule1);
+    // A server archive's password is asked for when the server wants one, and kept in
+    // memory for this run only.
+    DataModule1->setPasswordPrompt([](const ServerPlace &place, bool wrong) {
+        return Messages::password({place.shown(), place.userName, wrong});
+    });
     reportingErrors([] { DataModule1->DataModuleCreate(); });
     reportingErrors([] { Form1->restoreApproximation(); });
     // The dialogs belong to the main window, so that they open centred over it.

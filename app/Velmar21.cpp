@@ -5,6 +5,7 @@
 #include "Chart.h"
 #include "ChartsPanel.h"
 #include "DatabaseError.h"
+#include "DataSourceRegistry.h"
 #include "DbGrid.h"
 #include "Dmodule.h"
 #include "FamilyTables.h"
@@ -18,6 +19,7 @@
 #include "NumberText.h"
 #include "ProgramFiles.h"
 #include "ScreenFit.h"
+#include "ServerArchiveDialog.h"
 #include "ToolButton.h"
 #include "TraceFileImport.h"
 #include "TraceListPanels.h"
@@ -197,6 +199,7 @@ void TForm1::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     mnOpen = file->addAction(QStringLiteral("Открыть..."), QKeySequence(Qt::CTRL | Qt::Key_O), this, reporting([this] { btOpenClick(); }));
+    mnOpenServer = file->addAction(QStringLiteral("Архив на сервере..."), this, reporting([this] { mnOpenServerClick(); }));
     mnPrint = file->addAction(QStringLiteral("Печать..."));
     mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(mnPrint, &QAction::triggered, this, reporting([this] { btPrintClick(); }));
@@ -481,6 +484,22 @@ void TForm1::btOpenClick()
     if (!chosen)
         return;
     OpenTraceDatabase(*chosen);
+}
+
+void TForm1::mnOpenServerClick()
+{
+    const QString dataSource = DataModule1->traceConnection().dataSourceName();
+    ServerArchiveDialog dialog(TheProgramFiles->registry().serverFields(dataSource), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        DataModule1->openServerArchive(dialog.place(), dialog.password());
+    } catch (const DatabaseError &) {
+        // The lists are back on the database that was open; the error goes on to be shown.
+        RedrawTraces(3);
+        throw;
+    }
+    RedrawTraces(3);
 }
 
 void TForm1::OpenTraceDatabase(const QString &file)

@@ -71,6 +71,8 @@ public:
 
     // Commands.
     void btOpenClick();
+    // "Архив на сервере...": the trace database on a PostgreSQL server.
+    void mnOpenServerClick();
     // Has the data module open the chosen file as the trace database (its folder goes
     // into the caption) and redraws: the end of both open-database commands.
     void OpenTraceDatabase(const QString &file);
@@ -175,6 +177,7 @@ private:
     QLabel *Label_type;
     QComboBox *ComboBox_type;
     QAction *mnOpen;
+    QAction *mnOpenServer;
     QAction *mnPrint;
     QAction *mnImport;
     QAction *mnExit;

@@ -39,7 +39,88 @@ Connection::~Connection()
 
 QString Connection::fileName() const
 {
+    if (const std::optional<ServerPlace> place = server())
+        return place->shown();
     return m_registry.dbq(m_dataSource, m_defaultFile);
+}
+
+std::optional<ServerPlace> Connection::server() const
+{
+    return m_registry.server(m_dataSource);
+}
+
+bool Connection::answers() const
+{
+    if (!m_connected || !m_isServer)
+        return m_connected;
+    QSqlQuery q(database());
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+namespace {
+
+// The password is kept for the server, port, database and user it was given for.
+QString passwordKey(const ServerPlace &place)
+{
+    return QStringList{place.server, QString::number(place.port), place.database, place.userName}.join(QChar(0));
+}
+
+} // namespace
+
+void Connection::offerPassword(const ServerPlace &place, const QString &password)
+{
+    m_password = password;
+    m_passwordFor = passwordKey(place);
+}
+
+void Connection::connectServer(const ServerPlace &place)
+{
+    const QString key = passwordKey(place);
+    QString password = m_passwordFor == key ? m_password : QString();
+    for (;;) {
+        QSqlError failure;
+        QString problem;
+        {
+            QSqlDatabase db = OpenServer(place, m_qtName, password, failure);
+            // The schema check, where there is one, names any table missing too.
+            if (!failure.isValid() && checkServer) {
+                problem = checkServer(db);
+            } else if (!failure.isValid()) {
+                QStringList tables;
+                for (const QString &t : db.tables())
+                    tables << t.toLower();
+                for (const QString &t : std::as_const(m_expectedTables))
+                    if (!tables.contains(t.toLower()))
+                        problem = QStringLiteral("в нём нет таблицы «%1»").arg(t);
+            }
+            if (!failure.isValid() && problem.isEmpty()) {
+                m_password = password;
+                m_passwordFor = key;
+                m_isServer = true;
+                m_connected = true;
+                if (afterConnect)
+                    afterConnect(*this);
+                return;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_qtName);
+        if (!problem.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("Не удалось открыть архив на сервере «%1»: %2").arg(place.shown(), problem));
+        const ServerRefusal refusal = RefusalOf(failure);
+        if ((refusal == ServerRefusal::PasswordNeeded || refusal == ServerRefusal::WrongPassword) && askPassword) {
+            if (const std::optional<QString> given = askPassword(place, refusal == ServerRefusal::WrongPassword)) {
+                password = *given;
+                continue;
+            }
+        }
+        if (refusal == ServerRefusal::WrongPassword && m_passwordFor == key) {
+            m_password.clear();
+            m_passwordFor.clear();
+        }
+        throw DatabaseError(ServerProblemText(place, failure));
+    }
 }
 
 QSqlDatabase Connection::database() const
@@ -51,6 +132,12 @@ void Connection::connect()
 {
     if (m_connected)
         return;
+    if (const std::optional<ServerPlace> place = server()) {
+        // Many programs write a server's archive at once: no copy lock, and the
+        // server keeps its own log.
+        connectServer(*place);
+        return;
+    }
     const QString file = fileName();
     if (!QFileInfo(file).isFile())
         throw DatabaseError(QStringLiteral("Не удалось открыть базу данных «%1» (%2): файл не найден")
@@ -181,6 +268,7 @@ void Connection::disconnect()
     QSqlDatabase::removeDatabase(m_qtName);
     m_lock.reset();
     m_connected = false;
+    m_isServer = false;
     m_readOnly = false;
     m_heldByOtherCopy = false;
     m_lockProblem.clear();

@@ -6,6 +6,9 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "ServerPlace.h"
 
 class CopyLock;
 class QSqlError;
@@ -23,9 +26,10 @@ protected:
     ~ConnectionFollower() = default;
 };
 
-// A named connection to one database file. The file is looked up in the
-// data-source registry at every connect; a connection never creates a file or a
-// table, so a missing or foreign file is an error, not an empty database.
+// A named connection to one database file, or to a trace archive on a PostgreSQL
+// server. The file or server is looked up in the data-source registry at every
+// connect; a connection never creates a file or a table, so a missing or foreign
+// file is an error, not an empty database.
 class Connection
 {
 public:
@@ -36,8 +40,14 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     QString dataSourceName() const { return m_dataSource; }
-    // The file the data source points at now.
+    // The file the data source points at now; for a server, server/database.
     QString fileName() const;
+    // The server the data source names now, if it names one.
+    std::optional<ServerPlace> server() const;
+    // Connected to a server: no copy lock, no file.
+    bool isServer() const { return m_isServer; }
+    // Whether a server connection still answers; a file's always does.
+    bool answers() const;
 
     // What a connect does when another copy of the program holds the file: one
     // copy at a time writes it, and while connected for writing this connection
@@ -79,11 +89,19 @@ public:
 
     // Runs after every successful connect.
     std::function<void(Connection &)> afterConnect;
+    // Asked for the password when a server wants one (`wrong`: the last one given was
+    // refused); an empty answer gives up. The password is kept for this run only.
+    std::function<std::optional<QString>(const ServerPlace &place, bool wrong)> askPassword;
+    // A password the user gave for `place` elsewhere (a check of it), tried first.
+    void offerPassword(const ServerPlace &place, const QString &password);
+    // What keeps the program from the server's archive (its schema), or empty.
+    std::function<QString(const QSqlDatabase &db)> checkServer;
     QSqlDatabase database() const;
 
 private:
     QString missingColumn(const QSqlDatabase &db) const;
     QString tryOpen(const QString &file, const QString &mode, QSqlError &failure);
+    void connectServer(const ServerPlace &place);
 
     QString m_dataSource;
     DataSourceRegistry &m_registry;
@@ -92,6 +110,9 @@ private:
     QHash<QString, QStringList> m_expectedColumns;
     QString m_qtName;
     bool m_connected = false;
+    bool m_isServer = false;
+    QString m_password; // given for m_passwordFor in this run, never written
+    QString m_passwordFor;
     OtherCopy m_otherCopy = OtherCopy::Ignored;
     bool m_readOnly = false;
     bool m_heldByOtherCopy = false;

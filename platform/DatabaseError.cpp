@@ -8,6 +8,8 @@ namespace {
 // failure of Qt's driver itself).
 int primaryCode(const QSqlError &error)
 {
+    if (isServerError(error))
+        return -1;
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok ? code & 0xff : -1;
@@ -68,6 +70,50 @@ QString SqliteFailureSentence(int code)
     }
 }
 
+bool isServerError(const QSqlError &error)
+{
+    // SQLite's codes are numbers below 10000 with no leading zero; a server's
+    // SQLSTATE is five characters of another form.
+    const QString code = error.nativeErrorCode();
+    bool number = false;
+    const int value = code.toInt(&number);
+    if (code.size() == 5 && (!number || code.startsWith(QLatin1Char('0')) || value >= 10000))
+        return true;
+    return isConnectionLost(error);
+}
+
+bool isConnectionLost(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03"))
+        return true;
+    // libpq tells a connection lost mid-statement in its text only.
+    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+    return text.contains(QLatin1String("server closed the connection")) || text.contains(QLatin1String("no connection to the server"))
+        || text.contains(QLatin1String("terminating connection")) || text.contains(QLatin1String("connection to server"))
+        || text.contains(QLatin1String("could not send data to server")) || text.contains(QLatin1String("could not receive data"));
+}
+
+QString ServerFailureSentence(const QSqlError &error)
+{
+    if (isConnectionLost(error))
+        return QStringLiteral("связь с сервером архива прервана, изменение не сохранено: программа подключится к нему "
+                              "заново при следующем действии");
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("42501"))
+        return QStringLiteral("нет прав на изменение архива на сервере: обратитесь к администратору архива");
+    if (code == QLatin1String("23505"))
+        return QStringLiteral("запись с таким номером уже есть в архиве и не сохранена: повторите");
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03"))
+        return QStringLiteral("архив занят другим пользователем: повторите");
+    if (code == QLatin1String("53100"))
+        return QStringLiteral("на сервере нет места, изменения не сохранены: обратитесь к администратору архива");
+    if (code == QLatin1String("25006"))
+        return QStringLiteral("архив на сервере открыт только для чтения, изменения не сохранены");
+    return QStringLiteral("ошибка сервера базы данных");
+}
+
 QString databaseNamed(const QString &dataSource, const QString &file)
 {
     return QStringLiteral("База данных «%1» (%2)").arg(dataSource, file);
@@ -75,6 +121,8 @@ QString databaseNamed(const QString &dataSource, const QString &file)
 
 void throwSqlError(const QString &context, const QString &dataset, const QSqlError &error)
 {
+    if (isServerError(error))
+        throwSqlError(context, dataset, error, ServerFailureSentence(error));
     const int code = primaryCode(error);
     throwSqlError(context, dataset, error, SqliteFailureSentence(code < 0 ? 0 : code));
 }

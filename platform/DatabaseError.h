@@ -32,6 +32,13 @@ bool isBusy(const QSqlError &error);
 // extended), in the interface's language.
 QString SqliteFailureSentence(int code);
 
+// An error of a PostgreSQL server (its SQLSTATE, or libpq's own text), not SQLite's.
+bool isServerError(const QSqlError &error);
+// The connection to the server is gone (the server stopped, the network dropped).
+bool isConnectionLost(const QSqlError &error);
+// What is wrong and what the user can do, for a server's error.
+QString ServerFailureSentence(const QSqlError &error);
+
 // How a message names a database: what the user reads first.
 QString databaseNamed(const QString &dataSource, const QString &file);
 

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -156,8 +157,69 @@ void Dataset::requireRow() const
         throw DatabaseError(QStringLiteral("%1: операция невозможна, в наборе данных нет записей").arg(m_name));
 }
 
+// The columns as the server holds them: a server folds an unquoted name to lower case,
+// and the program's names are those of the schema, in upper case for the trace table.
+// A tick is kept as a small whole number, the samples as bytes.
+void Dataset::readServerFields()
+{
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+                             "coalesce(a.attnum = ANY(i.indkey), false) "
+                             "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+                             "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                             "ORDER BY a.attnum"));
+    q.addBindValue(m_table);
+    if (!q.exec())
+        throwSqlError(subject(), m_name, q.lastError());
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_keyField = -1;
+    m_keyIsRowid = false;
+    do {
+        Field f;
+        f.name = q.value(0).toString().toUpper();
+        const QString type = q.value(1).toString();
+        f.type = type == QLatin1String("smallint") ? FieldType::Boolean
+               : type == QLatin1String("bytea")    ? FieldType::Blob
+                                                   : typeFromDeclaration(type);
+        f.decimals = m_decimals.value(f.name, -1);
+        f.onDemand = f.type != FieldType::Blob
+            && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
+        if (q.value(2).toBool()) {
+            m_keyField = m_fields.size();
+            m_keyIsRowid = f.type == FieldType::Integer;
+        }
+        m_fieldIndex.insert(f.name, m_fields.size());
+        m_fields.append(f);
+    } while (q.next());
+    if (!m_keyIsRowid)
+        throw DatabaseError(QStringLiteral("%1: у таблицы «%2» на сервере нет целочисленного ключа").arg(m_name, m_table));
+}
+
+QString Dataset::column(const QString &name) const
+{
+    return quoted(m_server ? name.toLower() : name);
+}
+
+QString Dataset::placeColumn() const
+{
+    return m_server ? column(m_fields[m_keyField].name) : QStringLiteral("rowid");
+}
+
+QString Dataset::sameAs() const
+{
+    return m_server ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?");
+}
+
 void Dataset::readFields()
 {
+    m_server = m_connection->isServer();
+    if (m_server) {
+        readServerFields();
+        return;
+    }
     QSqlQuery q(m_connection->database());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))) || !q.next())
         throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
@@ -189,7 +251,9 @@ void Dataset::readFields()
 void Dataset::readPlaces()
 {
     std::optional<int> count;
-    if (!m_keptCount.isEmpty()) {
+    // A server counts through its index; there a failing statement would abort the
+    // transaction it is part of.
+    if (!m_keptCount.isEmpty() && !m_server) {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         if (q.prepare(m_keptCount)) {
@@ -200,26 +264,25 @@ void Dataset::readPlaces()
             count = q.next() ? q.value(0).toInt() : 0;
         }
     }
-    // The last place through the index is a single step; the count walks every row.
-    qint64 lastPlace = 0;
-    selectPlaces(count ? QStringLiteral("max(rowid)") : QStringLiteral("max(rowid), count(*)"), {}, {}, {},
-                 [&](sqlite3_stmt *statement) {
-                     lastPlace = sqlite3_column_int64(statement, 0);
-                     if (!count)
-                         count = int(sqlite3_column_int64(statement, 1));
-                 });
-    m_rows.openPaged(std::max(*count, 0), lastPlace);
+    // The last place through the index is a single step; the count walks every row
+    // (on a server, the index alone).
+    const QString place = placeColumn();
+    const QVector<qint64> read =
+        selectPlaces(count ? QStringLiteral("max(%1)").arg(place) : QStringLiteral("max(%1), count(*)").arg(place), {},
+                     {}, {}, false);
+    if (!count)
+        count = int(read.value(1));
+    m_rows.openPaged(std::max(*count, 0), read.value(0));
 }
 
-// Straight on SQLite, without a value object per row: a page of places is read at
-// every few hundred rows a list moves.
-void Dataset::selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
-                           const QString &tail, const std::function<void(sqlite3_stmt *)> &take) const
+// The numbers `SELECT <columns> FROM table WHERE <filter> AND <condition> <tail>` reads,
+// row after row, the filter's values and then `values` bound. On SQLite it runs straight
+// on the file, without a value object per row: a page of places is read at every few
+// hundred rows a list moves. A read on demand that finds a server gone reads nothing:
+// its rows show empty and the loss is told once.
+QVector<qint64> Dataset::selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
+                                      const QString &tail, bool onDemand) const
 {
-    const QVariant handle = m_connection->database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
     QStringList terms;
     if (!m_where.isEmpty())
         terms << QStringLiteral("(%1)").arg(m_where);
@@ -230,6 +293,33 @@ void Dataset::selectPlaces(const QString &columns, const QString &condition, con
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     if (!tail.isEmpty())
         sql += QLatin1Char(' ') + tail;
+    QVector<qint64> numbers;
+    if (m_server) {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        bool done = q.prepare(sql);
+        if (done) {
+            for (const QVariant &p : std::as_const(m_params))
+                q.addBindValue(p);
+            for (qint64 v : values)
+                q.addBindValue(v);
+            done = q.exec();
+        }
+        if (!done) {
+            if (onDemand && readLost(q.lastError()))
+                return numbers;
+            throwSqlError(subject(), m_name, q.lastError());
+        }
+        const int width = q.record().count();
+        while (q.next())
+            for (int i = 0; i < width; ++i)
+                numbers << q.value(i).toLongLong();
+        return numbers;
+    }
+    const QVariant handle = m_connection->database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("%1: база данных не SQLite").arg(m_name));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
     // SQLite's own code goes with its text, so that the message names what is wrong (a
     // busy or damaged file) as the driver's errors do.
     const auto failed = [&](sqlite3_stmt *statement) {
@@ -275,10 +365,12 @@ void Dataset::selectPlaces(const QString &columns, const QString &condition, con
             failed(statement);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)
-        take(statement);
+        for (int i = 0, width = sqlite3_column_count(statement); i < width; ++i)
+            numbers << sqlite3_column_int64(statement, i);
     if (stepped != SQLITE_DONE)
         failed(statement);
     sqlite3_finalize(statement);
+    return numbers;
 }
 
 QStringList Dataset::readRows()
@@ -292,17 +384,18 @@ QStringList Dataset::readRows()
         readPlaces();
         return {};
     }
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns{placeColumn()};
     QVector<int> scalar;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Blob && !m_fields[i].onDemand) {
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
             scalar << i;
         }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(m_table));
     if (!m_where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where;
-    sql += m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
+    sql += m_server          ? QStringLiteral(" ORDER BY %1").arg(placeColumn())
+         : m_keyField >= 0 ? QStringLiteral(" ORDER BY %1, rowid").arg(quoted(m_fields[m_keyField].name))
                            : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -375,10 +468,36 @@ void Dataset::tellDamage(const QString &damage) const
     m_damageToTell << damage;
 }
 
+// A grid paints its rows by reading them: a server gone meanwhile must not raise an
+// error from inside a paint, once for every row. The rows show empty, and the next
+// action of the data module connects again.
+bool Dataset::readLost(const QSqlError &error) const
+{
+    if (!m_server || !isConnectionLost(error))
+        return false;
+    if (!m_lostTold && onConnectionLost) {
+        m_lostTold = true;
+        if (!m_tellContext)
+            m_tellContext = std::make_unique<QObject>();
+        const QString text = QStringLiteral("%1: связь с сервером архива прервана, строки списка показаны пустыми: "
+                                            "программа подключится к нему заново при следующем действии")
+                                 .arg(subject());
+        QMetaObject::invokeMethod(
+            m_tellContext.get(),
+            [this, text] {
+                if (onConnectionLost)
+                    onConnectionLost(const_cast<Dataset &>(*this), text);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
 void Dataset::open()
 {
     if (active())
         return;
+    m_lostTold = false;
     if (!m_connection || !m_connection->connected())
         throw DatabaseError(QStringLiteral("%1: база данных не подключена").arg(m_name));
     readFields();
@@ -571,7 +690,7 @@ void Dataset::writeRow()
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_modified[i]) {
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
             values << bindable(m_fields[i].type, m_buffer.values[i]);
         }
     const bool inserting = m_state == State::Insert;
@@ -615,6 +734,8 @@ void Dataset::writeRow()
             stored.values[i] = QVariant();
     if (!inserting)
         stored.rowid = m_buffer.rowid;
+    else if (m_server)
+        stored.rowid = m_buffer.values[m_keyField].toLongLong(); // the program numbers a server's rows
     else
         stored.rowid = q.lastInsertId().toLongLong();
     if (m_lazy)
@@ -641,7 +762,7 @@ void Dataset::writeRow()
 // in the place of a deleted one, then matches nothing.
 QString Dataset::rowMatch(const Row &row, QVariantList &values) const
 {
-    QStringList terms{QStringLiteral("rowid = ?")};
+    QStringList terms{placeColumn() + QStringLiteral(" = ?")};
     values << row.rowid;
     // A list that reads its values on demand names the row by the values it read last.
     const auto read = m_readRows.constFind(row.rowid);
@@ -651,7 +772,7 @@ QString Dataset::rowMatch(const Row &row, QVariantList &values) const
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].type == FieldType::Blob || (m_fields[i].onDemand && !m_lazy) || loose.contains(i))
             continue;
-        terms << quoted(m_fields[i].name) + QStringLiteral(" IS ?");
+        terms << column(m_fields[i].name) + sameAs();
         values << bindable(m_fields[i].type, m_lazy ? read->values[i] : row.values[i]);
     }
     return terms.join(QStringLiteral(" AND "));
@@ -814,16 +935,23 @@ const Dataset::ReadRow &Dataset::readRow(qint64 rowid) const
     if (query == m_blobQueries.end()) {
         QStringList columns;
         for (int i : std::as_const(scalar))
-            columns << quoted(m_fields[i].name);
+            columns << column(m_fields[i].name);
         QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns.join(QLatin1Char(',')), quoted(m_table))))
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(columns.join(QLatin1Char(',')), quoted(m_table), placeColumn()))) {
+            if (readLost(q.lastError()))
+                return m_lostRow = ReadRow{QVector<QVariant>(m_fields.size()), {}};
             throwSqlError(subject(), m_name, q.lastError());
+        }
         query = m_blobQueries.insert(-1, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, rowid);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (readLost(q.lastError()))
+            return m_lostRow = ReadRow{QVector<QVariant>(m_fields.size()), {}};
         throwSqlError(subject(), m_name, q.lastError());
+    }
     ReadRow row;
     row.values.resize(m_fields.size());
     QVector<int> damagedAt;
@@ -870,14 +998,21 @@ QVariant Dataset::readStored(qint64 rowid, int index) const
     auto query = m_blobQueries.find(index);
     if (query == m_blobQueries.end()) {
         QSqlQuery q(m_connection->database());
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_fields[index].name), quoted(m_table))))
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(column(m_fields[index].name), quoted(m_table), placeColumn()))) {
+            if (readLost(q.lastError()))
+                return QVariant();
             throwSqlError(subject(), m_name, q.lastError());
+        }
         query = m_blobQueries.insert(index, q);
     }
     QSqlQuery &q = *query;
     q.bindValue(0, rowid);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (readLost(q.lastError()))
+            return QVariant();
         throwSqlError(subject(), m_name, q.lastError());
+    }
     const QVariant stored = q.next() ? q.value(0) : QVariant();
     q.finish();
     return stored;

@@ -12,8 +12,6 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3_stmt;
-
 // What follows a dataset (the data sources of grids and handlers): told of every
 // data change (the column, or -1 for the row or the rows), of every change of state,
 // and when the dataset goes.
@@ -58,6 +56,8 @@ public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum class FieldType { Integer, Float, Text, Boolean, Blob };
     using Bookmark = qint64;
+    // The places of a list read on demand are read this many at a time.
+    static constexpr int PageRows = 512;
     using Event = std::function<void(Dataset &)>;
     using PostCheck = std::function<bool(Dataset &)>;
 
@@ -81,7 +81,8 @@ public:
     void setValuesOnDemand(bool onDemand) { m_onDemand = onDemand; }
     // The count of the rows such a list holds as the file keeps it: `sql` reads one
     // number (no row for none), read at the open in place of counting the rows. A file
-    // without it (the query fails) has its rows counted. Empty: always counted.
+    // without it (the query fails) has its rows counted. Empty: always counted. A list
+    // on a server never reads it.
     void setKeptCount(const QString &sql, const QVariantList &params = {})
     {
         m_keptCount = sql;
@@ -181,6 +182,9 @@ public:
     // Values that do not read as their column's type (text in a number column) are
     // read as empty; at the end of each open this is told which ones, one line each.
     std::function<void(Dataset &, const QStringList &)> onDamagedValues;
+    // A read on demand met a server connection that is gone: the rows read as empty,
+    // and this is told so once an opening, after the read, with the text to show.
+    std::function<void(Dataset &, const QString &)> onConnectionLost;
 
     // The data sources, told in the order they were added.
     void addFollower(DatasetFollower *follower);
@@ -222,22 +226,22 @@ private:
         std::unique_ptr<QVector<QVariant>> m_values;
     };
     struct Row {
-        qint64 rowid = 0;  // 0 for a row not yet posted
+        qint64 rowid = 0;  // 0 for a row not yet posted, or a place a lost server did not give
         HeldValues values; // blob columns stay null: read on demand; empty when every value is
     };
     friend class QTypeInfo<Row>;
     // The rows in their order. A list that reads its values on demand knows how many
     // rows it has and holds the places of a few pages of them, around the rows last
-    // reached; a row elsewhere is found in the file by its page, from the nearest page
-    // held or by its position. The list is the rows the file held at the open (up to
-    // the last place then) with the list's own changes: rows it adds past that place
-    // are held apart, after the others. Any other list holds every row.
+    // reached; a row elsewhere is found in the database by its page, from the nearest
+    // page held or by its position, through selectPlaces on a file and a server alike.
+    // The list is the rows the database held at the open (up to the last place then)
+    // with the list's own changes: rows it adds past that place are held apart, after
+    // the others. Any other list holds every row.
     class Rows
     {
     public:
-        // Rows read per page of places, and the most places held at once.
-        static constexpr int Page = 512;
-        static constexpr int HeldPages = 8;
+        static constexpr int Page = PageRows;
+        static constexpr int HeldPages = 8; // the most pages of places held at once
 
         explicit Rows(const Dataset &owner) : m_owner(owner) {}
         void clear(); // every row held, none yet
@@ -253,6 +257,7 @@ private:
 
     private:
         void reach(int row);
+        int placesBefore(qint64 place) const;
         QVector<qint64> readPage(const QString &condition, const QVector<qint64> &values, bool descending,
                                  int count, int offset) const;
 
@@ -275,15 +280,24 @@ private:
     void requireActive() const;
     void requireRow() const;
     void readFields();
+    void readServerFields();
+    // A column's name as the statements write it, and the column naming a row's place.
+    QString column(const QString &name) const;
+    QString placeColumn() const;
+    // The operator that matches a value or NULL alike.
+    QString sameAs() const;
     QStringList readRows(); // the values read as empty
     void readPlaces();
-    // Runs `SELECT <columns> FROM table WHERE <filter> AND <condition> <tail>` straight
-    // on SQLite, the filter's values and then `values` bound, and hands each row over.
-    void selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
-                      const QString &tail, const std::function<void(sqlite3_stmt *)> &take) const;
+    // Runs `SELECT <columns> FROM table WHERE <filter> AND <condition> <tail>` on the
+    // list's backend, the filter's values and then `values` bound: the numbers it reads,
+    // row after row. `onDemand`: a read while the list is shown, not at its open.
+    QVector<qint64> selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
+                                 const QString &tail, bool onDemand) const;
     template<typename Values>
     QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
     void tellDamage(const QString &damage) const;
+    // Whether `error` of a read on demand is a lost server connection; told once then.
+    bool readLost(const QSqlError &error) const;
     QString rowMatch(const Row &row, QVariantList &values) const;
     QVariant held(int row, int index) const;
     QVariant readStored(qint64 rowid, int index) const;
@@ -313,6 +327,7 @@ private:
     QHash<QString, int> m_fieldIndex;
     int m_keyField = -1;
     bool m_keyIsRowid = false; // an INTEGER PRIMARY KEY names the row's place itself
+    bool m_server = false;     // the table is on a server: its key is the row's place
     bool m_onDemand = false;
     bool m_lazy = false;       // on demand in effect since the last open
 
@@ -331,6 +346,8 @@ private:
     mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
     mutable QStringList m_damageToTell;          // found by reads on demand, told after them
     mutable std::unique_ptr<QObject> m_tellContext;      // drops a telling still due when the dataset goes
+    mutable bool m_lostTold = false;                     // since the last open
+    mutable ReadRow m_lostRow;                           // what a row reads as then
     mutable QHash<qint64, ReadRow> m_readRows;    // the rows last read on demand, by place
     QHash<qint64, QVector<int>> m_looseFields; // per row: columns the file holds in another form
     QVector<DatasetFollower *> m_followers;

@@ -1,7 +1,5 @@
 #include "Dataset.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 void Dataset::Rows::clear()
@@ -58,10 +56,7 @@ int Dataset::Rows::insertPlaced(Row row)
         m_tail.insert(tailRow, std::move(row));
         return m_fileCount + tailRow;
     }
-    int before = 0;
-    m_owner.selectPlaces(QStringLiteral("count(*)"), QStringLiteral("rowid < ? AND rowid <= ?"),
-                         {row.rowid, m_lastPlace}, {},
-                         [&](sqlite3_stmt *statement) { before = int(sqlite3_column_int64(statement, 0)); });
+    const int before = placesBefore(row.rowid);
     ++m_fileCount;
     if (before < m_start)
         ++m_start;
@@ -97,24 +92,31 @@ int Dataset::Rows::indexOf(qint64 rowid)
         return m_fileCount + int(tail - m_tail.cbegin());
     if (!m_paged || rowid > m_lastPlace)
         return -1;
-    int before = 0;
-    m_owner.selectPlaces(QStringLiteral("count(*)"), QStringLiteral("rowid < ? AND rowid <= ?"), {rowid, m_lastPlace},
-                         {}, [&](sqlite3_stmt *statement) { before = int(sqlite3_column_int64(statement, 0)); });
+    const int before = placesBefore(rowid);
     return before < m_fileCount && (*this)[before].rowid == rowid ? before : -1;
+}
+
+// The places before `place` among the list's rows up to the last place, counted
+// through the index.
+int Dataset::Rows::placesBefore(qint64 place) const
+{
+    const QString column = m_owner.placeColumn();
+    return int(m_owner
+                   .selectPlaces(QStringLiteral("count(*)"), QStringLiteral("%1 < ? AND %1 <= ?").arg(column),
+                                 {place, m_lastPlace}, {}, true)
+                   .value(0));
 }
 
 QVector<qint64> Dataset::Rows::readPage(const QString &condition, const QVector<qint64> &values, bool descending,
                                         int count, int offset) const
 {
-    QVector<qint64> places;
-    places.reserve(count);
-    m_owner.selectPlaces(QStringLiteral("rowid"), condition, values,
-                         QStringLiteral("ORDER BY rowid %1 LIMIT %2 OFFSET %3")
-                             .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                             .arg(count)
-                             .arg(offset),
-                         [&](sqlite3_stmt *statement) { places << sqlite3_column_int64(statement, 0); });
-    return places;
+    const QString column = m_owner.placeColumn();
+    return m_owner.selectPlaces(column, condition.arg(column), values,
+                                QStringLiteral("ORDER BY %1 %2 LIMIT %3 OFFSET %4")
+                                    .arg(column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+                                    .arg(count)
+                                    .arg(offset),
+                                true);
 }
 
 // The page of places that holds `row`: the next or previous page by place when it
@@ -124,17 +126,19 @@ QVector<qint64> Dataset::Rows::readPage(const QString &condition, const QVector<
 void Dataset::Rows::reach(int row)
 {
     const int heldEnd = m_start + int(m_held.size());
-    const QString upTo = QStringLiteral("rowid <= ?");
+    // A page beside those held is read from the place next to it, so that rows another
+    // program removed before it meanwhile do not shift it.
+    const QString upTo = QStringLiteral("%1 <= ?");
     if (!m_held.isEmpty() && row >= heldEnd && row < heldEnd + Page && m_held.last().rowid != 0) {
         const int count = std::min(Page, m_fileCount - heldEnd);
         const QVector<qint64> places =
-            readPage(QStringLiteral("rowid > ? AND ") + upTo, {m_held.last().rowid, m_lastPlace}, false, count, 0);
+            readPage(QStringLiteral("%1 > ? AND ") + upTo, {m_held.last().rowid, m_lastPlace}, false, count, 0);
         for (int i = 0; i < count; ++i)
             m_held.append(Row{i < places.size() ? places[i] : 0, {}});
     } else if (!m_held.isEmpty() && row < m_start && row >= m_start - Page && m_held.first().rowid != 0) {
         const int count = std::min(Page, m_start);
         const QVector<qint64> places =
-            readPage(QStringLiteral("rowid < ? AND ") + upTo, {m_held.first().rowid, m_lastPlace}, true, count, 0);
+            readPage(QStringLiteral("%1 < ? AND ") + upTo, {m_held.first().rowid, m_lastPlace}, true, count, 0);
         QVector<Row> page(count);
         for (int i = 0; i < places.size() && i < count; ++i)
             page[count - 1 - i].rowid = places[i];

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -178,6 +180,22 @@ Button confirm(const QString &text, const QList<Button> &buttons)
 void exceptionBox(const QString &text)
 {
     show(Kind::Error, text, {Button::Ok});
+}
+
+std::optional<QString> password(const PasswordRequest &request)
+{
+    if (g_responder)
+        return g_responder->password(request);
+    const QString user = request.user.isEmpty() ? QStringLiteral("по умолчанию") : QStringLiteral("«%1»").arg(request.user);
+    const QString prompt = request.wrong
+                               ? QStringLiteral("Пароль не подошёл. Пароль пользователя %2 для архива «%1»:")
+                               : QStringLiteral("Архив на сервере «%1» просит пароль пользователя %2:");
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner(), QStringLiteral("Архив на сервере"), prompt.arg(request.archive, user),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QString> openFile(const FileRequest &request)

@@ -42,6 +42,14 @@ struct SavedFile {
     int filter = 0;     // index into SaveRequest::filters
 };
 
+// A server that asks for a password: the archive as the user knows it, the user,
+// and whether the last password given was refused.
+struct PasswordRequest {
+    QString archive;
+    QString user;
+    bool wrong = false;
+};
+
 // A test installs one of these; without it real dialogs are shown.
 class Responder
 {
@@ -52,6 +60,8 @@ public:
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
     // The file to write, or nothing for a cancel.
     virtual std::optional<SavedFile> saveFile(const SaveRequest &) { return std::nullopt; }
+    // The password typed, or nothing for a cancel.
+    virtual std::optional<QString> password(const PasswordRequest &) { return std::nullopt; }
 };
 
 void setResponder(Responder *responder);
@@ -70,5 +80,7 @@ Button confirm(const QString &text, const QList<Button> &buttons = {Button::Yes,
 void exceptionBox(const QString &text);
 std::optional<QString> openFile(const FileRequest &request);
 std::optional<SavedFile> saveFile(const SaveRequest &request);
+// Asks for a password, shown as dots; it is kept by the caller for this run only.
+std::optional<QString> password(const PasswordRequest &request);
 
 } // namespace Messages

@@ -4,6 +4,7 @@
 #include "Columns.h"
 #include "KeptQuery.h"
 #include "NumberText.h"
+#include "ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,9 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
     setObjectName(QStringLiteral("DataModule1"));
     m_lastRecId = std::make_unique<KeptQuery>(Database1, QStringLiteral("SELECT max(%1) FROM master").arg(Master::RecId));
     Database1.setExpectedColumns(QStringLiteral("master"), Master::All);
+    // A server's archive is made by its administrator from the schema this program
+    // was built with; one of another version is refused.
+    Database1.checkServer = [](const QSqlDatabase &db) { return ServerSchemaProblem(db); };
     // The trace database is the one the user chose: a copy of the program on it
     // alone is refused. The comparison and list databases are the program folder's
     // own, shared by every copy whatever trace database it shows: a second copy
@@ -123,6 +127,8 @@ TDataModule1::TDataModule1(DataSourceRegistry &registry, const QString &programF
         c->afterConnect = [this](Connection &connection) { reportReadOnly(connection); };
     for (Dataset *d : {&t_master, &t_master2, &t_picture, &t_ku_list, &t_ku_list_temp, &t_refl_list})
         d->onDamagedValues = [this](Dataset &dataset, const QStringList &values) { reportDamage(dataset, values); };
+    for (Dataset *d : {&t_master, &t_master2})
+        d->onConnectionLost = [this](Dataset &, const QString &text) { emit warning(text); };
     t_ku_list.beforePost = [this](Dataset &d) { return t_ku_listBeforePost(d); };
 }
 
@@ -150,6 +156,7 @@ void TDataModule1::setTraceQueryType(const QString &typeName)
 
 void TDataModule1::selectDeviceType(const QString &typeName)
 {
+    reviveTraceServer(false);
     {
         const int n = t_picture.recordCount();
         ProgramMoves quiet(t_picture);
@@ -198,18 +205,22 @@ void TDataModule1::DataModuleCreate()
         openDatabases();
     } catch (const DatabaseBusy &) {
         throw; // held by another program, not missing: the registry stays as it is
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &e) {
         // Only the trace database is repaired: restore the default one from the
         // template when it is missing (never over an existing file) and point the
-        // data source back at it. A second failure is reported by the caller.
+        // data source back at it. A second failure is reported by the caller. A
+        // server that cannot be used is said; its entry keeps the server's fields for
+        // the next choice of it.
         Database1.disconnect();
+        if (Database1.server())
+            emit warning(e.message() + QStringLiteral("\nОткрыта база данных рефлектограмм на этом компьютере."));
         if (!QFileInfo::exists(defaultDb) && QFile::copy(file(kTemplateTraceDb), defaultDb))
             QFile::setPermissions(defaultDb, QFile::permissions(defaultDb) | QFile::WriteOwner);
         registry.setDbq(kTraceSource, defaultDb);
         openDatabases();
     }
 
-    emit databasesOpened(folderOf(registry.dbq(kTraceSource, defaultDb)));
+    emit databasesOpened(shownTraceDatabase());
     t_master.tag = MoveTag::UserMove;
 }
 
@@ -300,6 +311,12 @@ void emptyTable(Dataset &dataset)
 void TDataModule1::appendTrace(const TraceRecord &record)
 {
     Dataset &t = t_master2;
+    reviveTraceServer(false);
+    // On a server the number and the row are one transaction; a file's number is kept
+    // from append to append.
+    std::optional<Transaction> numbered;
+    if (Database1.isServer())
+        numbered.emplace(Database1);
     const qint64 recId = nextRecId();
     // Opened for the first append only: start-up needs no row of it.
     t.open();
@@ -310,9 +327,11 @@ void TDataModule1::appendTrace(const TraceRecord &record)
         for (int i = 0; i < Master::All.size(); ++i)
             t.setValue(Master::All[i], values[i]);
     });
+    if (numbered)
+        numbered->commit();
     m_appendedSinceOpen = true;
     // After the largest number there is, the next append reads it again and says so.
-    if (recId < std::numeric_limits<qint64>::max())
+    if (recId < std::numeric_limits<qint64>::max() && !Database1.isServer())
         m_nextRecId = recId + 1;
     else
         m_nextRecId.reset();
@@ -344,17 +363,53 @@ QVariantList TraceRowOf(const TraceRecord &record, qint64 recId)
     return row;
 }
 
+QString TDataModule1::shownTraceDatabase() const
+{
+    if (const std::optional<ServerPlace> place = Database1.server())
+        return place->shown();
+    return folderOf(Database1.fileName());
+}
+
+void TDataModule1::setPasswordPrompt(std::function<std::optional<QString>(const ServerPlace &, bool)> prompt)
+{
+    Database1.askPassword = std::move(prompt);
+}
+
+void TDataModule1::reviveTraceServer(bool rowBound)
+{
+    // A connection whose reconnection failed is not connected at all.
+    if (!Database1.server() || (Database1.connected() && Database1.answers()))
+        return;
+    reopenTraces();
+    if (rowBound)
+        throw DatabaseError(QStringLiteral("%1: связь с сервером архива была прервана; программа подключилась к нему "
+                                           "заново и прочитала списки заново, изменение не сохранено: повторите его")
+                                .arg(databaseNamed(Database1.dataSourceName(), Database1.fileName())));
+}
+
 qint64 TDataModule1::nextRecId()
 {
-    if (m_nextRecId)
-        return *m_nextRecId;
-    QSqlQuery *q = nullptr;
-    const bool found = m_lastRecId->prepared(q) && q->exec() && q->next();
-    const QVariant last = found ? q->value(0) : QVariant();
-    const QSqlError problem = q->lastError();
-    q->finish();
-    if (!found)
-        throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), problem);
+    QVariant last;
+    if (Database1.isServer()) {
+        // Several programs store into one archive: the number is taken inside the
+        // insert's transaction, under a lock that makes the other writers wait until it
+        // ends (readers do not wait), so that no two get the same one.
+        QSqlQuery q(Database1.database());
+        if (!q.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t_master2.tableName()))
+            || !q.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(Master::RecId, t_master2.tableName())) || !q.next())
+            throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), q.lastError());
+        last = q.value(0);
+    } else {
+        if (m_nextRecId)
+            return *m_nextRecId;
+        QSqlQuery *q = nullptr;
+        const bool found = m_lastRecId->prepared(q) && q->exec() && q->next();
+        last = found ? q->value(0) : QVariant();
+        const QSqlError problem = q->lastError();
+        q->finish();
+        if (!found)
+            throwSqlError(databaseNamed(Database1.dataSourceName(), Database1.fileName()), t_master2.name(), problem);
+    }
     // A deleted trace that can still come back keeps its number from new traces.
     const std::optional<qint64> held = m_deleted.largestNumber();
     if (last.isNull() && !held)
@@ -482,17 +537,21 @@ void TDataModule1::reopenTraces()
 void TDataModule1::openTraceDatabase(const QString &path)
 {
     Database1.ensureFree(path);
+    const std::optional<ServerPlace> previousServer = Database1.server();
     const QString previous = Database1.fileName();
     m_registry.setDbq(kTraceSource, path);
     m_nextRecId.reset();
     Database1.disconnect();
-    emit traceFolderShown(folderOf(m_registry.dbq(kTraceSource, path)));
+    emit traceFolderShown(shownTraceDatabase());
     try {
         Database1.connect();
     } catch (const DatabaseBusy &) {
         // Held by another program, so not a file to keep pointing at.
-        m_registry.setDbq(kTraceSource, previous);
-        emit traceFolderShown(folderOf(previous));
+        if (previousServer)
+            m_registry.setServer(kTraceSource, *previousServer);
+        else
+            m_registry.setDbq(kTraceSource, previous);
+        emit traceFolderShown(shownTraceDatabase());
         Database1.connect();
         openTraceLists(false);
         throw;
@@ -502,6 +561,31 @@ void TDataModule1::openTraceDatabase(const QString &path)
         m_deleted.clear();
         emit deletionUndoChanged(false);
     }
+    openTraceLists(false);
+}
+
+void TDataModule1::openServerArchive(const ServerPlace &place, const QString &password)
+{
+    if (!password.isEmpty())
+        Database1.offerPassword(place, password);
+    const std::optional<ServerPlace> previousServer = Database1.server();
+    const QString previousFile = m_registry.dbq(kTraceSource, file(kDefaultTraceDb));
+    m_registry.setServer(kTraceSource, place);
+    m_nextRecId.reset();
+    Database1.disconnect();
+    try {
+        Database1.connect();
+    } catch (const DatabaseError &) {
+        // A server that cannot be used is not one to keep pointing at.
+        if (previousServer)
+            m_registry.setServer(kTraceSource, *previousServer);
+        else
+            m_registry.setDbq(kTraceSource, previousFile);
+        Database1.connect();
+        openTraceLists(false);
+        throw;
+    }
+    emit traceFolderShown(shownTraceDatabase());
     openTraceLists(false);
 }
 
@@ -682,6 +766,7 @@ void TDataModule1::DeleteMarked(Dataset &dataset)
 
 void TDataModule1::renameTrace(const QString &name)
 {
+    reviveTraceServer(true);
     t_master.edit();
     t_master.setValue(Master::Memo, name);
     t_master.post();
@@ -689,6 +774,8 @@ void TDataModule1::renameTrace(const QString &name)
 
 void TDataModule1::setTicked(Dataset &list, bool ticked)
 {
+    if (list.connection() == &Database1)
+        reviveTraceServer(true);
     const bool factors = &list == &t_ku_list || &list == &t_ku_list_temp;
     list.edit();
     list.setValue(factors ? ListKu::Picture : Master::Picture, ticked);
@@ -757,6 +844,8 @@ bool TDataModule1::SetTraceShift(Dataset &list, int value, int upper, int lower)
 {
     if (value < lower || value > upper)
         return false;
+    if (&list == &t_master)
+        reviveTraceServer(true);
     // An empty list has no row to shift; editing it would insert a blank trace.
     if (list.isEmpty())
         return false;

@@ -97,6 +97,13 @@ public:
     // shown is announced before it connects; one another program holds is not kept:
     // the lists go back to the database that was open, and DatabaseBusy passes on.
     void openTraceDatabase(const QString &path);
+    // Makes the archive on a PostgreSQL server the trace database, as openTraceDatabase
+    // does a file: when the server cannot be used the error passes on and the lists go
+    // back to the database that was open.
+    // `password`: one the user gave for it already, else libpq's own or the prompt's.
+    void openServerArchive(const ServerPlace &place, const QString &password = QString());
+    // Asked for a server's password when it wants one (see Connection::askPassword).
+    void setPasswordPrompt(std::function<std::optional<QString>(const ServerPlace &, bool wrong)> prompt);
 
     // The connections, for what only asks about them: the trace database, the
     // comparison set's and the lists'.
@@ -207,6 +214,12 @@ private:
     // The one order in which the trace lists open on the trace database; the table of
     // every trace with them when `allTraces`.
     void openTraceLists(bool allTraces);
+    // How the caption names the trace database: its folder, or server/database.
+    QString shownTraceDatabase() const;
+    // A server connection lost since the last action is made again, the lists read
+    // again; `rowBound`: the action works on the current row, which a reopening moves,
+    // so it stops with the error that says so.
+    void reviveTraceServer(bool rowBound);
     // The REC_ID of the next trace: the largest one's plus one, read through the key
     // and then kept from append to append, until a row of the trace table is deleted
     // or written through the trace query, or the database reconnects.

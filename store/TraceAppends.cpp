@@ -13,7 +13,10 @@ TraceAppends::TraceAppends(TDataModule1 &store)
     : m_store(store), m_db(store.traceConnection().database()), m_insert(m_db), m_savepoint(m_db), m_release(m_db),
       m_rollbackTo(m_db), m_context(databaseNamed(store.traceConnection().dataSourceName(), store.traceConnection().fileName()))
 {
-    m_next = store.nextRecId();
+    // A server's numbers are taken inside each transaction (begin).
+    m_server = store.traceConnection().isServer();
+    if (!m_server)
+        m_next = store.nextRecId();
     QStringList marks;
     for (int i = 0; i < Master::All.size(); ++i)
         marks << QStringLiteral("?");
@@ -23,11 +26,14 @@ TraceAppends::TraceAppends(TDataModule1 &store)
         fail(m_insert.lastError());
     // Prepared once, as the insert: a statement prepared for every file costs as much
     // as storing it.
+    // A server prepares no savepoint: it is sent as it is each time.
     for (auto &[statement, sql] : {std::pair<QSqlQuery &, QString>{m_savepoint, QStringLiteral("SAVEPOINT trace")},
-                                   {m_release, QStringLiteral("RELEASE trace")},
-                                   {m_rollbackTo, QStringLiteral("ROLLBACK TO trace")}})
-        if (!statement.prepare(sql))
+                                   {m_release, QStringLiteral("RELEASE SAVEPOINT trace")},
+                                   {m_rollbackTo, QStringLiteral("ROLLBACK TO SAVEPOINT trace")}}) {
+        m_sql.insert(&statement, sql);
+        if (!m_server && !statement.prepare(sql))
             fail(statement.lastError());
+    }
     // The rows go in behind the table of every trace: it is read again when next needed.
     store.t_master2.close();
     begin();
@@ -48,7 +54,7 @@ void TraceAppends::fail(const QSqlError &error) const
 
 bool TraceAppends::exec(QSqlQuery &statement)
 {
-    return statement.exec();
+    return m_server ? statement.exec(m_sql.value(&statement)) : statement.exec();
 }
 
 void TraceAppends::begin()
@@ -57,6 +63,15 @@ void TraceAppends::begin()
         fail(m_db.lastError());
     m_open = true;
     m_sinceCommit.start();
+    if (m_server) {
+        try {
+            m_next = m_store.nextRecId();
+        } catch (...) {
+            m_db.rollback();
+            m_open = false;
+            throw;
+        }
+    }
 }
 
 void TraceAppends::commit()

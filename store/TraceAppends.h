@@ -2,6 +2,7 @@
 #include "Rows.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -60,6 +61,8 @@ private:
     QString m_context;
     qint64 m_next = 0;
     bool m_numbersLeft = true;
+    bool m_server = false;
+    QHash<const QSqlQuery *, QString> m_sql; // the savepoint statements' texts
     bool m_open = false;
     int m_committed = 0;
     // The traces since the last commit, kept until it: a transaction the file rolled

@@ -2,6 +2,8 @@
 // Usage: mkschema <schema.sql> <folder>; writes <folder>/<database>.mdb for each
 // "-- database <name>" section, replacing files made by an earlier build.
 
+#include "Schema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,16 +11,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextStream>
 
 #include <cstdio>
 
 namespace {
 
-struct Section {
-    QString database;
-    QStringList statements;
-};
+using Schema::Section;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -31,36 +29,10 @@ QVector<Section> readSections(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         fail(QStringLiteral("cannot read %1").arg(path));
-    const QRegularExpression header(QStringLiteral("^--\\s*database\\s+(\\w+)\\s*$"));
-    const QRegularExpression copy(QStringLiteral("^--\\s*copy\\s+(\\w+)\\s+from\\s+(\\w+)\\s+without key\\s*$"));
-    QVector<Section> sections;
-    QString statement;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (const auto m = header.match(line); m.hasMatch()) {
-            sections.append({m.captured(1), {}});
-            continue;
-        }
-        if (const auto m = copy.match(line); m.hasMatch()) {
-            if (sections.isEmpty())
-                fail(QStringLiteral("copy before any database section"));
-            sections.last().statements << QStringLiteral("@copy %1 %2").arg(m.captured(1), m.captured(2));
-            continue;
-        }
-        if (line.trimmed().startsWith(QLatin1String("--")))
-            continue;
-        statement += line + QLatin1Char('\n');
-        // A trigger's body holds statements of its own: it ends at its END.
-        const bool trigger = statement.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
-        if (trigger ? line.trimmed().compare(QLatin1String("END;"), Qt::CaseInsensitive) == 0
-                    : line.trimmed().endsWith(QLatin1Char(';'))) {
-            if (sections.isEmpty())
-                fail(QStringLiteral("statement before any database section"));
-            sections.last().statements << statement.trimmed();
-            statement.clear();
-        }
-    }
+    QString problem;
+    const QVector<Section> sections = Schema::SectionsOf(QString::fromUtf8(file.readAll()), problem);
+    if (!problem.isEmpty())
+        fail(problem);
     return sections;
 }
 

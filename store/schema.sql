@@ -1,5 +1,10 @@
 -- The program's three databases. The build makes each file from its section;
--- the program itself never creates a database or a table.
+-- the program itself never creates a database or a table. A trace archive on a
+-- server is made from the trace database's section by `velmar-archive init`; the
+-- program refuses one made from another version, so the version goes up with every
+-- change of what that section makes on a server. A "-- file only" line marks the
+-- statement after it as one for the SQLite file alone.
+-- version 1
 
 -- database vlm40_data
 -- Every stored trace of every device type. REC_ID is assigned by the program
@@ -22,23 +27,30 @@ CREATE TABLE master (
   DEVICE_TYPE TEXT,
   START_PLAN  REAL
 );
-CREATE INDEX master_device_type ON master (DEVICE_TYPE);
+-- The trace list of a type reads its rows' numbers in order from this index alone.
+CREATE INDEX master_device_type ON master (DEVICE_TYPE, REC_ID);
 -- How many traces of each device type master holds, kept by the triggers below
 -- whoever writes the rows: the trace list of a type opens on its count, without
--- counting a million rows. A trace without a type is not counted.
+-- counting a million rows. A trace without a type is not counted. These are in
+-- SQLite's own trigger syntax and belong to the file only: a server counts
+-- through the index above.
+-- file only
 CREATE TABLE master_count (
   DEVICE_TYPE TEXT PRIMARY KEY,
   TRACES      INTEGER NOT NULL
 );
+-- file only
 CREATE TRIGGER master_count_insert AFTER INSERT ON master WHEN NEW.DEVICE_TYPE IS NOT NULL
 BEGIN
   INSERT INTO master_count (DEVICE_TYPE, TRACES) VALUES (NEW.DEVICE_TYPE, 1)
     ON CONFLICT (DEVICE_TYPE) DO UPDATE SET TRACES = TRACES + 1;
 END;
+-- file only
 CREATE TRIGGER master_count_delete AFTER DELETE ON master WHEN OLD.DEVICE_TYPE IS NOT NULL
 BEGIN
   UPDATE master_count SET TRACES = TRACES - 1 WHERE DEVICE_TYPE = OLD.DEVICE_TYPE;
 END;
+-- file only
 CREATE TRIGGER master_count_update AFTER UPDATE OF DEVICE_TYPE ON master
   WHEN OLD.DEVICE_TYPE IS NOT NEW.DEVICE_TYPE
 BEGIN

@@ -1,4 +1,6 @@
 #include "DatabaseError.h"
+#include "PgServer.h"
+#include "ServerArchive.h"
 #include "TraceTable.h"
 
 #include <QFile>
@@ -14,6 +16,7 @@ class TestDataset : public QObject, private TraceTable
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void eventOrder_data();
@@ -36,7 +39,49 @@ private slots:
     void bookmarks();
     void connectionRefusesUnusableFiles_data();
     void connectionRefusesUnusableFiles();
+
+private:
+    ServerPlace archivePlace() const;
+    // Points the trace table at an empty archive on the test's own server.
+    void useServer();
+
+    // Started for the cases run over both backends.
+    std::unique_ptr<PgServer> m_server;
 };
+
+namespace {
+
+const QString kArchiveDatabase = QStringLiteral("dataset");
+
+} // namespace
+
+void TestDataset::initTestCase()
+{
+    m_server = std::make_unique<PgServer>();
+    QVERIFY2(m_server->running(), qPrintable(m_server->problem()));
+    QVERIFY(m_server->createDatabase(kArchiveDatabase));
+    const ArchiveOutcome made = InitArchive(archivePlace(), QString());
+    QVERIFY2(made.ok, qPrintable(made.text));
+}
+
+ServerPlace TestDataset::archivePlace() const
+{
+    ServerPlace place;
+    place.server = m_server->socketFolder();
+    place.port = PgServer::port();
+    place.database = kArchiveDatabase;
+    place.userName = PgServer::superuser();
+    return place;
+}
+
+void TestDataset::useServer()
+{
+    QVERIFY(m_server->run(kArchiveDatabase, {QStringLiteral("TRUNCATE master")}));
+    m_registry->setServer(QStringLiteral("vlm40_data"), archivePlace());
+    m_connection->disconnect();
+    m_connection->connect();
+    QVERIFY(m_connection->isServer());
+}
 
 void TestDataset::init()
 {
@@ -64,6 +109,8 @@ void TestDataset::init()
 void TestDataset::cleanup()
 {
     closeTraceTable();
+    // The next case starts on the file again.
+    QFile::remove(m_dir.filePath(QStringLiteral("odbc.ini")));
 }
 
 void TestDataset::eventOrder_data()
@@ -371,35 +418,45 @@ void TestDataset::newRowTakesItsKeyPlace()
 
 void TestDataset::pagedListKeepsItsRows_data()
 {
-    constexpr int page = 512; // Dataset's page of places
+    constexpr int page = Dataset::PageRows;
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("row");
-    QTest::newRow("first page") << "" << 0;
-    QTest::newRow("middle") << "" << 2 * page + 7;
-    QTest::newRow("last page") << "" << -1;
-    QTest::newRow("delete the first row") << "delete" << 0;
-    QTest::newRow("delete at the end of a page") << "delete" << page - 1;
-    QTest::newRow("delete at the start of a page") << "delete" << 2 * page;
-    QTest::newRow("delete the last row") << "delete" << -1;
-    QTest::newRow("append past the last") << "append" << -1;
-    QTest::newRow("insert at a page edge") << "insert" << page - 1;
-    QTest::newRow("rows added behind the list") << "behind" << -1;
+    for (const bool server : {false, true}) {
+        const auto name = [server](const char *what) {
+            return QByteArray(server ? "server: " : "file: ") + what;
+        };
+        QTest::newRow(name("first page")) << server << "" << 0;
+        QTest::newRow(name("middle")) << server << "" << 2 * page + 7;
+        QTest::newRow(name("last page")) << server << "" << -1;
+        QTest::newRow(name("delete the first row")) << server << "delete" << 0;
+        QTest::newRow(name("delete at the end of a page")) << server << "delete" << page - 1;
+        QTest::newRow(name("delete at the start of a page")) << server << "delete" << 2 * page;
+        QTest::newRow(name("delete the last row")) << server << "delete" << -1;
+        QTest::newRow(name("append past the last")) << server << "append" << -1;
+        QTest::newRow(name("insert at a page edge")) << server << "insert" << page - 1;
+        QTest::newRow(name("rows added behind the list")) << server << "behind" << -1;
+    }
 }
 
 // A list that reads its places in pages lists every row where the whole list would,
 // however it is walked (row by row both ways, by position, by bookmark), after its own
-// deletions and appends at a page's edge too.
+// deletions and appends at a page's edge too, on a file and on a server alike.
 void TestDataset::pagedListKeepsItsRows()
 {
+    QFETCH(bool, server);
     QFETCH(QString, change);
     QFETCH(int, row);
-    constexpr int listed = 3 * 512 + 10;
+    if (server)
+        useServer();
+    constexpr int listed = 3 * Dataset::PageRows + 10;
     const QString type = QStringLiteral("Kostra ver.1");
     // Every other row is of the listed type, so that the list walks an index of its
     // own; the odd REC_IDs are left free for rows put between them.
     const auto insertRows = [&](int from, int to) {
         QSqlQuery q(m_connection->database());
-        QVERIFY(q.prepare(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        QVERIFY(q.prepare(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT CAST(? AS INTEGER) UNION ALL "
+                                         "SELECT i + 1 FROM n WHERE i < ?) "
                                          "INSERT INTO master (REC_ID, DEVICE_TYPE) "
                                          "SELECT 2 * i, CASE i % 2 WHEN 1 THEN ? ELSE 'Pelion ver.1' END FROM n")));
         q.addBindValue(from);
@@ -445,7 +502,8 @@ void TestDataset::pagedListKeepsItsRows()
         backward.prepend(t.asInteger(QStringLiteral("REC_ID")));
     QCOMPARE(backward, expected);
     // Far jumps both ways, and back to rows by their bookmarks.
-    for (const int at : {int(expected.size()) - 1, 0, int(expected.size()) / 2, 513, 511, int(expected.size()) - 600}) {
+    for (const int at : {int(expected.size()) - 1, 0, int(expected.size()) / 2, Dataset::PageRows + 1,
+                         Dataset::PageRows - 1, int(expected.size()) - 600}) {
         QCOMPARE(t.integerAt(at, recId), expected[at]);
         t.gotoBookmark(expected[at]);
         QCOMPARE(t.recNo(), at);

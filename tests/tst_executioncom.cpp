@@ -1,6 +1,9 @@
 #include "Chart.h"
 #include "Connect_ref.h"
+#include "DataSourceRegistry.h"
 #include "DatabaseError.h"
+#include "PgServer.h"
+#include "ServerArchive.h"
 #include "Dmodule.h"
 #include "MainWindow.h"
 #include "TraceCharts.h"
@@ -35,6 +38,7 @@ private slots:
     void writesOnlyStoreNothingButReconnect();
     void databaseErrorStopsWithoutHalfRow();
     void busyDatabaseStaysBusy();
+    void serverStoppedMidTransfer();
 
 private:
     void start(const QString &type);
@@ -333,6 +337,57 @@ void TestExecutionCom::databaseErrorStopsWithoutHalfRow()
     QVERIFY(!dm.t_master2.controlsDisabled());
     QCOMPARE(dm.MasterCount, 1);
     QCOMPARE(column(dm.t_master, QStringLiteral("BANK_NUM")), QStringList{QStringLiteral("4")});
+}
+
+// The archive's server stops as a crash would while a transfer stores its traces:
+// the traces stored before stay, the next is not stored at all, the message says how
+// many were stored and why the rest were not, and only the stored traces are told
+// done, so that their rows alone lose their ticks.
+void TestExecutionCom::serverStoppedMidTransfer()
+{
+    PgServer server; // for this case alone: the others need none
+    QVERIFY2(server.running(), qPrintable(server.problem()));
+    QVERIFY(server.createDatabase(QStringLiteral("transfer")));
+    ServerPlace place;
+    place.server = server.socketFolder();
+    place.port = PgServer::port();
+    place.database = QStringLiteral("transfer");
+    place.userName = PgServer::superuser();
+    const ArchiveOutcome made = InitArchive(place, QString());
+    QVERIFY2(made.ok, qPrintable(made.text));
+    DataSourceRegistry(p->registryPath()).setServer(QStringLiteral("vlm40_data"), place);
+    start(QStringLiteral("Kostra ver.1"));
+    QVERIFY(DataModule1->traceConnection().isServer());
+    for (int bank : {4, 5, 6})
+        queue(MakeCommand(2, 1, bank, 3), RecordImages::Kostra(bank, 0, 240));
+    QList<int> done;
+    QString told;
+    try {
+        Form2->job.Run([&](int position) {
+            done << position;
+            if (done.size() == 1)
+                QVERIFY(server.stopImmediately());
+        });
+    } catch (const DatabaseError &e) {
+        told = e.message();
+    }
+    QVERIFY2(told.startsWith(QStringLiteral("Сохранено 1 из 3 рефлектограмм; не сохранены: № рефл. 5, № рефл. 6.\n"
+                                            "Запись остановлена ошибкой базы данных: Не удалось подключиться к архиву на "
+                                            "сервере «%1/transfer»: сервер не отвечает")
+                                 .arg(server.socketFolder())),
+             qPrintable(told));
+    QCOMPARE(done, QList<int>{0});
+
+    QVERIFY(server.start());
+    {
+        QSqlDatabase db = server.open(QStringLiteral("transferred"), QStringLiteral("transfer"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), min(bank_num), max(bank_num) FROM master")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 4);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("transferred"));
 }
 
 void TestExecutionCom::busyDatabaseStaysBusy()

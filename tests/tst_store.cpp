@@ -3,6 +3,8 @@
 // below the windows.
 #include "Columns.h"
 #include "CopyLock.h"
+#include "PgServer.h"
+#include "ServerArchive.h"
 #include "DatabaseError.h"
 #include "DataSourceRegistry.h"
 #include "Dmodule.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,14 +35,45 @@ namespace {
 
 const QString kType = QStringLiteral("Kostra ver.1");
 
+// The server of the run over the server archive, null for the run over SQLite files.
+PgServer *g_server = nullptr;
+// How the helpers name the trace database when it is the server's archive.
+const QString kArchive = QStringLiteral("server archive");
+const QString kArchiveDatabase = QStringLiteral("store");
+
+ServerPlace archivePlace()
+{
+    ServerPlace place;
+    place.server = g_server->socketFolder();
+    place.port = PgServer::port();
+    place.database = kArchiveDatabase;
+    place.userName = PgServer::superuser();
+    return place;
+}
+
+// Runs `work` on the trace database `file`, a file or the server's archive, written
+// past the data module.
+void onTraceDatabase(const QString &file, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("tst_store_direct");
+    {
+        QSqlDatabase db = file == kArchive ? g_server->open(name, kArchiveDatabase)
+                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (file != kArchive) {
+            db.setDatabaseName(file);
+            db.open();
+        }
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        work(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Rows of the trace database, written past the data module; REC_ID from `ids`, else
 // numbered from 1.
 void addTraces(const QString &file, const QList<QVariantList> &rows, const QList<int> &ids = {})
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO master (REC_ID, PICTURE, MEMO, SCALE, SPEED, SDVIG, ZOOM_L, DEVICE_TYPE) "
                                  "VALUES (?, 0, ?, ?, ?, ?, ?, ?)"));
@@ -53,27 +87,52 @@ void addTraces(const QString &file, const QList<QVariantList> &rows, const QList
             q.addBindValue(kType);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store"));
+    });
 }
 
-// Gives every column of every trace a value of its own (the samples random bytes) and
-// ticks the traces `ticked`.
+// A value read from the server as SQLite's quote() writes it.
+QString quotedAsSqlite(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex().toUpper()));
+    case QMetaType::Double: {
+        const QString text = QString::number(value.toDouble(), 'g', 15);
+        return text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')) ? text : text + QStringLiteral(".0");
+    }
+    default:
+        return value.toString();
+    }
+}
+
+// Gives every column of every trace a value of its own (the samples pseudo-random
+// bytes) and ticks the traces `ticked`.
 void fillEveryColumn(const QString &file, const QList<int> &ticked)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_fill"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        QVERIFY2(q.exec(QStringLiteral("UPDATE master SET BANK_NUM = REC_ID * 3, DLIT = REC_ID + 1, AMPL = REC_ID + 2, "
-                                       "NAKOPL = REC_ID + 3, SOGLAS = REC_ID + 4, DATE = '0' || REC_ID || '.01.2026', "
-                                       "POINTS = randomblob(300 + REC_ID), START_PLAN = REC_ID / 4.0")),
-                 qPrintable(q.lastError().text()));
-        for (int id : ticked)
-            QVERIFY(q.exec(QStringLiteral("UPDATE master SET PICTURE = 1 WHERE REC_ID = %1").arg(id)));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_fill"));
+        QList<qint64> ids;
+        QVERIFY(q.exec(QStringLiteral("SELECT REC_ID FROM master")));
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        QVERIFY(q.prepare(QStringLiteral("UPDATE master SET BANK_NUM = ?, DLIT = ?, AMPL = ?, NAKOPL = ?, SOGLAS = ?, "
+                                         "DATE = ?, POINTS = ?, START_PLAN = ?, PICTURE = ? WHERE REC_ID = ?")));
+        QRandomGenerator random(7);
+        for (qint64 id : ids) {
+            QByteArray points(int(300 + id), Qt::Uninitialized);
+            for (char &c : points)
+                c = char(random.bounded(256));
+            for (const QVariant &v : QVariantList{id * 3, id + 1, id + 2, id + 3, id + 4,
+                                                   QStringLiteral("0%1.01.2026").arg(id), points, id / 4.0,
+                                                   ticked.contains(int(id)) ? 1 : 0, id})
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    });
 }
 
 // The stored row `recId` of the trace database as SQL quotes its columns, in table
@@ -81,42 +140,36 @@ void fillEveryColumn(const QString &file, const QList<int> &ticked)
 QString storedTrace(const QString &file, qint64 recId)
 {
     QString stored;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_read"));
-        db.setDatabaseName(file);
-        QStringList quoted;
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
+        QStringList columns;
         for (const QString &column : Master::All)
-            quoted << QStringLiteral("quote(%1)").arg(column);
+            columns << (file == kArchive ? column : QStringLiteral("quote(%1)").arg(column));
         QSqlQuery q(db);
-        if (db.open() && q.prepare(QStringLiteral("SELECT %1 FROM master WHERE REC_ID = ?").arg(quoted.join(u',')))) {
+        if (q.prepare(QStringLiteral("SELECT %1 FROM master WHERE REC_ID = ?").arg(columns.join(u',')))) {
             q.addBindValue(recId);
             if (q.exec() && q.next()) {
                 QStringList values;
                 for (int i = 0; i < Master::All.size(); ++i)
-                    values << q.value(i).toString();
+                    values << (file == kArchive ? quotedAsSqlite(q.value(i)) : q.value(i).toString());
                 stored = values.join(u' ');
             } else {
                 stored = QStringLiteral("no row %1").arg(recId);
             }
         } else {
-            stored = db.lastError().text();
+            stored = q.lastError().text();
         }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_read"));
+    });
     return stored;
 }
 
 int rowCount(const QString &file, const QString &table)
 {
     int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_count"));
-        db.setDatabaseName(file);
+    onTraceDatabase(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next())
             count = q.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_count"));
+    });
     return count;
 }
 
@@ -141,6 +194,35 @@ int openDataModule(int argc, char **argv)
     return 0;
 }
 
+// Another program storing into the same archive: `--store COUNT FOLDER REGISTRY`
+// appends COUNT traces, one transfer's records one by one, and says how many it stored.
+int storeTraces(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DataSourceRegistry registry(QString::fromLocal8Bit(argv[4]));
+    TDataModule1 dm(registry, QString::fromLocal8Bit(argv[3]));
+    const int count = QByteArray(argv[2]).toInt();
+    int stored = 0;
+    try {
+        dm.DataModuleCreate();
+        std::puts("open");
+        std::fflush(stdout);
+        // Both programs start storing at once.
+        std::getchar();
+        for (; stored < count; ++stored) {
+            TraceRecord trace;
+            trace.deviceType = kType;
+            trace.memo = QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(stored);
+            trace.points = QByteArray(1000, char(stored));
+            dm.appendTrace(trace);
+        }
+    } catch (const DatabaseError &e) {
+        std::printf("%s\n", e.what());
+    }
+    std::printf("stored %d\n", stored);
+    return stored == count ? 0 : 1;
+}
+
 QString text(const TraceRowValues &v)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(v.hasRow ? "row" : "none", v.speed, v.shift, v.zoom);
@@ -155,6 +237,7 @@ class TestStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void currentTraceValues_data();
@@ -176,6 +259,7 @@ private slots:
     void undoDeletionEnds();
     void undoDeletionIntoATakenNumber();
     void traceRunStoresAsAppendTraceDoes();
+    void typeChosenDuringARun();
     void traceRunKeepsWhatItStored_data();
     void traceRunKeepsWhatItStored();
     void refusedChunkCommitNamesTheRightTrace();
@@ -186,17 +270,60 @@ private slots:
     void partialStoreText();
     void secondCopyWritesNoSharedDatabase();
     void reconnectKeepsTheLock();
+    void longListReadInPages();
+    void rowChangedBehindIsRefused_data();
+    void rowChangedBehindIsRefused();
+    void twoProgramsStoreIntoOneArchive();
+    void serverStoppedMidTransfer();
+    void listReadWhileTheServerIsGone();
+    void serverRefusedAtStart_data();
+    void serverRefusedAtStart();
+    void passwordAsked();
 
 private:
     // Lays out a program folder with traces of (SCALE, SPEED, SDVIG, ZOOM_L), numbered
     // by `ids` or from 1, and opens the data module on it, logging every announcement.
     void start(const QList<QVariantList> &traces, const QList<int> &ids = {});
+    // The trace database the data module starts on, as the helpers name it.
+    QString traceDatabase() const;
+    // Opens that database again on `dm`, as the user's choice of it does.
+    void openStartDatabase(TDataModule1 &dm) const;
+    // How the opening of the databases is logged.
+    QString openedText() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<DataSourceRegistry> m_registry;
     std::unique_ptr<TDataModule1> m_dm;
     QStringList m_log;
 };
+
+void TestStore::initTestCase()
+{
+    if (!g_server)
+        return;
+    QVERIFY2(g_server->running(), qPrintable(g_server->problem()));
+    QVERIFY(g_server->createDatabase(kArchiveDatabase));
+    const ArchiveOutcome made = InitArchive(archivePlace(), QString());
+    QVERIFY2(made.ok, qPrintable(made.text));
+}
+
+QString TestStore::traceDatabase() const
+{
+    return g_server ? kArchive : QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+}
+
+void TestStore::openStartDatabase(TDataModule1 &dm) const
+{
+    if (g_server)
+        dm.openServerArchive(archivePlace());
+    else
+        dm.openTraceDatabase(traceDatabase());
+}
+
+QString TestStore::openedText() const
+{
+    return g_server ? QStringLiteral("opened ") + archivePlace().shown() : QStringLiteral("opened /Data/");
+}
 
 void TestStore::init()
 {
@@ -218,21 +345,30 @@ void TestStore::init()
     QFile::remove(registry);
     m_registry = std::make_unique<DataSourceRegistry>(registry);
     m_log.clear();
+    if (g_server) {
+        // Each case starts on an empty archive.
+        QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("TRUNCATE master"),
+                                                 QStringLiteral("DROP TRIGGER IF EXISTS refuse ON master")}));
+        m_registry->setServer(QStringLiteral("vlm40_data"), archivePlace());
+    }
 }
 
 void TestStore::cleanup()
 {
     m_dm.reset();
     m_registry.reset();
+    // A case that stopped the server and failed before starting it again.
+    if (g_server && !g_server->up())
+        QVERIFY(g_server->start());
 }
 
 void TestStore::start(const QList<QVariantList> &traces, const QList<int> &ids)
 {
-    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), traces, ids);
+    addTraces(traceDatabase(), traces, ids);
     m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
     TDataModule1 *dm = m_dm.get();
     connect(dm, &TDataModule1::databasesOpened, this, [this](const QString &folder) {
-        m_log << QStringLiteral("opened ") + folder.mid(m_dir.path().size());
+        m_log << QStringLiteral("opened ") + (folder.startsWith(m_dir.path()) ? folder.mid(m_dir.path().size()) : folder);
     });
     connect(dm, &TDataModule1::traceCountChanged, this, [this](int n) { m_log << QStringLiteral("count %1").arg(n); });
     connect(dm, &TDataModule1::traceMoving, this, [this] { m_log << QStringLiteral("moving"); });
@@ -265,7 +401,7 @@ void TestStore::currentTraceValues()
     QFETCH(QVariantList, second);
     start({{10, 1.5, 0, 1}, second});
     // Opening the list is itself a change of the current trace, its first row.
-    QCOMPARE(m_log, QStringList({"count 2", "trace row 1,500 0 1", "opened /Data/"}));
+    QCOMPARE(m_log, QStringList({"count 2", "trace row 1,500 0 1", openedText()}));
     m_log.clear();
     m_dm->t_master.next();
     QCOMPARE(m_log.size(), 2);
@@ -325,7 +461,7 @@ void TestStore::deletingEveryTraceSkipsTheNextChange()
         m_dm->deleteCurrentRow(m_dm->t_master);
     }
     QVERIFY(m_dm->t_master.isEmpty());
-    addTraces(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), {{20, 1.5, 0, 1}}, {2});
+    addTraces(traceDatabase(), {{20, 1.5, 0, 1}}, {2});
     m_log.clear();
     m_dm->reopenTraces();
     QCOMPARE(m_log.filter(QRegularExpression(QStringLiteral("^(count|trace)"))), QStringList({"count 0", "count 1"}));
@@ -468,7 +604,7 @@ void TestStore::traceListOpensFirst()
     dm.AddToComparison(dm.t_master, dm.t_picture);
     dm.t_picture.close();
     m_log.clear();
-    dm.openTraceDatabase(dm.traceConnection().fileName());
+    openStartDatabase(dm);
     QCOMPARE(m_log.filter(QStringLiteral("row ")), QStringList({"trace row 1,500 0 1", "comparison row row 1,500 0 1"}));
 }
 
@@ -520,7 +656,7 @@ void TestStore::appendTrace()
     m_dm->appendTrace(record);
 
     const qint64 recId = ids.isEmpty() ? 1 : ids.last() + 1;
-    QCOMPARE(storedTrace(QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")), recId), stored);
+    QCOMPARE(storedTrace(traceDatabase(), recId), stored);
     QCOMPARE(traces.recordCount(), ids.size() + 1);
     QCOMPARE(traces.state(), Dataset::State::Browse);
     if (!ids.isEmpty())
@@ -540,7 +676,7 @@ void TestStore::numberAfterDeletion()
     QCOMPARE(m_dm->t_master.recordCount(), 3);
     m_dm->t_master.last();
     QCOMPARE(m_dm->t_master.asInteger(Master::RecId), 10);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     const QString deleted = storedTrace(file, 10);
     m_dm->deleteCurrentRow(m_dm->t_master);
     m_dm->appendTrace(trace);
@@ -555,7 +691,7 @@ void TestStore::numberAfterDeletion()
     // Once it cannot come back, a deleted number is free again.
     m_dm->t_master.last();
     m_dm->deleteCurrentRow(m_dm->t_master);
-    m_dm->openTraceDatabase(file);
+    openStartDatabase(*m_dm);
     m_dm->appendTrace(trace);
     QVERIFY(storedTrace(file, 12).startsWith(QStringLiteral("12 ")));
 }
@@ -578,7 +714,7 @@ void TestStore::undoDeletion()
     QFETCH(int, at);
     QFETCH(QList<int>, gone);
     const QList<int> ids{2, 5, 7, 9, 12};
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     addTraces(file, {{10, 1.5, 0, 1}, {20, 1.6, 3, 2}, {30, 1.7, 5, 4}, {40, 1.8, 7, 1}, {50, 1.9, 9, 1}}, ids);
     fillEveryColumn(file, ticked);
     QStringList before;
@@ -617,7 +753,7 @@ void TestStore::undoDeletion()
 // Only the last deletion comes back, and only into the database it was made in.
 void TestStore::undoDeletionEnds()
 {
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
     Dataset &traces = m_dm->t_master;
     m_dm->deleteCurrentRow(traces); // 1
@@ -634,7 +770,7 @@ void TestStore::undoDeletionEnds()
     QCOMPARE(undoable.last().first().toBool(), false);
     m_dm->undoDeletion();
     QCOMPARE(rowCount(other, QStringLiteral("master")), 0);
-    m_dm->openTraceDatabase(file);
+    openStartDatabase(*m_dm);
     QVERIFY(!m_dm->canUndoDeletion());
     QCOMPARE(storedTrace(file, 2), QStringLiteral("no row 2"));
 }
@@ -643,7 +779,7 @@ void TestStore::undoDeletionEnds()
 // and keeps them for another try.
 void TestStore::undoDeletionIntoATakenNumber()
 {
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     addTraces(file, {{10, 1.5, 0, 1}, {20, 1.5, 0, 1}, {30, 1.5, 0, 1}});
     fillEveryColumn(file, {1, 3});
     start({});
@@ -683,10 +819,30 @@ void TestStore::traceRunStoresAsAppendTraceDoes()
         run.finish();
         QCOMPARE(run.committed(), 2);
     }
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     const auto withoutNumber = [&](qint64 recId) { return storedTrace(file, recId).section(u' ', 1); };
     QCOMPARE(withoutNumber(3), withoutNumber(1));
     QCOMPARE(storedTrace(file, 4), QStringLiteral("4 0 4 NULL NULL NULL NULL NULL NULL NULL NULL 0 NULL NULL NULL NULL"));
+}
+
+// The user may choose another type while a transfer stores its records: the trace list
+// opened then, inside the run's transaction, leaves the transaction whole.
+void TestStore::typeChosenDuringARun()
+{
+    start({{10, 1.5, 0, 1}});
+    TraceRecord trace;
+    trace.deviceType = kType;
+    {
+        TraceAppends run(*m_dm);
+        run.append(trace);
+        m_dm->selectDeviceType(QStringLiteral("Pelion ver.1"));
+        m_dm->selectDeviceType(kType);
+        QCOMPARE(m_dm->t_master.recordCount(), 2);
+        run.append(trace);
+        run.finish();
+        QCOMPARE(run.committed(), 2);
+    }
+    QCOMPARE(rowCount(traceDatabase(), QStringLiteral("master")), 3);
 }
 
 void TestStore::traceRunKeepsWhatItStored_data()
@@ -709,16 +865,21 @@ void TestStore::traceRunKeepsWhatItStored()
     QFETCH(int, refused);
     QFETCH(int, inFile);
     QFETCH(QString, numbers);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     start({});
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_trigger"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN new.MEMO = 'bad' "
-                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_trigger"));
+    onTraceDatabase(file, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (g_server) {
+            QVERIFY(q.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.memo = "
+                                          "'bad' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                                          "LANGUAGE plpgsql")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master FOR EACH ROW EXECUTE FUNCTION "
+                                          "refuse()")));
+        } else {
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON master WHEN new.MEMO = 'bad' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+    });
 
     TraceAppends run(*m_dm);
     QString told;
@@ -755,12 +916,14 @@ void TestStore::traceRunKeepsWhatItStored()
 // file are exactly those whose appends did not fail.
 void TestStore::refusedChunkCommitNamesTheRightTrace()
 {
+    if (g_server)
+        QSKIP("SQLite's commit hook refuses the commit");
     start({});
     static int refusals = 0;
     refusals = 1;
     auto *handle = *static_cast<sqlite3 *const *>(m_dm->traceConnection().database().driver()->handle().constData());
     sqlite3_commit_hook(handle, [](void *) { return refusals > 0 ? refusals-- : 0; }, nullptr);
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
+    const QString file = traceDatabase();
     QStringList failed;
     {
         TraceAppends run(*m_dm);
@@ -799,14 +962,10 @@ void TestStore::refusedChunkCommitNamesTheRightTrace()
 void TestStore::lastNumberRefusesTheNext()
 {
     start({{10, 1.5, 0, 1}});
-    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_store_last"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    const QString file = traceDatabase();
+    onTraceDatabase(file, [](QSqlDatabase &db) {
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE master SET REC_ID = 9223372036854775805")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_store_last"));
+    });
     TraceRecord trace;
     m_dm->appendTrace(trace);
     m_dm->appendTrace(trace);
@@ -888,6 +1047,8 @@ void TestStore::partialStoreText()
 // the first copy is gone, the next start writes them again.
 void TestStore::secondCopyWritesNoSharedDatabase()
 {
+    if (g_server)
+        QSKIP("the copies of one program folder on files of their own: the same as over SQLite");
     const QString folder = m_dir.path();
     const QString picture = QDir(folder).filePath(QStringLiteral("Data/vlm40_pic.mdb"));
     const QString lists = QDir(folder).filePath(QStringLiteral("Data/vlm40_list.mdb"));
@@ -961,6 +1122,8 @@ void TestStore::secondCopyWritesNoSharedDatabase()
 // under the held lock here, so a lock given up and taken again would make it anew.
 void TestStore::reconnectKeepsTheLock()
 {
+    if (g_server)
+        QSKIP("a server's archive has no copy lock");
     start({{10, 1.5, 0, 1}});
     const QString lockFile = CopyLock::lockFileOf(m_dm->traceConnection().fileName());
     QVERIFY(QFile::remove(lockFile));
@@ -971,13 +1134,307 @@ void TestStore::reconnectKeepsTheLock()
     QVERIFY(!QFile::exists(lockFile));
 }
 
+// A list longer than a page of places: moves, a row found by its bookmark, a
+// deletion and an append reach the rows of pages not read yet as those of the first.
+void TestStore::longListReadInPages()
+{
+    const int count = 2 * Dataset::PageRows + 200;
+    start(QList<QVariantList>(count, {10, 1.5, 0, 1}));
+    Dataset &list = m_dm->t_master;
+    QCOMPARE(list.recordCount(), count);
+    list.gotoBookmark(Dataset::PageRows + 200);
+    QCOMPARE(list.recNo(), Dataset::PageRows + 199);
+    QCOMPARE(list.asString(Master::Memo), QStringLiteral("trace %1").arg(Dataset::PageRows + 200));
+    list.gotoBookmark(list.bookmarkAt(Dataset::PageRows - 1));
+    list.next();
+    QCOMPARE(list.asInteger(Master::RecId), Dataset::PageRows + 1);
+    m_dm->deleteCurrentRow(list);
+    QCOMPARE(list.asInteger(Master::RecId), Dataset::PageRows + 2);
+    list.last();
+    QCOMPARE(list.asInteger(Master::RecId), count);
+    QCOMPARE(list.recNo(), count - 2);
+
+    TraceRecord trace;
+    trace.deviceType = kType;
+    m_dm->t_master2.open();
+    m_dm->t_master2.gotoBookmark(3);
+    m_dm->appendTrace(trace);
+    QCOMPARE(m_dm->t_master2.recordCount(), count);
+    QCOMPARE(m_dm->t_master2.asInteger(Master::RecId), 3);
+    m_dm->t_master2.last();
+    QCOMPARE(m_dm->t_master2.asInteger(Master::RecId), count + 1);
+    QCOMPARE(rowCount(traceDatabase(), QStringLiteral("master")), count);
+}
+
+void TestStore::rowChangedBehindIsRefused_data()
+{
+    QTest::addColumn<QString>("behind"); // what another program does to the row
+    QTest::newRow("changed") << "UPDATE master SET MEMO = 'other' WHERE REC_ID = 1";
+    QTest::newRow("deleted") << "DELETE FROM master WHERE REC_ID = 1";
+}
+
+// A row another program changed or deleted since the list read it is not written
+// over: the change is refused with the same words over a file and a server, and the
+// list is read again.
+void TestStore::rowChangedBehindIsRefused()
+{
+    QFETCH(QString, behind);
+    start({{10, 1.5, 0, 1}, {20, 1.5, 0, 1}});
+    TDataModule1 &dm = *m_dm;
+    QCOMPARE(dm.t_master.asString(Master::Memo), QStringLiteral("trace 1"));
+    onTraceDatabase(traceDatabase(), [&](QSqlDatabase &db) { QVERIFY(QSqlQuery(db).exec(behind)); });
+    try {
+        dm.SetTraceShift(dm.t_master, 5, 100, -100);
+        QFAIL("a row changed behind the list was written");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("запись изменена или удалена другой программой; список прочитан "
+                                                     "заново, изменение не сохранено")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!storedTrace(traceDatabase(), 1).contains(QStringLiteral(" 5 ")));
+}
+
+// Two programs storing a transfer each into one archive at the same moment: every
+// trace is stored, each under a number of its own.
+void TestStore::twoProgramsStoreIntoOneArchive()
+{
+    if (!g_server)
+        QSKIP("one program at a time writes a file: its copy lock refuses the second");
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    m_registry.reset(); // written: the programs read it
+    QProcess programs[2];
+    for (QProcess &program : programs) {
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--store"), QStringLiteral("200"), m_dir.path(), registry});
+        QVERIFY(program.waitForReadyRead(20000));
+        QCOMPARE(program.readLine().trimmed(), QByteArray("open"));
+    }
+    for (QProcess &program : programs)
+        program.write("\n");
+    for (QProcess &program : programs) {
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY2(program.exitCode() == 0, program.readAll().constData());
+    }
+    onTraceDatabase(kArchive, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(DISTINCT rec_id), min(rec_id), max(rec_id), "
+                                      "count(DISTINCT memo) FROM master")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 400);
+        QCOMPARE(q.value(1).toInt(), 400);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toInt(), 400);
+        QCOMPARE(q.value(4).toInt(), 400);
+    });
+}
+
+// The server stops mid-transfer as a crash would: the trace being stored is not
+// stored at all, the error says the connection is gone, and the next append, once
+// the server is back, connects again and stores.
+void TestStore::serverStoppedMidTransfer()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    start({});
+    TDataModule1 &dm = *m_dm;
+    TraceRecord trace;
+    trace.deviceType = kType;
+    trace.points = QByteArray(4000, 'x');
+    for (int i = 0; i < 5; ++i)
+        dm.appendTrace(trace);
+    QString told;
+    {
+        TraceAppends run(dm);
+        run.append(trace);
+        QVERIFY(g_server->stopImmediately());
+        try {
+            for (int i = 0; i < 2 * TraceAppends::ChunkTraces; ++i)
+                run.append(trace);
+        } catch (const DatabaseError &e) {
+            told = e.message();
+        }
+    }
+    QVERIFY2(told.contains(QStringLiteral("связь с сервером архива прервана, изменение не сохранено: программа "
+                                          "подключится к нему заново при следующем действии")),
+             qPrintable(told));
+    try {
+        dm.appendTrace(trace);
+        QFAIL("stored on a server that is not there");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("сервер не отвечает")), qPrintable(e.message()));
+    }
+    QVERIFY(g_server->start());
+    dm.appendTrace(trace);
+    onTraceDatabase(kArchive, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), min(length(points)), max(rec_id) FROM master")));
+        QVERIFY(q.next());
+        // The five before the run and the one after it: the run's were never committed.
+        QCOMPARE(q.value(0).toInt(), 6);
+        QCOMPARE(q.value(1).toInt(), 4000);
+        QCOMPARE(q.value(2).toInt(), 6);
+    });
+    QCOMPARE(dm.traceConnection().isServer(), true);
+}
+
+// The server goes while the list is shown: a move and the rows a grid paints read as
+// empty, told once after the reads, never as an error from inside them; the next
+// choice of the type connects again and reads the list anew.
+void TestStore::listReadWhileTheServerIsGone()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    start({{10, 1.6, 2, 1}, {20, 1.7, 3, 1}, {30, 1.8, 4, 1}});
+    TDataModule1 &dm = *m_dm;
+    QStringList warnings;
+    connect(&dm, &TDataModule1::warning, this, [&](const QString &text) { warnings << text; });
+    QVERIFY(g_server->stopImmediately());
+    m_log.clear();
+    dm.t_master.next();
+    QCOMPARE(m_log.last(), QStringLiteral("trace row 1,500 0 1"));
+    // The first row was read before, and is shown as it was read.
+    QCOMPARE(dm.t_master.textAt(0, dm.t_master.fieldIndex(Master::Speed)), QStringLiteral("1,600"));
+    for (int row = 1; row < dm.t_master.recordCount(); ++row)
+        QCOMPARE(dm.t_master.textAt(row, dm.t_master.fieldIndex(Master::Speed)), QString());
+    QVERIFY(warnings.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().endsWith(QStringLiteral("связь с сервером архива прервана, строки списка показаны пустыми: "
+                                                      "программа подключится к нему заново при следующем действии")),
+             qPrintable(warnings.first()));
+
+    QVERIFY(g_server->start());
+    dm.selectDeviceType(kType);
+    QCOMPARE(dm.MasterCount, 3);
+    QCOMPARE(dm.t_master.asString(Master::Speed), QStringLiteral("1,600"));
+    QCoreApplication::processEvents();
+    QCOMPARE(warnings.size(), 1);
+}
+
+void TestStore::serverRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("change"); // of the archive's place, or of the archive
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown database") << "database"
+                                      << "Не удалось подключиться к архиву на сервере «%1/nowhere»: на сервере нет базы "
+                                         "данных «nowhere»";
+    QTest::newRow("no server") << "server"
+                               << "Не удалось подключиться к архиву на сервере «/nonexistent/velmar/store»: сервер не "
+                                  "отвечает (он не запущен, или неверно указаны адрес или порт)";
+    QTest::newRow("wrong password") << "password"
+                                    << "Не удалось подключиться к архиву на сервере «%1/store»: неверный пароль "
+                                       "пользователя «tech»";
+    QTest::newRow("schema of another version")
+        << "version"
+        << "Не удалось открыть архив на сервере «%1/store»: архив сделан для другой версии программы: версия его таблиц "
+           "2, а этой программе нужна версия 1";
+}
+
+// An archive the program cannot use at start-up is said in one message, and the
+// local trace database opens instead; the registry keeps the server's fields.
+void TestStore::serverRefusedAtStart()
+{
+    if (!g_server)
+        QSKIP("a server's own fault");
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    ServerPlace place = archivePlace();
+    if (change == QLatin1String("database"))
+        place.database = QStringLiteral("nowhere");
+    if (change == QLatin1String("server"))
+        place.server = QStringLiteral("/nonexistent/velmar");
+    if (change == QLatin1String("password")) {
+        QVERIFY(g_server->makeRole(QStringLiteral("tech"), QStringLiteral("right")));
+        place.userName = QStringLiteral("tech");
+        qputenv("PGPASSWORD", "wrong");
+    }
+    if (change == QLatin1String("version"))
+        QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("UPDATE velmar_schema SET version = 2")}));
+    m_registry->setServer(QStringLiteral("vlm40_data"), place);
+    QStringList warnings;
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    connect(m_dm.get(), &TDataModule1::warning, this, [&](const QString &text) { warnings << text; });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    qunsetenv("PGPASSWORD");
+    QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("UPDATE velmar_schema SET version = 1")}));
+    QCOMPARE(warnings, QStringList{(message.contains(QLatin1String("%1")) ? message.arg(g_server->socketFolder()) : message)
+                                   + QStringLiteral("\nОткрыта база данных рефлектограмм на этом компьютере.")});
+    QVERIFY(!m_dm->traceConnection().isServer());
+    QCOMPARE(m_dm->traceConnection().fileName(), QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")));
+    QVERIFY(m_dm->t_master.active());
+    QCOMPARE(m_registry->server(QStringLiteral("vlm40_data")), std::nullopt);
+    const QString registry = QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini"));
+    QFile saved(registry);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("Database=" + place.database.toUtf8()));
+}
+
+// A server that asks for a password gets the one the user types; a wrong one is asked
+// for again, saying so; the password is never written.
+void TestStore::passwordAsked()
+{
+    if (!g_server)
+        QSKIP("a server's own");
+    QVERIFY(g_server->makeRole(QStringLiteral("tech"), QStringLiteral("right")));
+    QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON master TO tech"),
+                                             QStringLiteral("GRANT SELECT ON velmar_schema TO tech")}));
+    ServerPlace place = archivePlace();
+    place.userName = QStringLiteral("tech");
+    m_registry->setServer(QStringLiteral("vlm40_data"), place);
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    QStringList asked;
+    QStringList given{QStringLiteral("wrong"), QStringLiteral("right")};
+    m_dm->setPasswordPrompt([&](const ServerPlace &at, bool wrong) -> std::optional<QString> {
+        asked << QStringLiteral("%1 %2").arg(at.userName, wrong ? "wrong" : "asked");
+        return given.isEmpty() ? std::nullopt : std::optional<QString>(given.takeFirst());
+    });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QCOMPARE(asked, QStringList({"tech asked", "tech wrong"}));
+    QVERIFY(m_dm->traceConnection().isServer());
+    m_dm->appendTrace(TraceRecord{});
+    // A reconnection uses the password given, without asking again.
+    m_dm->reopenTraces();
+    QCOMPARE(asked.size(), 2);
+    QFile saved(QDir(m_dir.path()).filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(!saved.readAll().contains("right"));
+
+    // A password typed for the check of the archive is not asked for again when it opens.
+    m_dm.reset();
+    m_registry->setDbq(QStringLiteral("vlm40_data"), QDir(m_dir.path()).filePath(QStringLiteral("Data/vlm40_data.mdb")));
+    m_dm = std::make_unique<TDataModule1>(*m_registry, m_dir.path());
+    asked.clear();
+    m_dm->setPasswordPrompt([&](const ServerPlace &, bool) -> std::optional<QString> {
+        asked << QStringLiteral("asked");
+        return std::nullopt;
+    });
+    m_dm->setTraceQueryType(kType);
+    m_dm->DataModuleCreate();
+    QVERIFY(!m_dm->traceConnection().isServer());
+    m_dm->openServerArchive(place, QStringLiteral("right"));
+    QVERIFY(m_dm->traceConnection().isServer());
+    QCOMPARE(asked, QStringList());
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--open") == 0)
         return openDataModule(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--store") == 0)
+        return storeTraces(argc, argv);
     QCoreApplication app(argc, argv);
+    // The same cases over the server's archive: `--server` before QtTest's own arguments.
+    std::unique_ptr<PgServer> server;
+    QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--server")) {
+        args.removeAt(1);
+        server = std::make_unique<PgServer>();
+        g_server = server.get();
+    }
     TestStore test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, args);
 }
 #include "tst_store.moc"

@@ -33,6 +33,10 @@ case "$("$installed/velmar-mdbread" /dev/null 2>/dev/null | head -c 1)" in
   *) echo "the installed velmar-mdbread does not run" >&2; exit 1 ;;
 esac
 
+# The server archive's command lies beside the program too, and runs there.
+test -x "$installed/velmar-archive" || { echo "the package lacks velmar-archive beside the program" >&2; exit 1; }
+"$installed/velmar-archive" --help >/dev/null || { echo "the installed velmar-archive does not run" >&2; exit 1; }
+
 home=$scratch/home
 user=$home/.local/share/Velmar
 mkdir "$home"
