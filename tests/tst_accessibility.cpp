@@ -9,6 +9,7 @@
 #include "Frm_import.h"
 #include "MainWindow.h"
 #include "ScratchProgram.h"
+#include "ServerArchiveDialog.h"
 #include "Velmar21.h"
 
 #include <QAbstractButton>
@@ -108,6 +109,7 @@ void TestAccessibility::everyControlNamed_data()
     QTest::newRow("link settings") << "frmChkDev" << false;
     QTest::newRow("import") << "frmImport" << false;
     QTest::newRow("exchange") << "frmComm" << false;
+    QTest::newRow("server archive") << "ServerArchiveDialog" << false;
 }
 
 void TestAccessibility::everyControlNamed()
@@ -119,7 +121,11 @@ void TestAccessibility::everyControlNamed()
         mainChild<QAction>("mnEvents")->trigger();
     // The dialogs are not opened: an open link window or exchange starts talking to an
     // instrument. A control counts when it shows once its window does.
-    QWidget *top = windowNamed(window);
+    // The server archive's dialog is made when its command runs.
+    std::unique_ptr<ServerArchiveDialog> serverDialog;
+    if (window == QLatin1String("ServerArchiveDialog"))
+        serverDialog = std::make_unique<ServerArchiveDialog>(ServerPlace{}, Form1);
+    QWidget *top = serverDialog ? serverDialog.get() : windowNamed(window);
     QStringList unnamed;
     int controls = 0;
     for (QWidget *w : top->findChildren<QWidget *>()) {
