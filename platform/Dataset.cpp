@@ -522,6 +522,8 @@ void Dataset::close()
     m_state = State::Inactive;
     changedRows();
     m_blobQueries.clear();
+    m_insert = QSqlQuery();
+    m_insertSql.clear();
     m_readRows.clear();
     m_rows.clear();
     m_buffer = Row();
@@ -685,7 +687,7 @@ bool Dataset::post()
 
 void Dataset::writeRow()
 {
-    QSqlQuery q(m_connection->database());
+    QSqlQuery changeQuery;
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i)
@@ -698,17 +700,28 @@ void Dataset::writeRow()
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        q.prepare(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(quoted(m_table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                    .arg(quoted(m_table), columns.join(QLatin1Char(',')),
+                                                         marks.join(QLatin1Char(',')));
+        // Appends of the same columns share one statement while the list is open: a
+        // transfer appends its traces one by one, and the table's triggers make each
+        // new preparation dearer than the row it stores.
+        if (sql != m_insertSql) {
+            m_insert = QSqlQuery(m_connection->database());
+            m_insertSql = m_insert.prepare(sql) ? sql : QString();
+        }
     } else {
         if (columns.isEmpty())
             return;
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
-                      .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, ")), rowMatch(m_rows[m_current], values)));
+        changeQuery = QSqlQuery(m_connection->database());
+        changeQuery.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                                .arg(quoted(m_table), columns.join(QStringLiteral(" = ?, ")),
+                                     rowMatch(m_rows[m_current], values)));
     }
-    for (const QVariant &v : std::as_const(values))
-        q.addBindValue(v);
+    QSqlQuery &q = inserting ? m_insert : changeQuery;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         writeFailed(q.lastError());
     if (!inserting && q.numRowsAffected() != 1)

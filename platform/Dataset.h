@@ -344,6 +344,8 @@ private:
     int m_touchedRow = -1;      // the one row the changes since m_touchedFrom touched
     quint64 m_touchedFrom = 0;
     mutable QHash<int, QSqlQuery> m_blobQueries; // by column; -1 reads a row's values
+    QSqlQuery m_insert;  // the last append's statement, prepared from m_insertSql
+    QString m_insertSql;
     mutable QStringList m_damageToTell;          // found by reads on demand, told after them
     mutable std::unique_ptr<QObject> m_tellContext;      // drops a telling still due when the dataset goes
     mutable bool m_lostTold = false;                     // since the last open

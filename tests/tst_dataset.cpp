@@ -34,6 +34,7 @@ private slots:
     void onDemandListInKeyOrder_data();
     void onDemandListInKeyOrder();
     void newRowTakesItsKeyPlace();
+    void appendsInTurnStoreTheirOwnValues();
     void pagedListKeepsItsRows_data();
     void pagedListKeepsItsRows();
     void bookmarks();
@@ -414,6 +415,37 @@ void TestDataset::newRowTakesItsKeyPlace()
     QCOMPARE(m_table->asInteger(QStringLiteral("REC_ID")), 3);
     m_table->last();
     QCOMPARE(m_table->asInteger(QStringLiteral("REC_ID")), 5);
+}
+
+// Appends one after another share their statement: a row of fewer columns, a row the
+// file refuses, and a row after the list was reconnected each store exactly their own.
+void TestDataset::appendsInTurnStoreTheirOwnValues()
+{
+    m_table->open();
+    const auto append = [this](int recId, const QVariant &shift) {
+        m_table->append();
+        m_table->setValue(QStringLiteral("REC_ID"), recId);
+        m_table->setValue(QStringLiteral("DEVICE_TYPE"), QStringLiteral("Kostra ver.1"));
+        if (shift.isValid())
+            m_table->setValue(QStringLiteral("SDVIG"), shift);
+        m_table->post();
+    };
+    append(1, 4);
+    append(2, {});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, append(2, 5)); // the number is taken
+    append(3, 6);
+    m_connection->disconnect();
+    m_connection->connect();
+    m_table->open();
+    append(4, 7);
+
+    QSqlQuery q(m_connection->database());
+    QVERIFY(q.exec(QStringLiteral("SELECT REC_ID, SDVIG FROM master ORDER BY REC_ID")));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString() + QLatin1Char(':') + (q.value(1).isNull() ? QStringLiteral("-") : q.value(1).toString());
+    QCOMPARE(stored.join(u' '), QStringLiteral("1:4 2:- 3:6 4:7"));
+    QCOMPARE(m_table->recordCount(), 4);
 }
 
 void TestDataset::pagedListKeepsItsRows_data()
