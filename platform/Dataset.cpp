@@ -250,10 +250,19 @@ void Dataset::readFields()
 // million rows reads no row of it.
 void Dataset::readPlaces()
 {
+    const QString place = placeColumn();
+    // Other programs store into a server archive meanwhile: the count is read in the
+    // statement that reads the last place, so that both are of one moment. Every archive
+    // the program accepts keeps the count, so the statement does not fail (a failing one
+    // would abort the transaction it is part of).
+    if (!m_keptCount.isEmpty() && m_server) {
+        const QVector<qint64> read = selectPlaces(QStringLiteral("max(%1), (%2)").arg(place, m_keptCount), {}, {}, {},
+                                                  false, m_keptCountParams);
+        m_rows.openPaged(int(std::max<qint64>(read.value(1), 0)), read.value(0));
+        return;
+    }
     std::optional<int> count;
-    // A server counts through its index; there a failing statement would abort the
-    // transaction it is part of.
-    if (!m_keptCount.isEmpty() && !m_server) {
+    if (!m_keptCount.isEmpty()) {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         if (q.prepare(m_keptCount)) {
@@ -266,7 +275,6 @@ void Dataset::readPlaces()
     }
     // The last place through the index is a single step; the count walks every row
     // (on a server, the index alone).
-    const QString place = placeColumn();
     const QVector<qint64> read =
         selectPlaces(count ? QStringLiteral("max(%1)").arg(place) : QStringLiteral("max(%1), count(*)").arg(place), {},
                      {}, {}, false);
@@ -281,8 +289,9 @@ void Dataset::readPlaces()
 // hundred rows a list moves. A read on demand that finds a server gone reads nothing:
 // its rows show empty and the loss is told once.
 QVector<qint64> Dataset::selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
-                                      const QString &tail, bool onDemand) const
+                                      const QString &tail, bool onDemand, const QVariantList &columnValues) const
 {
+    const QVariantList params = columnValues + m_params;
     QStringList terms;
     if (!m_where.isEmpty())
         terms << QStringLiteral("(%1)").arg(m_where);
@@ -299,7 +308,7 @@ QVector<qint64> Dataset::selectPlaces(const QString &columns, const QString &con
         q.setForwardOnly(true);
         bool done = q.prepare(sql);
         if (done) {
-            for (const QVariant &p : std::as_const(m_params))
+            for (const QVariant &p : params)
                 q.addBindValue(p);
             for (qint64 v : values)
                 q.addBindValue(v);
@@ -333,12 +342,12 @@ QVector<qint64> Dataset::selectPlaces(const QString &columns, const QString &con
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
         failed(statement);
-    if (sqlite3_bind_parameter_count(statement) != m_params.size() + values.size()) {
+    if (sqlite3_bind_parameter_count(statement) != params.size() + values.size()) {
         sqlite3_finalize(statement);
         throw DatabaseError(QStringLiteral("%1: условие списка ждёт других значений").arg(m_name));
     }
-    for (int i = 0; i < m_params.size(); ++i) {
-        const QVariant &p = m_params[i];
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &p = params[i];
         int bound = SQLITE_OK;
         switch (p.isNull() ? QMetaType::UnknownType : p.typeId()) {
         case QMetaType::UnknownType:
@@ -361,7 +370,7 @@ QVector<qint64> Dataset::selectPlaces(const QString &columns, const QString &con
             failed(statement);
     }
     for (int i = 0; i < values.size(); ++i)
-        if (sqlite3_bind_int64(statement, int(m_params.size()) + i + 1, values[i]) != SQLITE_OK)
+        if (sqlite3_bind_int64(statement, int(params.size()) + i + 1, values[i]) != SQLITE_OK)
             failed(statement);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW)

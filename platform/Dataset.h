@@ -81,8 +81,8 @@ public:
     void setValuesOnDemand(bool onDemand) { m_onDemand = onDemand; }
     // The count of the rows such a list holds as the file keeps it: `sql` reads one
     // number (no row for none), read at the open in place of counting the rows. A file
-    // without it (the query fails) has its rows counted. Empty: always counted. A list
-    // on a server never reads it.
+    // without it (the query fails) has its rows counted. Empty: always counted. On a
+    // server `sql` must not fail: it is read with the last place, in one statement.
     void setKeptCount(const QString &sql, const QVariantList &params = {})
     {
         m_keptCount = sql;
@@ -289,10 +289,11 @@ private:
     QStringList readRows(); // the values read as empty
     void readPlaces();
     // Runs `SELECT <columns> FROM table WHERE <filter> AND <condition> <tail>` on the
-    // list's backend, the filter's values and then `values` bound: the numbers it reads,
-    // row after row. `onDemand`: a read while the list is shown, not at its open.
+    // list's backend, the columns' `columnValues`, the filter's values and then `values`
+    // bound: the numbers it reads, row after row. `onDemand`: a read while the list is
+    // shown, not at its open.
     QVector<qint64> selectPlaces(const QString &columns, const QString &condition, const QVector<qint64> &values,
-                                 const QString &tail, bool onDemand) const;
+                                 const QString &tail, bool onDemand, const QVariantList &columnValues = {}) const;
     template<typename Values>
     QString damageText(qint64 rowid, const Values &values, int field, const QVariant &stored) const;
     void tellDamage(const QString &damage) const;

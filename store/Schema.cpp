@@ -10,9 +10,12 @@ QVector<Section> SectionsOf(const QString &text, QString &problem)
     const QRegularExpression header(QStringLiteral("^--\\s*database\\s+(\\w+)\\s*$"));
     const QRegularExpression copy(QStringLiteral("^--\\s*copy\\s+(\\w+)\\s+from\\s+(\\w+)\\s+without key\\s*$"));
     const QRegularExpression fileOnly(QStringLiteral("^--\\s*file only\\s*$"));
+    const QRegularExpression serverOnly(QStringLiteral("^--\\s*server only\\s*$"));
     QVector<Section> sections;
     QString statement;
     bool nextFileOnly = false;
+    bool nextServerOnly = false;
+    bool sqliteTriggerBody = false;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (const auto m = header.match(line); m.hasMatch()) {
             sections.append({m.captured(1), {}});
@@ -30,20 +33,37 @@ QVector<Section> SectionsOf(const QString &text, QString &problem)
             nextFileOnly = true;
             continue;
         }
+        if (serverOnly.match(line).hasMatch()) {
+            nextServerOnly = true;
+            continue;
+        }
         if (line.trimmed().startsWith(QLatin1String("--")))
             continue;
         statement += line + QLatin1Char('\n');
-        const bool trigger = statement.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
-        if (trigger ? line.trimmed().compare(QLatin1String("END;"), Qt::CaseInsensitive) == 0
-                    : line.trimmed().endsWith(QLatin1Char(';'))) {
+        // An SQLite trigger's body and a server function's $$-quoted body hold
+        // statements of their own.
+        if (statement.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive)
+            && line.trimmed().compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+            sqliteTriggerBody = true;
+        const bool quoted = statement.count(QLatin1String("$$")) % 2 == 1;
+        if (sqliteTriggerBody ? line.trimmed().compare(QLatin1String("END;"), Qt::CaseInsensitive) == 0
+                              : !quoted && line.trimmed().endsWith(QLatin1Char(';'))) {
             if (sections.isEmpty()) {
                 problem = QStringLiteral("statement before any database section");
                 return {};
             }
-            sections.last().statements << statement.trimmed();
-            if (nextFileOnly)
-                sections.last().fileOnly << statement.trimmed();
-            nextFileOnly = false;
+            if (nextFileOnly && nextServerOnly) {
+                problem = QStringLiteral("a statement marked for the file only and for the server only");
+                return {};
+            }
+            if (nextServerOnly) {
+                sections.last().serverOnly << statement.trimmed();
+            } else {
+                sections.last().statements << statement.trimmed();
+                if (nextFileOnly)
+                    sections.last().fileOnly << statement.trimmed();
+            }
+            nextFileOnly = nextServerOnly = sqliteTriggerBody = false;
             statement.clear();
         }
     }
@@ -139,7 +159,7 @@ QStringList ServerStatements(const Section &section)
         }
         statements << lines.join(QLatin1Char('\n'));
     }
-    return statements;
+    return statements + section.serverOnly;
 }
 
 QVector<ServerColumn> ServerColumns(const Section &section)
@@ -167,6 +187,17 @@ QStringList IndexNames(const Section &section)
     QStringList names;
     for (const QString &statement : serverPart(section))
         if (const auto m = index.match(statement); m.hasMatch())
+            names << m.captured(1).toLower();
+    return names;
+}
+
+QStringList ServerTriggerNames(const Section &section)
+{
+    static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+(\\w+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &statement : section.serverOnly)
+        if (const auto m = trigger.match(statement); m.hasMatch())
             names << m.captured(1).toLower();
     return names;
 }

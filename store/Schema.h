@@ -16,6 +16,9 @@ struct Section {
     // Those of the statements that belong to the SQLite file alone (a "-- file only"
     // line before each): a server archive is made and checked without them.
     QStringList fileOnly;
+    // The statements for a server alone (a "-- server only" line before each), in its
+    // own dialect: kept apart from `statements`, so that no SQLite file is made of them.
+    QStringList serverOnly;
 };
 
 // The sections of a schema text; a CREATE TRIGGER ends at its END, whose body holds
@@ -38,12 +41,15 @@ struct ServerColumn {
 };
 
 // The trace database's section in the server's dialect, its file-only statements left
-// out: its tables and indexes, and the columns they make. SQLite's types become the server's own: whole numbers of 64
-// bits, double precision, text, bytea; a tick stays the 0 or 1 the program writes.
+// out and its server-only ones after the rest: its tables, indexes and triggers, and the columns the tables make.
+// SQLite's types become the server's own: whole numbers of 64 bits, double precision, text, bytea; a tick stays
+// the 0 or 1 the program writes.
 QStringList ServerStatements(const Section &section);
 QVector<ServerColumn> ServerColumns(const Section &section);
 // The index names of a section, lower case.
 QStringList IndexNames(const Section &section);
+// The names of the triggers a section makes on a server, lower case.
+QStringList ServerTriggerNames(const Section &section);
 
 // The one-row table holding the version the server's schema was made from.
 inline const QString VersionTable = QStringLiteral("velmar_schema");

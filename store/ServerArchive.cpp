@@ -90,6 +90,9 @@ ArchiveOutcome InitArchive(const ServerPlace &place, const QString &grantTo)
         statements << QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(Schema::VersionTable);
         if (!grantTo.isEmpty())
             statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON master TO \"%1\"").arg(grantTo)
+                       // The count's triggers run as the one who writes the traces.
+                       << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON %1 TO \"%2\"")
+                              .arg(Columns::MasterCount::Table, grantTo)
                        << QStringLiteral("GRANT SELECT ON %1 TO \"%2\"").arg(Schema::VersionTable, grantTo);
         if (!db.transaction())
             return failed(db.lastError().text());

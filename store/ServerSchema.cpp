@@ -2,6 +2,7 @@
 #include "Schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -64,9 +65,14 @@ QString ServerSchemaProblem(const QSqlDatabase &db)
                                "JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' AND a.attnum > 0 "
                                "AND NOT a.attisdropped AND c.relnamespace = current_schema()::regnamespace")))
         return QStringLiteral("не удалось прочитать описание таблиц: %1").arg(q.lastError().databaseText());
-    while (q.next())
+    QSet<QString> tables;
+    while (q.next()) {
         present.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString());
+        tables << q.value(0).toString();
+    }
     for (const Schema::ServerColumn &column : Schema::ServerColumns(*section)) {
+        if (!tables.contains(column.table))
+            return QStringLiteral("в архиве нет таблицы «%1»").arg(column.table);
         const auto found = present.constFind(column.table + QLatin1Char('.') + column.name);
         if (found == present.constEnd())
             return QStringLiteral("в таблице «%1» нет столбца «%2»").arg(column.table, column.name.toUpper());
@@ -82,5 +88,14 @@ QString ServerSchemaProblem(const QSqlDatabase &db)
     for (const QString &index : Schema::IndexNames(*section))
         if (!indexes.contains(index))
             return QStringLiteral("в архиве нет индекса «%1»").arg(index);
+    // Without its triggers the kept count of the traces would drift from the rows.
+    QStringList triggers;
+    if (q.exec(QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                              "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace")))
+        while (q.next())
+            triggers << q.value(0).toString();
+    for (const QString &trigger : Schema::ServerTriggerNames(*section))
+        if (!triggers.contains(trigger))
+            return QStringLiteral("в архиве нет триггера «%1»").arg(trigger);
     return QString();
 }

@@ -48,6 +48,8 @@ private slots:
     void refusals_data();
     void refusals();
     void importFile();
+    void countKept_data();
+    void countKept();
     void dialogChecks_data();
     void dialogChecks();
 
@@ -169,6 +171,11 @@ void TestServerArchive::refusals_data()
         << QStringLiteral("столбец «POINTS» таблицы «master» имеет тип «text», а нужен «bytea»");
     QTest::newRow("index gone") << QStringList{QStringLiteral("DROP INDEX master_device_type")} << QStringList()
                                 << QString() << QStringLiteral("в архиве нет индекса «master_device_type»");
+    QTest::newRow("count gone") << QStringList{QStringLiteral("DROP TABLE master_count")} << QStringList() << QString()
+                                << QStringLiteral("в архиве нет таблицы «master_count»");
+    QTest::newRow("count's trigger gone") << QStringList{QStringLiteral("DROP TRIGGER master_count_delete ON master")}
+                                          << QStringList() << QString()
+                                          << QStringLiteral("в архиве нет триггера «master_count_delete»");
     QTest::newRow("unknown database") << QStringList() << QStringList{QStringLiteral("--database"), QStringLiteral("nowhere")}
                                       << QString() << QStringLiteral("на сервере нет базы данных «nowhere»");
     QTest::newRow("no server") << QStringList()
@@ -237,6 +244,63 @@ void TestServerArchive::importFile()
     run = archive(QStringLiteral("imported"), {QStringLiteral("import-file"), m_dir.filePath(QStringLiteral("none.mdb"))});
     QCOMPARE(run.code, 1);
     QVERIFY2(run.output.endsWith(QStringLiteral("не найден")), qPrintable(run.output));
+}
+
+void TestServerArchive::countKept_data()
+{
+    QTest::addColumn<QStringList>("change"); // run by the administrator after the traces are stored
+    QTest::newRow("stored") << QStringList();
+    QTest::newRow("deleted") << QStringList{QStringLiteral("DELETE FROM master WHERE rec_id IN (2, 4)")};
+    QTest::newRow("retyped") << QStringList{QStringLiteral("UPDATE master SET device_type = 'Pelion ver.1' WHERE rec_id <= 2")};
+    QTest::newRow("type taken away") << QStringList{QStringLiteral("UPDATE master SET device_type = NULL WHERE rec_id = 3")};
+    QTest::newRow("typed anew") << QStringList{QStringLiteral("UPDATE master SET device_type = 'Varnel' WHERE rec_id = 5")};
+    QTest::newRow("type written unchanged") << QStringList{QStringLiteral("UPDATE master SET device_type = device_type")};
+    QTest::newRow("emptied, then stored again")
+        << QStringList{QStringLiteral("TRUNCATE master"),
+                       QStringLiteral("INSERT INTO master (rec_id, device_type) VALUES (9, 'Varnel')")};
+}
+
+// The archive keeps the count of each type's traces whoever changes the rows: a
+// technician's role given the archive by init stores through the triggers, and the
+// administrator's own changes keep it too.
+void TestServerArchive::countKept()
+{
+    QFETCH(QStringList, change);
+    QVERIFY(m_server.makeRole(QStringLiteral("tech"), QStringLiteral("right")));
+    QVERIFY(m_server.createDatabase(QStringLiteral("counted")));
+    QCOMPARE(archive(QStringLiteral("counted"), {QStringLiteral("init")}, {QStringLiteral("--grant"), QStringLiteral("tech")}).code,
+             0);
+    {
+        QSqlDatabase db = m_server.open(QStringLiteral("tech"), QStringLiteral("counted"), QStringLiteral("tech"),
+                                        QStringLiteral("right"));
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO master (rec_id, device_type) VALUES (?, ?)"));
+        const QVariantList types{QStringLiteral("Kostra-2 ver.2"), QStringLiteral("Kostra-2 ver.2"),
+                                 QStringLiteral("Kostra-2 ver.2"), QStringLiteral("Pelion ver.1"), QVariant()};
+        for (int i = 0; i < types.size(); ++i) {
+            q.addBindValue(i + 1);
+            q.addBindValue(types[i]);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tech"));
+    QVERIFY(m_server.run(QStringLiteral("counted"), change));
+    {
+        QSqlDatabase db = m_server.open(QStringLiteral("read"), QStringLiteral("counted"));
+        const auto counted = [&](const QString &sql) {
+            QStringList counts;
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                return q.lastError().text();
+            while (q.next())
+                counts << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            return counts.join(QLatin1Char(','));
+        };
+        QCOMPARE(counted(QStringLiteral("SELECT device_type, traces FROM master_count WHERE traces <> 0 ORDER BY 1")),
+                 counted(QStringLiteral("SELECT device_type, count(*) FROM master WHERE device_type IS NOT NULL "
+                                        "GROUP BY 1 ORDER BY 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read"));
 }
 
 void TestServerArchive::dialogChecks_data()

@@ -1225,7 +1225,16 @@ void TestStore::twoProgramsStoreIntoOneArchive()
         QCOMPARE(q.value(2).toInt(), 1);
         QCOMPARE(q.value(3).toInt(), 400);
         QCOMPARE(q.value(4).toInt(), 400);
+        // The count kept by the triggers lost none of the two programs' traces either.
+        QVERIFY(q.exec(QStringLiteral("SELECT device_type, traces FROM master_count WHERE traces <> 0")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), kType);
+        QCOMPARE(q.value(1).toInt(), 400);
+        QVERIFY(!q.next());
     });
+    m_registry = std::make_unique<DataSourceRegistry>(registry);
+    start({});
+    QCOMPARE(m_dm->t_master.recordCount(), 400);
 }
 
 // The server stops mid-transfer as a crash would: the trace being stored is not
@@ -1378,6 +1387,7 @@ void TestStore::passwordAsked()
         QSKIP("a server's own");
     QVERIFY(g_server->makeRole(QStringLiteral("tech"), QStringLiteral("right")));
     QVERIFY(g_server->run(kArchiveDatabase, {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON master TO tech"),
+                                             QStringLiteral("GRANT SELECT, INSERT, UPDATE ON master_count TO tech"),
                                              QStringLiteral("GRANT SELECT ON velmar_schema TO tech")}));
     ServerPlace place = archivePlace();
     place.userName = QStringLiteral("tech");
