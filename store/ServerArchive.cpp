@@ -192,19 +192,37 @@ ArchiveOutcome ImportFile(const ServerPlace &place, const QString &file)
                 for (const Schema::ServerColumn &column : Schema::ServerColumns(section))
                     types.insert(column.name, column.dataType);
 
-        if (!server.transaction())
-            return failed(server.lastError().text());
+        // The file goes in by chunks, each a transaction of its own: within one, every
+        // row's count trigger updates the same count row again, which grows dearer with
+        // each version it leaves. A run cut short is finished by running it again, as
+        // the traces already there are skipped.
+        constexpr int kChunk = 500;
+        int added = 0, skipped = 0, unreadable = 0, committed = 0;
         QSqlQuery q(server);
-        const auto abort = [&](const QSqlQuery &failedQuery) {
-            const QString why = sqlProblem(failedQuery);
+        const auto abortWith = [&](const QString &why) {
             server.rollback();
-            return failed(QStringLiteral("Ничего не добавлено в архив: %1").arg(why));
+            if (committed == 0)
+                return failed(QStringLiteral("Ничего не добавлено в архив: %1").arg(why));
+            return failed(QStringLiteral("Из файла «%1» в архив добавлено рефлектограмм: %2, остальные не добавлены: %3. "
+                                         "Повторите команду: добавленные будут пропущены")
+                              .arg(file)
+                              .arg(committed)
+                              .arg(why));
         };
-        // Other writers wait while the file goes in: its numbers follow the largest one.
-        if (!q.exec(QStringLiteral("LOCK TABLE master IN SHARE ROW EXCLUSIVE MODE"))
-            || !q.exec(QStringLiteral("SELECT coalesce(max(%1), 0) FROM master").arg(Master::RecId)) || !q.next())
-            return abort(q);
-        qint64 next = q.value(0).toLongLong() + 1;
+        const auto abort = [&](const QSqlQuery &failedQuery) { return abortWith(sqlProblem(failedQuery)); };
+        qint64 next = 0;
+        // Other writers wait while a chunk goes in: its numbers follow the largest one.
+        const auto beginChunk = [&] {
+            if (!server.transaction())
+                return false;
+            if (!q.exec(QStringLiteral("LOCK TABLE master IN SHARE ROW EXCLUSIVE MODE"))
+                || !q.exec(QStringLiteral("SELECT coalesce(max(%1), 0) FROM master").arg(Master::RecId)) || !q.next())
+                return false;
+            next = q.value(0).toLongLong() + 1;
+            return true;
+        };
+        if (!beginChunk())
+            return q.lastError().isValid() ? abort(q) : abortWith(server.lastError().text());
 
         QSqlQuery present(server);
         present.prepare(QStringLiteral("SELECT 1 FROM master WHERE %1 IS NOT DISTINCT FROM ? AND %2 IS NOT DISTINCT "
@@ -214,7 +232,6 @@ ArchiveOutcome ImportFile(const ServerPlace &place, const QString &file)
         insert.prepare(QStringLiteral("INSERT INTO master (%1) VALUES (%2)")
                            .arg(Master::All.join(QStringLiteral(", ")),
                                 QStringList(Master::All.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-        int added = 0, skipped = 0, unreadable = 0;
         while (rows.next()) {
             QVariantList values;
             bool readable = true;
@@ -244,12 +261,18 @@ ArchiveOutcome ImportFile(const ServerPlace &place, const QString &file)
                 insert.addBindValue(value);
             if (!insert.exec())
                 return abort(insert);
-            ++added;
+            if (++added - committed == kChunk) {
+                if (!server.commit())
+                    return abortWith(server.lastError().text());
+                committed = added;
+                if (!beginChunk())
+                    return q.lastError().isValid() ? abort(q) : abortWith(server.lastError().text());
+            }
         }
         if (rows.lastError().isValid())
             return abort(rows);
         if (!server.commit())
-            return failed(QStringLiteral("Ничего не добавлено в архив: %1").arg(server.lastError().text()));
+            return abortWith(server.lastError().text());
         QString text = QStringLiteral("Из файла «%1» добавлено рефлектограмм: %2, уже были в архиве: %3")
                            .arg(file)
                            .arg(added)

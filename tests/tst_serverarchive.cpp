@@ -48,6 +48,7 @@ private slots:
     void refusals_data();
     void refusals();
     void importFile();
+    void importFileInChunks();
     void countKept_data();
     void countKept();
     void dialogChecks_data();
@@ -244,6 +245,35 @@ void TestServerArchive::importFile()
     run = archive(QStringLiteral("imported"), {QStringLiteral("import-file"), m_dir.filePath(QStringLiteral("none.mdb"))});
     QCOMPARE(run.code, 1);
     QVERIFY2(run.output.endsWith(QStringLiteral("не найден")), qPrintable(run.output));
+}
+
+// A file larger than a chunk goes in whole, numbered on across the chunks' commits,
+// with the kept count right.
+void TestServerArchive::importFileInChunks()
+{
+    QVERIFY(m_server.createDatabase(QStringLiteral("chunked")));
+    QCOMPARE(archive(QStringLiteral("chunked"), {QStringLiteral("init")}).code, 0);
+    constexpr int traces = 1201;
+    QList<QVariantList> rows;
+    for (int i = 1; i <= traces; ++i)
+        rows.append({i, QStringLiteral("Kostra"), QStringLiteral("01.02.2026"), QByteArray::number(i)});
+    const QString file = localDatabase(QStringLiteral("chunked.mdb"), rows);
+    QVERIFY(!file.isEmpty());
+    const Run run = archive(QStringLiteral("chunked"), {QStringLiteral("import-file"), file});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.output.endsWith(QStringLiteral("добавлено рефлектограмм: %1, уже были в архиве: 0").arg(traces)),
+             qPrintable(run.output));
+    {
+        QSqlDatabase db = m_server.open(QStringLiteral("read"), QStringLiteral("chunked"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), count(DISTINCT rec_id), min(rec_id), max(rec_id), "
+                                      "(SELECT traces FROM master_count WHERE device_type = 'Kostra') FROM master")));
+        QVERIFY(q.next());
+        for (int column : {0, 1, 3, 4})
+            QCOMPARE(q.value(column).toInt(), traces);
+        QCOMPARE(q.value(2).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read"));
 }
 
 void TestServerArchive::countKept_data()
