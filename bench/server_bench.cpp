@@ -67,8 +67,14 @@ void copyRows(const QString &file)
             || !insert.prepare(QStringLiteral("INSERT INTO master (%1) VALUES (%2)")
                                    .arg(columns, QStringList(Columns::Master::All.size(), QStringLiteral("?")).join(u','))))
             throw std::runtime_error("the rows cannot be copied");
+        // Committed every 500 rows, as velmar-archive does: in one transaction each row's
+        // count trigger would update the same count row again, ever dearer.
         to.transaction();
-        while (rows.next()) {
+        for (int copied = 1; rows.next(); ++copied) {
+            if (copied % 500 == 0) {
+                to.commit();
+                to.transaction();
+            }
             for (int i = 0; i < Columns::Master::All.size(); ++i) {
                 const QVariant value = rows.value(i);
                 // A tick is a small whole number on the server.
