@@ -171,29 +171,14 @@ void Dataset::readServerFields()
     q.addBindValue(m_table);
     if (!q.exec())
         throwSqlError(subject(), m_name, q.lastError());
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
-    m_fields.clear();
-    m_fieldIndex.clear();
-    m_keyField = -1;
-    m_keyIsRowid = false;
-    do {
-        Field f;
-        f.name = q.value(0).toString().toUpper();
-        const QString type = q.value(1).toString();
-        f.type = type == QLatin1String("smallint") ? FieldType::Boolean
-               : type == QLatin1String("bytea")    ? FieldType::Blob
-                                                   : typeFromDeclaration(type);
-        f.decimals = m_decimals.value(f.name, -1);
-        f.onDemand = f.type != FieldType::Blob
-            && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
-        if (q.value(2).toBool()) {
-            m_keyField = m_fields.size();
-            m_keyIsRowid = f.type == FieldType::Integer;
-        }
-        m_fieldIndex.insert(f.name, m_fields.size());
-        m_fields.append(f);
-    } while (q.next());
+    takeColumns(q, [](const QSqlQuery &row) {
+        const QString type = row.value(1).toString();
+        const FieldType fieldType = type == QLatin1String("smallint") ? FieldType::Boolean
+                                  : type == QLatin1String("bytea")    ? FieldType::Blob
+                                                                      : typeFromDeclaration(type);
+        return ColumnRead{row.value(0).toString().toUpper(), fieldType, row.value(2).toBool(),
+                          fieldType == FieldType::Integer};
+    });
     if (!m_keyIsRowid)
         throw DatabaseError(QStringLiteral("%1: у таблицы «%2» на сервере нет целочисленного ключа").arg(m_name, m_table));
 }
@@ -221,24 +206,35 @@ void Dataset::readFields()
         return;
     }
     QSqlQuery q(m_connection->database());
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))) || !q.next())
+    q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))); // a table that is not there has no rows
+    takeColumns(q, [](const QSqlQuery &row) {
+        const QString declared = row.value(2).toString();
+        return ColumnRead{row.value(1).toString(), typeFromDeclaration(declared), row.value(5).toInt() == 1,
+                          declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0};
+    });
+}
+
+void Dataset::takeColumns(QSqlQuery &q, const std::function<ColumnRead(const QSqlQuery &)> &column)
+{
+    if (!q.next())
         throw DatabaseError(QStringLiteral("%1: нет таблицы «%2»").arg(m_name, m_table));
     m_fields.clear();
     m_fieldIndex.clear();
     m_keyField = -1;
     m_keyIsRowid = false;
     do {
+        const ColumnRead read = column(q);
         Field f;
-        f.name = q.value(1).toString();
-        f.type = typeFromDeclaration(q.value(2).toString());
+        f.name = read.name;
+        f.type = read.type;
         f.decimals = m_decimals.value(f.name.toUpper(), -1);
         // Values stored after a blob in the row are reached only by reading past the
         // blob: they are read when asked for, or opening a list would read every sample.
         f.onDemand = f.type != FieldType::Blob
             && std::any_of(m_fields.cbegin(), m_fields.cend(), [](const Field &g) { return g.type == FieldType::Blob; });
-        if (q.value(5).toInt() == 1) {
+        if (read.key) {
             m_keyField = m_fields.size();
-            m_keyIsRowid = q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            m_keyIsRowid = read.integerKey;
         }
         m_fieldIndex.insert(f.name.toUpper(), m_fields.size());
         m_fields.append(f);

@@ -281,6 +281,16 @@ private:
     void requireRow() const;
     void readFields();
     void readServerFields();
+    // One column of the table as the backend describes it.
+    struct ColumnRead {
+        QString name;    // as the program's names spell it
+        FieldType type;
+        bool key;        // the primary key, or part of it
+        bool integerKey; // a key that names the row's place
+    };
+    // The fields from the rows of the executed `q`, each described by `column`; no row:
+    // the table is not there.
+    void takeColumns(QSqlQuery &q, const std::function<ColumnRead(const QSqlQuery &)> &column);
     // A column's name as the statements write it, and the column naming a row's place.
     QString column(const QString &name) const;
     QString placeColumn() const;
