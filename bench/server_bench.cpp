@@ -43,12 +43,7 @@ int g_stored = 0; // traces the store benchmark added to the archive
 
 ServerPlace archivePlace()
 {
-    ServerPlace place;
-    place.server = g_server->socketFolder();
-    place.port = PgServer::port();
-    place.database = QStringLiteral("archive");
-    place.userName = PgServer::superuser();
-    return place;
+    return g_server->placeOf(QStringLiteral("archive"));
 }
 
 void copyRows(const QString &file)

@@ -1,4 +1,6 @@
 #pragma once
+#include "ServerPlace.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,16 @@ public:
     QString socketFolder() const { return m_dir ? m_dir->path() : QString(); }
     static int port() { return 5432; }
     static QString superuser() { return QStringLiteral("velmar_admin"); }
+    // Where the program finds `database` of this server, as `user` (the superuser when empty).
+    ServerPlace placeOf(const QString &database, const QString &user = QString()) const
+    {
+        ServerPlace place;
+        place.server = socketFolder();
+        place.port = port();
+        place.database = database;
+        place.userName = user.isEmpty() ? superuser() : user;
+        return place;
+    }
 
     // A new Qt connection `qtName` to `database`, as `user` (the superuser when empty),
     // opened; check isOpen().

@@ -67,12 +67,7 @@ void TestDataset::initTestCase()
 
 ServerPlace TestDataset::archivePlace() const
 {
-    ServerPlace place;
-    place.server = m_server->socketFolder();
-    place.port = PgServer::port();
-    place.database = kArchiveDatabase;
-    place.userName = PgServer::superuser();
-    return place;
+    return m_server->placeOf(kArchiveDatabase);
 }
 
 void TestDataset::useServer()

@@ -348,11 +348,7 @@ void TestExecutionCom::serverStoppedMidTransfer()
     PgServer server; // for this case alone: the others need none
     QVERIFY2(server.running(), qPrintable(server.problem()));
     QVERIFY(server.createDatabase(QStringLiteral("transfer")));
-    ServerPlace place;
-    place.server = server.socketFolder();
-    place.port = PgServer::port();
-    place.database = QStringLiteral("transfer");
-    place.userName = PgServer::superuser();
+    const ServerPlace place = server.placeOf(QStringLiteral("transfer"));
     const ArchiveOutcome made = InitArchive(place, QString());
     QVERIFY2(made.ok, qPrintable(made.text));
     DataSourceRegistry(p->registryPath()).setServer(QStringLiteral("vlm40_data"), place);

@@ -363,11 +363,7 @@ void TestServerArchive::dialogChecks()
     PasswordTyping typing;
     typing.typed.assign(typed.cbegin(), typed.cend());
     Messages::setResponder(&typing);
-    ServerPlace place;
-    place.server = m_server.socketFolder();
-    place.port = PgServer::port();
-    place.database = QStringLiteral("chosen");
-    place.userName = user;
+    ServerPlace place = m_server.placeOf(QStringLiteral("chosen"), user);
     ServerArchiveDialog dialog(place);
     QCOMPARE(dialog.place().shown(), place.shown());
     dialog.findChild<QPushButton *>(QStringLiteral("Button_check"))->click();

@@ -43,12 +43,7 @@ const QString kArchiveDatabase = QStringLiteral("store");
 
 ServerPlace archivePlace()
 {
-    ServerPlace place;
-    place.server = g_server->socketFolder();
-    place.port = PgServer::port();
-    place.database = kArchiveDatabase;
-    place.userName = PgServer::superuser();
-    return place;
+    return g_server->placeOf(kArchiveDatabase);
 }
 
 // Runs `work` on the trace database `file`, a file or the server's archive, written
